@@ -1,0 +1,69 @@
+// Files, processes and the session's end: kernel32 and ExitWindowsEx.
+#pragma once
+
+#include "win32/types.h"
+
+// The 32-bit records, with their native sizes.
+struct SECURITY_ATTRIBUTES {
+    DWORD nLength;
+    win32::NullPointerField lpSecurityDescriptor;
+    BOOL bInheritHandle;
+};
+using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
+static_assert(sizeof(SECURITY_ATTRIBUTES) == 12);
+
+struct STARTUPINFOA {
+    DWORD cb;
+    win32::NullPointerField lpReserved;
+    win32::NullPointerField lpDesktop;
+    win32::NullPointerField lpTitle;
+    DWORD dwX;
+    DWORD dwY;
+    DWORD dwXSize;
+    DWORD dwYSize;
+    DWORD dwXCountChars;
+    DWORD dwYCountChars;
+    DWORD dwFillAttribute;
+    DWORD dwFlags;
+    WORD wShowWindow;
+    WORD cbReserved2;
+    win32::NullPointerField lpReserved2;
+    HANDLE hStdInput;
+    HANDLE hStdOutput;
+    HANDLE hStdError;
+};
+using LPSTARTUPINFOA = STARTUPINFOA*;
+static_assert(sizeof(STARTUPINFOA) == 68);
+
+struct PROCESS_INFORMATION {
+    HANDLE hProcess;
+    HANDLE hThread;
+    DWORD dwProcessId;
+    DWORD dwThreadId;
+};
+using LPPROCESS_INFORMATION = PROCESS_INFORMATION*;
+
+inline constexpr UINT MAX_PATH = 260;
+inline constexpr UINT EWX_LOGOFF = 0;
+inline constexpr UINT EWX_SHUTDOWN = 1;
+inline constexpr UINT EWX_REBOOT = 2;
+inline constexpr UINT EWX_FORCE = 4;
+inline constexpr UINT EWX_POWEROFF = 8;
+
+// The length of the directory without its NUL when it fits; otherwise the size the buffer
+// needs, NUL included, and the buffer is left as it was. 0 on failure.
+UINT GetWindowsDirectoryA(LPSTR buffer, UINT size);
+BOOL DeleteFileA(LPCSTR fileName);
+BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine,
+                    LPSECURITY_ATTRIBUTES processAttributes, LPSECURITY_ATTRIBUTES threadAttributes,
+                    BOOL inheritHandles, DWORD creationFlags, LPVOID environment,
+                    LPCSTR currentDirectory, LPSTARTUPINFOA startupInfo,
+                    LPPROCESS_INFORMATION processInformation);
+BOOL CloseHandle(HANDLE handle);
+[[noreturn]] void ExitProcess(UINT exitCode);
+BOOL ExitWindowsEx(UINT flags, DWORD reason);
+
+namespace win32 {
+// Kernel handles that are open in the session (process and thread handles).
+std::size_t openKernelHandleCount();
+}
