@@ -1,8 +1,14 @@
 # harnolt_tests(NAME <exe> DIR <folder> LIBS <libs...> [EXTRA <sources...>])
-# Builds every *_test.cpp below DIR into one GoogleTest program and registers its cases.
+# harnolt_tests(NAME <exe> SOURCES <tests...> LIBS <libs...> [EXTRA <sources...>])
+# Builds every *_test.cpp below DIR (or just the SOURCES given, for a folder whose tests need
+# different libraries) into one GoogleTest program and registers its cases.
 function(harnolt_tests)
-  cmake_parse_arguments(T "" "NAME;DIR" "LIBS;EXTRA" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${T_DIR}/*_test.cpp")
+  cmake_parse_arguments(T "" "NAME;DIR" "LIBS;EXTRA;SOURCES" ${ARGN})
+  if(T_SOURCES)
+    set(sources ${T_SOURCES})
+  else()
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${T_DIR}/*_test.cpp")
+  endif()
   if(NOT sources)
     return()
   endif()

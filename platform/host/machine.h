@@ -5,8 +5,10 @@
 // rights reported here) are written once in win32/.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/registry_tree.h"
 
@@ -17,6 +19,8 @@ enum class Hive { LocalMachine, CurrentUser };
 enum class FileResult { Deleted, NotFound, PathNotFound, AccessDenied, InUse };
 
 // What CreateProcessA hands on; the pointer arguments the programs pass as null are flags here.
+// The records come as their bytes (host/ does not know win32's types), so a back end or a test
+// can see every field the program filled in.
 struct ProcessRequest {
     std::optional<std::string> applicationName;
     std::optional<std::string> commandLine;
@@ -24,6 +28,9 @@ struct ProcessRequest {
     unsigned creationFlags = 0;
     bool hasEnvironment = false;       // false: the child inherits the caller's environment
     std::optional<std::string> currentDirectory;
+    std::optional<std::vector<std::uint8_t>> processAttributes;  // SECURITY_ATTRIBUTES, or null
+    std::optional<std::vector<std::uint8_t>> threadAttributes;   // SECURITY_ATTRIBUTES, or null
+    std::vector<std::uint8_t> startupInfo;                       // STARTUPINFOA
 };
 
 struct ProcessStart {

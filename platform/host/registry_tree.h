@@ -25,6 +25,8 @@ public:
     ~RegistryTree();
     RegistryTree(RegistryTree&&) noexcept;
     RegistryTree& operator=(RegistryTree&&) noexcept;
+    RegistryTree(const RegistryTree& other);
+    RegistryTree& operator=(const RegistryTree& other);
 
     bool keyExists(std::string_view path) const;
     // Creates the key and its missing parents; false when the path is malformed.
@@ -43,6 +45,7 @@ public:
     // .reg text. Key lines name the hive root (e.g. "[HKEY_LOCAL_MACHINE\Software\x]"); the
     // root's name is passed so lines of other hives are refused. "[-...]" deletes a key and
     // "name"=- a value. Throws std::invalid_argument with the line number on malformed text.
+    // The merge is all or nothing: on malformed text the tree is left as it was.
     void merge(std::string_view regText, std::string_view rootName);
     std::string toRegText(std::string_view rootName) const;
 
@@ -50,6 +53,7 @@ public:
 
 private:
     struct Node;
+    Node* find(std::string_view path) const;  // null when missing or malformed
     std::unique_ptr<Node> root_;
 };
 

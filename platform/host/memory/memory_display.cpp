@@ -1,0 +1,166 @@
+#include "host/memory/memory_display.h"
+
+#include <algorithm>
+
+namespace host {
+
+namespace {
+// A program that keeps waking on its timers with nothing left to script is taken to be idle
+// for good; the run ends rather than spinning the virtual clock forever.
+constexpr int maxIdleWakeups = 10000;
+}  // namespace
+
+void MemoryDisplay::addForeignWindow(std::string className, std::string title) {
+    foreign_.push_back({std::move(className), std::move(title)});
+}
+
+void MemoryDisplay::holdHotKeyElsewhere(unsigned modifiers, unsigned vk) {
+    heldElsewhere_.insert({modifiers, vk});
+}
+
+std::vector<const MemoryDisplay::WindowView*> MemoryDisplay::visibleWindows() const {
+    std::vector<const WindowView*> shown;
+    for (auto id : order_) {
+        const auto& view = windows_.at(id);
+        if (view.info.visible) shown.push_back(&view);
+    }
+    return shown;
+}
+
+const MemoryDisplay::WindowView* MemoryDisplay::window(WindowId id) const {
+    auto found = windows_.find(id);
+    return found == windows_.end() ? nullptr : &found->second;
+}
+
+const MemoryDisplay::WindowView* MemoryDisplay::topmostVisible() const {
+    auto shown = visibleWindows();
+    return shown.empty() ? nullptr : shown.back();
+}
+
+const MemoryDisplay::WindowView* MemoryDisplay::findVisible(const std::string& title) const {
+    auto shown = visibleWindows();
+    for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
+        if ((*it)->info.title == title) return *it;
+    }
+    return nullptr;
+}
+
+bool MemoryDisplay::hotKeyGrabbed(unsigned modifiers, unsigned vk) const {
+    return grabs_.count({modifiers, vk}) != 0;
+}
+
+std::optional<WindowId> MemoryDisplay::grabOwner(unsigned modifiers, unsigned vk) const {
+    auto found = grabs_.find({modifiers, vk});
+    if (found == grabs_.end()) return std::nullopt;
+    return found->second;
+}
+
+std::optional<Label> MemoryDisplay::findLabel(const std::string& text, const std::string& role) const {
+    auto shown = visibleWindows();
+    for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
+        for (const auto& label : (*it)->frame.labels) {
+            if (label.text == text && (role.empty() || label.role == role)) return label;
+        }
+    }
+    return std::nullopt;
+}
+
+void MemoryDisplay::windowCreated(WindowId id, const WindowInfo& info) {
+    windows_[id] = WindowView{id, info, {}, false};
+    order_.push_back(id);
+}
+
+void MemoryDisplay::windowChanged(WindowId id, const WindowInfo& info) {
+    auto found = windows_.find(id);
+    if (found == windows_.end()) return;
+    bool raised = info.visible && !found->second.info.visible;
+    found->second.info = info;
+    if (raised) {
+        std::erase(order_, id);
+        order_.push_back(id);
+    }
+}
+
+void MemoryDisplay::windowDestroyed(WindowId id) {
+    windows_.erase(id);
+    std::erase(order_, id);
+    if (foreground_ == id) foreground_.reset();
+}
+
+void MemoryDisplay::present(WindowId id, const Frame& frame) {
+    auto found = windows_.find(id);
+    if (found == windows_.end()) return;
+    found->second.frame = frame;
+    found->second.presented = true;
+}
+
+bool MemoryDisplay::foreignWindowExists(const std::string& className, const std::string& title) {
+    return std::any_of(foreign_.begin(), foreign_.end(), [&](const ForeignWindow& w) {
+        return w.className == className && w.title == title;
+    });
+}
+
+bool MemoryDisplay::grabHotKey(WindowId id, unsigned modifiers, unsigned vk) {
+    if (heldElsewhere_.count({modifiers, vk}) || grabs_.count({modifiers, vk})) return false;
+    grabs_[{modifiers, vk}] = id;
+    return true;
+}
+
+void MemoryDisplay::releaseHotKey(WindowId id, unsigned modifiers, unsigned vk) {
+    auto found = grabs_.find({modifiers, vk});
+    if (found != grabs_.end() && found->second == id) grabs_.erase(found);
+}
+
+bool MemoryDisplay::addTrayIcon(WindowId id, unsigned trayId, const TrayIcon& icon) {
+    if (!trayPresent_) return false;
+    auto same = [&](const TrayView& t) { return t.window == id && t.id == trayId; };
+    if (std::any_of(tray_.begin(), tray_.end(), same)) return false;
+    tray_.push_back({id, trayId, icon});
+    return true;
+}
+
+bool MemoryDisplay::modifyTrayIcon(WindowId id, unsigned trayId, const TrayIcon& icon) {
+    for (auto& t : tray_) {
+        if (t.window == id && t.id == trayId) {
+            t.icon = icon;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool MemoryDisplay::removeTrayIcon(WindowId id, unsigned trayId) {
+    return std::erase_if(tray_, [&](const TrayView& t) { return t.window == id && t.id == trayId; }) != 0;
+}
+
+std::optional<InputEvent> MemoryDisplay::nextInput(std::optional<Millis> deadline) {
+    for (;;) {
+        if (!input_.empty()) {
+            InputEvent event = input_.front();
+            input_.pop_front();
+            idleWakeups_ = 0;
+            return event;
+        }
+        // A poll takes what is already there and starts no step.
+        if (deadline && *deadline <= now_) return std::nullopt;
+        if (script_.empty()) {
+            if (!deadline) throw ScriptExhausted("the program waits for input and the script is done");
+            if (++idleWakeups_ > maxIdleWakeups)
+                throw ScriptExhausted("the program keeps waking on timers and the script is done");
+            now_ = *deadline;
+            return std::nullopt;
+        }
+        ScriptStep& next = script_.front();
+        if (next.at && deadline && *next.at > *deadline) {
+            now_ = *deadline;
+            return std::nullopt;
+        }
+        if (next.at && *next.at > now_) now_ = *next.at;
+        ScriptStep step = std::move(next);
+        script_.pop_front();
+        idleWakeups_ = 0;
+        step.action(*this);
+    }
+}
+
+}  // namespace host

@@ -1,0 +1,118 @@
+// The in-memory desktop for tests: windows of this and other programs, hot key grabs, a tray
+// that is there or not, a pointer anywhere, a virtual clock, and a scripted user who makes the
+// input. Nothing here ever blocks: a wait with nothing scripted jumps the clock to the deadline,
+// and a wait with neither a deadline nor a step fails the run at once.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "host/display.h"
+
+namespace host {
+
+// The program waited for input and the script had nothing left; or a step could not be done.
+struct ScriptExhausted : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+struct ScriptFailure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+class MemoryDisplay;
+
+// One thing the user does (or checks) when the program next waits for input.
+struct ScriptStep {
+    std::optional<Millis> at;  // not before this virtual time
+    std::string description;
+    std::function<void(MemoryDisplay&)> action;
+};
+
+class MemoryDisplay : public Display {
+public:
+    struct WindowView {
+        WindowId id = 0;
+        WindowInfo info;
+        Frame frame;
+        bool presented = false;
+    };
+    struct TrayView {
+        WindowId window = 0;
+        unsigned id = 0;
+        TrayIcon icon;
+    };
+
+    // The desktop around the program.
+    void addForeignWindow(std::string className, std::string title);
+    void holdHotKeyElsewhere(unsigned modifiers, unsigned vk);
+    void setTrayPresent(bool present) { trayPresent_ = present; }
+    void setPointer(Point p) { pointer_ = p; }
+    void setScreen(Rect r) { screen_ = r; }
+
+    // What the program shows.
+    std::vector<const WindowView*> visibleWindows() const;  // bottom to top
+    const WindowView* window(WindowId id) const;
+    const WindowView* topmostVisible() const;
+    const WindowView* findVisible(const std::string& title) const;
+    const std::vector<TrayView>& trayIcons() const { return tray_; }
+    bool hotKeyGrabbed(unsigned modifiers, unsigned vk) const;
+    std::optional<WindowId> foreground() const { return foreground_; }
+    std::size_t windowCount() const { return windows_.size(); }
+    // The first label with this text in the topmost visible window that has one.
+    std::optional<Label> findLabel(const std::string& text, const std::string& role = {}) const;
+
+    // The script. Steps run in order, each when the program next waits for input.
+    void addStep(ScriptStep step) { script_.push_back(std::move(step)); }
+    bool scriptDone() const { return script_.empty(); }
+    std::size_t stepsLeft() const { return script_.size(); }
+    // Input a step makes, delivered to the program one event at a time.
+    void queueInput(InputEvent event) { input_.push_back(event); }
+
+    // Display.
+    void windowCreated(WindowId id, const WindowInfo& info) override;
+    void windowChanged(WindowId id, const WindowInfo& info) override;
+    void windowDestroyed(WindowId id) override;
+    void present(WindowId id, const Frame& frame) override;
+    void setForeground(WindowId id) override { foreground_ = id; }
+    bool foreignWindowExists(const std::string& className, const std::string& title) override;
+    bool grabHotKey(WindowId id, unsigned modifiers, unsigned vk) override;
+    void releaseHotKey(WindowId id, unsigned modifiers, unsigned vk) override;
+    bool addTrayIcon(WindowId id, unsigned trayId, const TrayIcon& icon) override;
+    bool modifyTrayIcon(WindowId id, unsigned trayId, const TrayIcon& icon) override;
+    bool removeTrayIcon(WindowId id, unsigned trayId) override;
+    Point pointer() override { return pointer_; }
+    Rect screen() override { return screen_; }
+    Millis now() override { return now_; }
+    std::optional<InputEvent> nextInput(std::optional<Millis> deadline) override;
+
+    // The window that holds a grab for this key, if any of this program's windows does.
+    std::optional<WindowId> grabOwner(unsigned modifiers, unsigned vk) const;
+
+private:
+    struct ForeignWindow {
+        std::string className;
+        std::string title;
+    };
+    std::map<WindowId, WindowView> windows_;
+    std::vector<WindowId> order_;  // bottom to top
+    std::vector<ForeignWindow> foreign_;
+    std::set<std::pair<unsigned, unsigned>> heldElsewhere_;
+    std::map<std::pair<unsigned, unsigned>, WindowId> grabs_;
+    std::vector<TrayView> tray_;
+    bool trayPresent_ = true;
+    Point pointer_{0, 0};
+    Rect screen_{0, 0, 1024, 768};
+    std::optional<WindowId> foreground_;
+    Millis now_ = 0;
+    std::deque<ScriptStep> script_;
+    std::deque<InputEvent> input_;
+    int idleWakeups_ = 0;
+};
+
+}  // namespace host

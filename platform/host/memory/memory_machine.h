@@ -1,0 +1,87 @@
+// A machine held in memory, for tests: a test seeds it, runs a program on it and reads back what
+// the program did to it (registry, files, process starts, restart requests).
+#pragma once
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/machine.h"
+
+namespace host {
+
+enum class FileState { Present, ReadOnly, InUse };
+
+class MemoryMachine : public Machine {
+public:
+    // One CreateProcessA that reached the machine, started or not.
+    struct StartRecord {
+        ProcessRequest request;
+        ProcessStart result;
+    };
+
+    MemoryMachine();
+
+    // .reg text with keys of HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER and HKEY_CLASSES_ROOT (kept
+    // under HKEY_LOCAL_MACHINE\Software\Classes). All or nothing: throws std::invalid_argument
+    // naming the line on malformed text and then changes no hive.
+    void seedRegistry(std::string_view regText);
+    void setRegistryWritable(Hive hive, bool writable);
+    // How often win32 reported a change to the hive.
+    int registryChangeCount(Hive hive) const;
+
+    // Paths are Windows paths, compared without regard to case; '/' counts as '\'. A file's
+    // folders exist from then on, so deleting a missing file there is "not found", elsewhere
+    // "path not found".
+    void addFile(const std::string& windowsPath, FileState state = FileState::Present);
+    void addDirectory(const std::string& windowsPath);
+    bool hasFile(std::string_view windowsPath) const;
+    // Any text, or nothing when the machine cannot tell; "C:\WINDOWS" at first.
+    void setWindowsDirectory(std::optional<std::string> directory);
+
+    // Application names that start (exact, without regard to case). Without an application
+    // name, the first word of the command line names the program.
+    void allowStart(const std::string& applicationName);
+    // The error a start that is not allowed fails with; ERROR_FILE_NOT_FOUND at first.
+    void setStartError(unsigned error);
+    const std::vector<StartRecord>& starts() const { return starts_; }
+
+    // Granted at first; every request is recorded with its flags either way.
+    void setRestartGranted(bool granted);
+    const std::vector<unsigned>& restartRequests() const { return restartRequests_; }
+
+    // Machine
+    RegistryTree& registry(Hive hive) override;
+    bool mayWriteRegistry(Hive hive) override;
+    void registryChanged(Hive hive) override;
+    std::optional<std::string> windowsDirectory() override;
+    FileResult deleteFile(const std::string& windowsPath) override;
+    ProcessStart startProcess(const ProcessRequest& request) override;
+    bool requestRestart(unsigned flags) override;
+
+private:
+    struct HiveState {
+        RegistryTree tree;
+        bool writable = true;
+        int changes = 0;
+    };
+    HiveState& hive(Hive h) { return h == Hive::LocalMachine ? localMachine_ : currentUser_; }
+    const HiveState& hive(Hive h) const { return h == Hive::LocalMachine ? localMachine_ : currentUser_; }
+
+    HiveState localMachine_;
+    HiveState currentUser_;
+    std::map<std::string, FileState> files_;  // by folded path
+    std::set<std::string> directories_;       // folded
+    std::optional<std::string> windowsDirectory_ = "C:\\WINDOWS";
+    std::set<std::string> startable_;         // folded
+    unsigned startError_ = 2;                 // ERROR_FILE_NOT_FOUND
+    unsigned nextProcessId_ = 1000;
+    std::vector<StartRecord> starts_;
+    bool restartGranted_ = true;
+    std::vector<unsigned> restartRequests_;
+};
+
+}  // namespace host

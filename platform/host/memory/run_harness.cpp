@@ -1,0 +1,44 @@
+#include "host/memory/run_harness.h"
+
+#include "win32/session.h"
+
+namespace host {
+
+std::string describe(const RunResult& r) {
+    const char* how = "returned";
+    switch (r.end) {
+        case RunResult::End::Returned: how = "returned"; break;
+        case RunResult::End::ExitProcess: how = "called ExitProcess"; break;
+        case RunResult::End::ScriptExhausted: how = "ran out of script"; break;
+        case RunResult::End::ScriptFailed: how = "failed a script step"; break;
+    }
+    return std::string(how) + " with exit code " + std::to_string(r.exitCode) +
+           (r.message.empty() ? "" : ": " + r.message);
+}
+
+RunResult MemoryDesktop::run(const std::function<int()>& entry, const win32::ResourceModule* resources) {
+    RunResult result;
+    {
+        win32::Session session(machine, display, resources);
+        win32::SessionScope scope(session);
+        try {
+            result.exitCode = entry();
+            result.end = RunResult::End::Returned;
+        } catch (const win32::ProcessExit& exit) {
+            result.end = RunResult::End::ExitProcess;
+            result.exitCode = static_cast<int>(exit.code);
+        } catch (const ScriptExhausted& e) {
+            result.end = RunResult::End::ScriptExhausted;
+            result.exitCode = -1;
+            result.message = e.what();
+        } catch (const ScriptFailure& e) {
+            result.end = RunResult::End::ScriptFailed;
+            result.exitCode = -1;
+            result.message = e.what();
+        }
+        result.journal = session.journal().lines();
+    }
+    return result;
+}
+
+}  // namespace host

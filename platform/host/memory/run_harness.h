@@ -1,0 +1,48 @@
+// The run harness: runs a program's real entry in-process on the memory desktop, with a fresh
+// platform session, and tells how the run ended.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/memory/memory_display.h"
+#include "host/memory/memory_machine.h"
+#include "host/memory/scripted_user.h"
+
+namespace win32 {
+struct ResourceModule;
+}
+
+namespace host {
+
+struct RunResult {
+    enum class End {
+        Returned,        // the entry returned
+        ExitProcess,     // ExitProcess was called
+        ScriptExhausted, // the program waited for input with nothing left in the script
+        ScriptFailed,    // a step could not be done
+    };
+    End end = End::Returned;
+    int exitCode = 0;
+    std::string message;
+    std::vector<std::string> journal;
+
+    // Ended on its own (returned or ExitProcess) with this code.
+    bool endedWith(int code) const { return (end == End::Returned || end == End::ExitProcess) && exitCode == code; }
+};
+
+std::string describe(const RunResult& result);
+
+class MemoryDesktop {
+public:
+    MemoryMachine machine;
+    MemoryDisplay display;
+    ScriptedUser user{display};
+
+    // Runs the entry once. The session of the run is current inside the entry and inside every
+    // scripted step, so a step may look at win32::session().journal().
+    RunResult run(const std::function<int()>& entry, const win32::ResourceModule* resources = nullptr);
+};
+
+}  // namespace host

@@ -1,0 +1,130 @@
+#include "host/memory/scripted_user.h"
+
+namespace host {
+
+ScriptedUser& ScriptedUser::add(std::string description, std::function<void(MemoryDisplay&)> action) {
+    display_.addStep(ScriptStep{pendingAt_, std::move(description), std::move(action)});
+    pendingAt_.reset();
+    return *this;
+}
+
+ScriptedUser& ScriptedUser::at(Millis time) {
+    pendingAt_ = time;
+    return *this;
+}
+
+ScriptedUser& ScriptedUser::pressKey(unsigned vk, unsigned modifiers) {
+    return add("press key " + std::to_string(vk), [vk, modifiers](MemoryDisplay& d) {
+        if (auto owner = d.grabOwner(modifiers, vk)) {
+            InputEvent e;
+            e.kind = InputEvent::Kind::HotKey;
+            e.window = *owner;
+            e.vk = vk;
+            e.modifiers = modifiers;
+            d.queueInput(e);
+            return;
+        }
+        InputEvent down;
+        down.kind = InputEvent::Kind::KeyDown;
+        down.vk = vk;
+        down.modifiers = modifiers;
+        InputEvent up = down;
+        up.kind = InputEvent::Kind::KeyUp;
+        d.queueInput(down);
+        d.queueInput(up);
+    });
+}
+
+ScriptedUser& ScriptedUser::deliverHotKey(WindowId window, unsigned modifiers, unsigned vk) {
+    return add("hot key event", [=](MemoryDisplay& d) {
+        InputEvent e;
+        e.kind = InputEvent::Kind::HotKey;
+        e.window = window;
+        e.vk = vk;
+        e.modifiers = modifiers;
+        d.queueInput(e);
+    });
+}
+
+namespace {
+const MemoryDisplay::TrayView& onlyTrayIcon(MemoryDisplay& d) {
+    if (d.trayIcons().size() != 1)
+        throw ScriptFailure("expected one tray icon, found " + std::to_string(d.trayIcons().size()));
+    return d.trayIcons().front();
+}
+
+InputEvent trayEvent(const MemoryDisplay::TrayView& icon, unsigned mouseMessage) {
+    InputEvent e;
+    e.kind = InputEvent::Kind::TrayMouse;
+    e.window = icon.window;
+    e.trayId = icon.id;
+    e.mouseMessage = mouseMessage;
+    return e;
+}
+}  // namespace
+
+ScriptedUser& ScriptedUser::pressTrayIcon(int button, Point pointer) {
+    return add("press button on the tray icon", [button, pointer](MemoryDisplay& d) {
+        const auto& icon = onlyTrayIcon(d);
+        d.setPointer(pointer);
+        unsigned down = button == 1 ? 0x201 : button == 2 ? 0x207 : 0x204;
+        d.queueInput(trayEvent(icon, down));
+        d.queueInput(trayEvent(icon, down + 1));
+    });
+}
+
+ScriptedUser& ScriptedUser::trayNotification(unsigned mouseMessage, std::optional<Point> pointer) {
+    return add("tray notification " + std::to_string(mouseMessage), [=](MemoryDisplay& d) {
+        const auto& icon = onlyTrayIcon(d);
+        if (pointer) d.setPointer(*pointer);
+        d.queueInput(trayEvent(icon, mouseMessage));
+    });
+}
+
+ScriptedUser& ScriptedUser::click(Point at, int button) {
+    return add("click", [at, button](MemoryDisplay& d) {
+        d.setPointer(at);
+        InputEvent down;
+        down.kind = InputEvent::Kind::ButtonDown;
+        down.button = button;
+        down.at = at;
+        InputEvent up = down;
+        up.kind = InputEvent::Kind::ButtonUp;
+        d.queueInput(down);
+        d.queueInput(up);
+    });
+}
+
+ScriptedUser& ScriptedUser::clickLabel(const std::string& text, int button, const std::string& role) {
+    return add("click \"" + text + "\"", [text, button, role](MemoryDisplay& d) {
+        auto label = d.findLabel(text, role);
+        if (!label) throw ScriptFailure("nothing labelled \"" + text + "\" is shown");
+        Point at = label->rect.centre();
+        d.setPointer(at);
+        InputEvent down;
+        down.kind = InputEvent::Kind::ButtonDown;
+        down.button = button;
+        down.at = at;
+        InputEvent up = down;
+        up.kind = InputEvent::Kind::ButtonUp;
+        d.queueInput(down);
+        d.queueInput(up);
+    });
+}
+
+ScriptedUser& ScriptedUser::closeWindow() {
+    return add("close the window", [](MemoryDisplay& d) {
+        const auto* top = d.topmostVisible();
+        if (!top) throw ScriptFailure("no window is shown to close");
+        InputEvent e;
+        e.kind = InputEvent::Kind::CloseRequest;
+        e.window = top->id;
+        d.queueInput(e);
+    });
+}
+
+ScriptedUser& ScriptedUser::expect(std::function<void(MemoryDisplay&)> check, std::string description) {
+    return add(std::move(description), std::move(check));
+}
+
+}  // namespace host

@@ -1,0 +1,435 @@
+#include "host/registry_tree.h"
+
+#include <cstdio>
+#include <stdexcept>
+#include <utility>
+
+namespace host {
+namespace {
+
+constexpr std::string_view kHeader = "Windows Registry Editor Version 5.00";
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+// The form names are looked up by: ASCII letters folded, everything else as it stands.
+std::string fold(std::string_view text) {
+    std::string folded(text);
+    for (char& c : folded) c = lower(c);
+    return folded;
+}
+
+bool equalNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (lower(a[i]) != lower(b[i])) return false;
+    return true;
+}
+
+bool startsWithNoCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && equalNoCase(text.substr(0, prefix.size()), prefix);
+}
+
+// A name that cannot be written on one line of .reg text is refused everywhere, so that every
+// tree has a text form.
+bool hasLineBreak(std::string_view name) { return name.find_first_of("\r\n") != std::string_view::npos; }
+
+// The names of a key path; nothing when a name is empty or holds a line break.
+std::optional<std::vector<std::string_view>> splitPath(std::string_view path) {
+    std::vector<std::string_view> names;
+    if (path.empty()) return names;
+    std::size_t start = 0;
+    while (true) {
+        std::size_t end = path.find('\\', start);
+        std::string_view name =
+            path.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        if (name.empty() || hasLineBreak(name)) return std::nullopt;
+        names.push_back(name);
+        if (end == std::string_view::npos) return names;
+        start = end + 1;
+    }
+}
+
+std::string_view trim(std::string_view text) {
+    const char* blanks = " \t\r\f\v";
+    std::size_t first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos) return {};
+    std::size_t last = text.find_last_not_of(blanks);
+    return text.substr(first, last - first + 1);
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    c = lower(c);
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// 1 to 8 hex digits, the whole text.
+std::optional<std::uint32_t> parseHex32(std::string_view text) {
+    if (text.empty() || text.size() > 8) return std::nullopt;
+    std::uint32_t v = 0;
+    for (char c : text) {
+        int d = hexDigit(c);
+        if (d < 0) return std::nullopt;
+        v = (v << 4) | std::uint32_t(d);
+    }
+    return v;
+}
+
+// What one line (or a value with its continuation lines) of .reg text asks for.
+struct Operation {
+    enum class Kind { CreateKey, DeleteKey, SetValue, DeleteValue } kind;
+    std::size_t line;
+    std::string path;
+    std::string name;
+    RegistryValue value;
+};
+
+[[noreturn]] void malformed(std::size_t line, const std::string& why) {
+    throw std::invalid_argument("line " + std::to_string(line) + ": " + why);
+}
+
+// A quoted text with the escapes \\ and \" at the start of `text`; `text` is left after it.
+std::string parseQuoted(std::string_view& text, std::size_t line) {
+    std::string out;
+    std::size_t i = 1;  // past the opening quote
+    while (true) {
+        if (i >= text.size()) malformed(line, "unterminated quoted text");
+        char c = text[i++];
+        if (c == '"') break;
+        if (c == '\\') {
+            if (i >= text.size() || (text[i] != '\\' && text[i] != '"'))
+                malformed(line, "unknown escape in quoted text");
+            c = text[i++];
+        }
+        out += c;
+    }
+    text.remove_prefix(i);
+    return out;
+}
+
+std::vector<std::uint8_t> parseHexList(std::string_view text, std::size_t line) {
+    std::vector<std::uint8_t> bytes;
+    text = trim(text);
+    if (text.empty()) return bytes;
+    while (true) {
+        std::size_t comma = text.find(',');
+        std::string_view item = trim(text.substr(0, comma));
+        if (item.empty() || item.size() > 2) malformed(line, "bad byte in hex list");
+        auto v = parseHex32(item);
+        if (!v) malformed(line, "bad byte in hex list");
+        bytes.push_back(std::uint8_t(*v));
+        if (comma == std::string_view::npos) return bytes;
+        text.remove_prefix(comma + 1);
+    }
+}
+
+std::vector<Operation> parseRegText(std::string_view regText, std::string_view rootName) {
+    std::vector<std::string_view> lines;
+    for (std::size_t start = 0; start <= regText.size();) {
+        std::size_t end = regText.find('\n', start);
+        if (end == std::string_view::npos) end = regText.size();
+        lines.push_back(regText.substr(start, end - start));
+        start = end + 1;
+    }
+    if (!lines.empty() && lines[0].starts_with("\xEF\xBB\xBF")) lines[0].remove_prefix(3);
+
+    std::vector<Operation> ops;
+    bool sawHeader = false;
+    std::optional<std::string> currentKey;  // nothing before the first key and after "[-...]"
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::size_t lineNo = i + 1;
+        std::string_view text = trim(lines[i]);
+        if (text.empty() || text[0] == ';') continue;
+        if (!sawHeader) {
+            if (text != kHeader) malformed(lineNo, "expected \"" + std::string(kHeader) + "\"");
+            sawHeader = true;
+            continue;
+        }
+        if (text[0] == '[') {
+            if (text.back() != ']') malformed(lineNo, "key line without closing ']'");
+            std::string_view inner = text.substr(1, text.size() - 2);
+            bool remove = !inner.empty() && inner[0] == '-';
+            if (remove) inner.remove_prefix(1);
+            std::string_view path;
+            if (equalNoCase(inner, rootName)) {
+                path = {};
+            } else if (startsWithNoCase(inner, rootName) && inner.size() > rootName.size() &&
+                       inner[rootName.size()] == '\\') {
+                path = inner.substr(rootName.size() + 1);
+            } else {
+                malformed(lineNo, "key outside " + std::string(rootName));
+            }
+            if (!splitPath(path)) malformed(lineNo, "malformed key path");
+            if (remove && path.empty()) malformed(lineNo, "the root key cannot be deleted");
+            ops.push_back({remove ? Operation::Kind::DeleteKey : Operation::Kind::CreateKey, lineNo,
+                           std::string(path), {}, {}});
+            if (remove) currentKey.reset(); else currentKey = std::string(path);
+            continue;
+        }
+        if (text[0] != '"' && text[0] != '@') malformed(lineNo, "neither a key nor a value");
+        if (!currentKey) malformed(lineNo, "value outside a key");
+
+        Operation op{Operation::Kind::SetValue, lineNo, *currentKey, {}, {}};
+        if (text[0] == '@') text.remove_prefix(1);
+        else op.name = parseQuoted(text, lineNo);
+        text = trim(text);
+        if (text.empty() || text[0] != '=') malformed(lineNo, "expected '=' after the value name");
+        text = trim(text.substr(1));
+
+        if (text == "-") {
+            op.kind = Operation::Kind::DeleteValue;
+        } else if (!text.empty() && text[0] == '"') {
+            std::string s = parseQuoted(text, lineNo);
+            if (!trim(text).empty()) malformed(lineNo, "text after the quoted value");
+            op.value = regString(s);
+        } else if (startsWithNoCase(text, "dword:")) {
+            auto v = parseHex32(trim(text.substr(6)));
+            if (!v) malformed(lineNo, "bad dword value");
+            op.value = regDword(*v);
+        } else if (startsWithNoCase(text, "hex")) {
+            text.remove_prefix(3);
+            std::uint32_t type = 3;
+            if (!text.empty() && text[0] == '(') {
+                std::size_t close = text.find(')');
+                auto t = close == std::string_view::npos ? std::nullopt : parseHex32(text.substr(1, close - 1));
+                if (!t) malformed(lineNo, "bad value type in hex(...)");
+                type = *t;
+                text.remove_prefix(close + 1);
+            }
+            if (text.empty() || text[0] != ':') malformed(lineNo, "expected ':' after hex");
+            std::string list(trim(text.substr(1)));
+            // A trailing backslash continues the list on the next line.
+            while (!list.empty() && list.back() == '\\') {
+                list.pop_back();
+                if (++i >= lines.size()) malformed(lineNo, "hex list continues past the end");
+                list += trim(lines[i]);
+            }
+            op.value.type = type;
+            op.value.data = parseHexList(list, lineNo);
+        } else {
+            malformed(lineNo, "unknown value data");
+        }
+        ops.push_back(std::move(op));
+    }
+    return ops;
+}
+
+std::string quote(std::string_view text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '\\' || c == '"') out += '\\';
+        out += c;
+    }
+    return out + '"';
+}
+
+// Text that survives as "...": one NUL at the end and nothing that would break the line.
+bool isPlainText(const std::vector<std::uint8_t>& data) {
+    if (data.empty() || data.back() != 0) return false;
+    for (std::size_t i = 0; i + 1 < data.size(); ++i)
+        if (data[i] == 0 || data[i] == '\r' || data[i] == '\n') return false;
+    return true;
+}
+
+std::string valueText(const RegistryValue& v) {
+    if (v.type == 1 && isPlainText(v.data))
+        return quote(std::string_view(reinterpret_cast<const char*>(v.data.data()), v.data.size() - 1));
+    char buffer[32];
+    if (v.type == 4 && v.data.size() == 4) {
+        std::uint32_t d = std::uint32_t(v.data[0]) | std::uint32_t(v.data[1]) << 8 |
+                          std::uint32_t(v.data[2]) << 16 | std::uint32_t(v.data[3]) << 24;
+        std::snprintf(buffer, sizeof buffer, "dword:%08x", d);
+        return buffer;
+    }
+    std::string out;
+    if (v.type == 3) {
+        out = "hex:";
+    } else {
+        std::snprintf(buffer, sizeof buffer, "hex(%x):", v.type);
+        out = buffer;
+    }
+    for (std::size_t i = 0; i < v.data.size(); ++i) {
+        if (i > 0) out += (i % 24 == 0) ? ",\\\n  " : ",";
+        std::snprintf(buffer, sizeof buffer, "%02x", v.data[i]);
+        out += buffer;
+    }
+    return out;
+}
+
+}  // namespace
+
+struct RegistryTree::Node {
+    std::string name;  // as first spelled
+    std::map<std::string, std::unique_ptr<Node>> children;               // by folded name
+    std::map<std::string, std::pair<std::string, RegistryValue>> values;  // folded name -> (name, value)
+
+    std::unique_ptr<Node> clone() const {
+        auto copy = std::make_unique<Node>();
+        copy->name = name;
+        copy->values = values;
+        for (const auto& [key, child] : children) copy->children.emplace(key, child->clone());
+        return copy;
+    }
+};
+
+RegistryTree::RegistryTree() : root_(std::make_unique<Node>()) {}
+RegistryTree::~RegistryTree() = default;
+RegistryTree::RegistryTree(RegistryTree&&) noexcept = default;
+RegistryTree& RegistryTree::operator=(RegistryTree&&) noexcept = default;
+RegistryTree::RegistryTree(const RegistryTree& other) : root_(other.root_->clone()) {}
+RegistryTree& RegistryTree::operator=(const RegistryTree& other) {
+    if (this != &other) root_ = other.root_->clone();
+    return *this;
+}
+
+RegistryTree::Node* RegistryTree::find(std::string_view path) const {
+    auto names = splitPath(path);
+    if (!names) return nullptr;
+    Node* node = root_.get();
+    for (auto name : *names) {
+        auto found = node->children.find(fold(name));
+        if (found == node->children.end()) return nullptr;
+        node = found->second.get();
+    }
+    return node;
+}
+
+bool RegistryTree::keyExists(std::string_view path) const { return find(path) != nullptr; }
+
+bool RegistryTree::createKey(std::string_view path) {
+    auto names = splitPath(path);
+    if (!names) return false;
+    Node* node = root_.get();
+    for (auto name : *names) {
+        auto& child = node->children[fold(name)];
+        if (!child) {
+            child = std::make_unique<Node>();
+            child->name = std::string(name);
+        }
+        node = child.get();
+    }
+    return true;
+}
+
+RegistryTree::DeleteResult RegistryTree::deleteKey(std::string_view path) {
+    // The root is not a key of its own: it cannot go.
+    auto names = splitPath(path);
+    if (!names || names->empty()) return DeleteResult::NotFound;
+    std::string_view last = names->back();
+    Node* parent = find(path.substr(0, path.size() - last.size() - (names->size() > 1 ? 1 : 0)));
+    if (!parent) return DeleteResult::NotFound;
+    auto found = parent->children.find(fold(last));
+    if (found == parent->children.end()) return DeleteResult::NotFound;
+    if (!found->second->children.empty()) return DeleteResult::HasSubkeys;
+    parent->children.erase(found);
+    return DeleteResult::Deleted;
+}
+
+std::size_t RegistryTree::subkeyCount(std::string_view path) const {
+    const Node* node = find(path);
+    return node ? node->children.size() : 0;
+}
+
+std::vector<std::string> RegistryTree::subkeyNames(std::string_view path) const {
+    std::vector<std::string> names;
+    if (const Node* node = find(path))
+        for (const auto& [key, child] : node->children) names.push_back(child->name);
+    return names;
+}
+
+std::optional<RegistryValue> RegistryTree::value(std::string_view keyPath, std::string_view name) const {
+    const Node* node = find(keyPath);
+    if (!node) return std::nullopt;
+    auto found = node->values.find(fold(name));
+    if (found == node->values.end()) return std::nullopt;
+    return found->second.second;
+}
+
+bool RegistryTree::setValue(std::string_view keyPath, std::string_view name, RegistryValue value) {
+    Node* node = find(keyPath);
+    if (!node || hasLineBreak(name)) return false;
+    auto [slot, inserted] = node->values.try_emplace(fold(name), std::string(name), RegistryValue{});
+    slot->second.second = std::move(value);  // an existing value keeps its spelling
+    return true;
+}
+
+bool RegistryTree::deleteValue(std::string_view keyPath, std::string_view name) {
+    Node* node = find(keyPath);
+    return node && node->values.erase(fold(name)) > 0;
+}
+
+std::vector<std::string> RegistryTree::valueNames(std::string_view keyPath) const {
+    std::vector<std::string> names;
+    if (const Node* node = find(keyPath))
+        for (const auto& [key, entry] : node->values) names.push_back(entry.first);
+    return names;
+}
+
+void RegistryTree::merge(std::string_view regText, std::string_view rootName) {
+    std::vector<Operation> ops = parseRegText(regText, rootName);
+    RegistryTree result(*this);
+    for (auto& op : ops) {
+        switch (op.kind) {
+            case Operation::Kind::CreateKey: result.createKey(op.path); break;
+            case Operation::Kind::DeleteKey: {
+                // "[-key]" removes the whole branch, as regedit does.
+                auto names = splitPath(op.path);
+                Node* parent = result.root_.get();
+                for (std::size_t i = 0; parent && i + 1 < names->size(); ++i) {
+                    auto found = parent->children.find(fold((*names)[i]));
+                    parent = found == parent->children.end() ? nullptr : found->second.get();
+                }
+                if (parent) parent->children.erase(fold(names->back()));
+                break;
+            }
+            case Operation::Kind::SetValue:
+                if (!result.setValue(op.path, op.name, std::move(op.value)))
+                    malformed(op.line, "value name holds a line break");
+                break;
+            case Operation::Kind::DeleteValue: result.deleteValue(op.path, op.name); break;
+        }
+    }
+    *this = std::move(result);
+}
+
+std::string RegistryTree::toRegText(std::string_view rootName) const {
+    std::string out(kHeader);
+    out += '\n';
+    // Every key gets its line, empty ones too, so they survive; the root only when it has values.
+    auto write = [&](auto& self, const Node& node, const std::string& path, bool isRoot) -> void {
+        if (!isRoot || !node.values.empty()) {
+            out += "\n[" + path + "]\n";
+            for (const auto& [key, entry] : node.values)
+                out += (entry.first.empty() ? std::string("@") : quote(entry.first)) + '=' +
+                       valueText(entry.second) + '\n';
+        }
+        for (const auto& [key, child] : node.children) self(self, *child, path + '\\' + child->name, false);
+    };
+    write(write, *root_, std::string(rootName), true);
+    return out;
+}
+
+bool operator==(const RegistryTree& a, const RegistryTree& b) {
+    auto same = [](auto& self, const RegistryTree::Node& x, const RegistryTree::Node& y) -> bool {
+        if (x.name != y.name || x.values != y.values || x.children.size() != y.children.size()) return false;
+        for (auto i = x.children.begin(), j = y.children.begin(); i != x.children.end(); ++i, ++j)
+            if (i->first != j->first || !self(self, *i->second, *j->second)) return false;
+        return true;
+    };
+    return same(same, *a.root_, *b.root_);
+}
+
+RegistryValue regString(std::string_view text, std::uint32_t type) {
+    RegistryValue v{type, std::vector<std::uint8_t>(text.begin(), text.end())};
+    v.data.push_back(0);
+    return v;
+}
+
+RegistryValue regDword(std::uint32_t d) {
+    return {4, {std::uint8_t(d), std::uint8_t(d >> 8), std::uint8_t(d >> 16), std::uint8_t(d >> 24)}};
+}
+
+RegistryValue regBinary(std::vector<std::uint8_t> bytes) { return {3, std::move(bytes)}; }
+
+}  // namespace host

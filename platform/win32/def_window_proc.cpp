@@ -1,0 +1,66 @@
+// Default handling of window messages.
+#include <algorithm>
+#include <cstring>
+
+#include "win32/session.h"
+#include "win32/window_manager.h"
+
+using namespace win32;
+
+LRESULT DefWindowProcA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
+    Window* w = windowManager().find(handle);
+    if (!w) return 0;
+    switch (message) {
+        case WM_NCCREATE:
+            return TRUE;
+        case WM_SETTEXT:
+            w->text = lParam ? reinterpret_cast<LPCSTR>(lParam) : "";
+            syncWithDisplay(*w);
+            InvalidateRect(handle, nullptr, TRUE);
+            return TRUE;
+        case WM_GETTEXT: {
+            if (wParam == 0 || !lParam) return 0;
+            auto* buffer = reinterpret_cast<LPSTR>(lParam);
+            std::size_t n = std::min<std::size_t>(w->text.size(), wParam - 1);
+            std::memcpy(buffer, w->text.data(), n);
+            buffer[n] = '\0';
+            return static_cast<LRESULT>(n);
+        }
+        case WM_GETTEXTLENGTH:
+            return static_cast<LRESULT>(w->text.size());
+        case WM_CLOSE:
+            DestroyWindow(handle);
+            return 0;
+        case WM_SYSCOMMAND:
+            if ((wParam & 0xFFF0) == SC_CLOSE) sendMessage(handle, WM_CLOSE);
+            return 0;
+        case WM_PAINT:
+            w->needsPaint = false;
+            return 0;
+        case WM_ERASEBKGND:
+            w->needsErase = false;
+            return 1;
+        case WM_SETICON: {
+            HICON old = wParam ? w->bigIcon : w->smallIcon;
+            (wParam ? w->bigIcon : w->smallIcon) = HICON(static_cast<std::uint32_t>(lParam));
+            InvalidateRect(handle, nullptr, FALSE);
+            return old.value;
+        }
+        case WM_GETICON:
+            return (wParam ? w->bigIcon : w->smallIcon).value;
+        case WM_QUERYDRAGICON:
+            return w->bigIcon.value;
+        case WM_SETFONT:
+            w->font = HFONT(static_cast<std::uint32_t>(wParam));
+            if (lParam) InvalidateRect(handle, nullptr, TRUE);
+            return 0;
+        case WM_GETFONT:
+            return w->font.value;
+        default:
+            return 0;
+    }
+}
+
+LRESULT CallWindowProcA(WNDPROC proc, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return proc ? proc(window, message, wParam, lParam) : 0;
+}

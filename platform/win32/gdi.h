@@ -1,0 +1,44 @@
+// Painting: device contexts over a window's part of its top-level frame, brushes and icons.
+#pragma once
+
+#include "win32/types.h"
+
+struct PAINTSTRUCT {
+    HDC hdc;
+    BOOL fErase;
+    RECT rcPaint;
+    BOOL fRestore;
+    BOOL fIncUpdate;
+    BYTE rgbReserved[32];
+};
+using LPPAINTSTRUCT = PAINTSTRUCT*;
+
+inline constexpr int COLOR_WINDOW = 5;
+inline constexpr int COLOR_WINDOWTEXT = 8;
+inline constexpr int COLOR_HIGHLIGHT = 13;
+inline constexpr int COLOR_HIGHLIGHTTEXT = 14;
+inline constexpr int COLOR_BTNFACE = 15;
+inline constexpr int COLOR_BTNSHADOW = 16;
+inline constexpr int COLOR_BTNTEXT = 18;
+inline constexpr int COLOR_BTNHIGHLIGHT = 20;
+
+inline constexpr UINT DT_LEFT = 0x0000;
+inline constexpr UINT DT_CENTER = 0x0001;
+inline constexpr UINT DT_VCENTER = 0x0004;
+inline constexpr UINT DT_SINGLELINE = 0x0020;
+inline constexpr UINT DT_WORDBREAK = 0x0010;
+
+inline constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b) { return COLORREF(r) | (COLORREF(g) << 8) | (COLORREF(b) << 16); }
+
+HDC BeginPaint(HWND window, LPPAINTSTRUCT paint);
+BOOL EndPaint(HWND window, const PAINTSTRUCT* paint);
+HDC GetDC(HWND window);
+int ReleaseDC(HWND window, HDC dc);
+int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
+BOOL DrawIcon(HDC dc, int x, int y, HICON icon);
+HBRUSH GetSysColorBrush(int index);
+DWORD GetSysColor(int index);
+HBRUSH CreateSolidBrush(COLORREF color);
+BOOL DeleteObject(HBRUSH object);
+int DrawTextA(HDC dc, LPCSTR text, int length, LPRECT rect, UINT format);
+COLORREF SetTextColor(HDC dc, COLORREF color);

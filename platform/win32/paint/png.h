@@ -1,0 +1,17 @@
+// Windows' pixels as PNG files, for test artifacts and for looking at what a program showed.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "host/display.h"
+
+namespace win32::paint {
+
+// Writes the image as 8-bit RGBA; on failure returns false and, when error is given, says why.
+bool savePng(const host::Image& image, const std::string& path, std::string* error = nullptr);
+
+// Reads any PNG into 0xAARRGGBB pixels; nothing when the file is missing or not a PNG.
+std::optional<host::Image> loadPng(const std::string& path);
+
+}  // namespace win32::paint

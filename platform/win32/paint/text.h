@@ -1,0 +1,99 @@
+// Text through FreeType, with fonts found by fontconfig.
+//
+// A font is asked for by family and pixel height (the em height, as a negative LOGFONT height
+// gives it). When the family is not installed fontconfig's matching picks an installed sans-serif
+// face, so "MS Sans Serif" shows in DejaVu Sans on a bare machine.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/display.h"
+#include "win32/paint/canvas.h"
+
+namespace win32::paint {
+
+// Font points at a resolution to pixels, rounded as MulDiv rounds: 8 points at 96 dpi are 11.
+constexpr int pointsToPixels(int points, int dpi = 96) { return (points * dpi + 36) / 72; }
+
+struct FontRequest {
+    std::string family = "MS Sans Serif";
+    int pixelHeight = pointsToPixels(8);
+    bool bold = false;
+    friend bool operator==(const FontRequest&, const FontRequest&) = default;
+    friend auto operator<=>(const FontRequest&, const FontRequest&) = default;
+};
+
+// The font of dialogs, controls, menus and message boxes, and of window captions.
+FontRequest dialogFont();
+FontRequest captionFont();
+
+enum TextFlags : unsigned {
+    TextPlain = 0,
+    TextMnemonic = 1,        // '&' is not shown and underlines the next character; "&&" shows '&'
+    TextHideMnemonic = 2,    // with TextMnemonic: '&' is not shown and nothing is underlined
+};
+
+struct TextMetrics {
+    int width = 0;   // advance of the whole line
+    int height = 0;  // ascent + descent, the line's cell height
+    int ascent = 0;  // from the cell's top to the baseline
+};
+
+// The text without its mnemonic ampersands, and the index (in the result) of the underlined
+// character, or npos.
+struct MnemonicText {
+    std::string text;
+    std::size_t underline = std::string::npos;
+};
+MnemonicText stripMnemonic(std::string_view text);
+
+// The loaded faces of one user of text (a session); everything is freed with the cache.
+class FontCache {
+public:
+    FontCache();
+    ~FontCache();
+    FontCache(const FontCache&) = delete;
+    FontCache& operator=(const FontCache&) = delete;
+
+    // The font file and family fontconfig chose for a request.
+    std::string fontFile(const FontRequest& font);
+    std::string familyName(const FontRequest& font);
+
+    // Metrics of one line of text (UTF-8; line breaks are not interpreted).
+    TextMetrics measure(const FontRequest& font, std::string_view text, unsigned flags = TextPlain);
+    TextMetrics lineMetrics(const FontRequest& font);  // height and ascent of any line
+    // The average width of the letters a-z and A-Z, rounded up, as dialog base units use it.
+    int averageCharWidth(const FontRequest& font);
+
+    // Draws one line with the top-left corner of its cell at `at`; the baseline is at
+    // at.y + ascent. Glyph edges are blended onto the canvas by their grey coverage.
+    void draw(Canvas& canvas, const FontRequest& font, host::Point at, std::string_view text,
+              Colour colour, unsigned flags = TextPlain);
+
+    // Splits text into lines no wider than width, at '\n' and between words; a word longer
+    // than the width is left whole.
+    std::vector<std::string> wrap(const FontRequest& font, std::string_view text, int width,
+                                  unsigned flags = TextPlain);
+
+private:
+    struct Face;
+    Face& face(const FontRequest& font);
+
+    struct Library;
+    std::unique_ptr<Library> library_;
+    std::map<FontRequest, std::unique_ptr<Face>> faces_;
+};
+
+enum class Align { Left, Centre, Right };
+
+// Draws text in a box: wrapped to its width when wrap is set, lines aligned horizontally and
+// the block centred vertically when vcentre is set (top otherwise). Returns the block's size.
+host::Rect drawTextBox(Canvas& canvas, FontCache& fonts, const FontRequest& font, const host::Rect& box,
+                       std::string_view text, Colour colour, Align align = Align::Left,
+                       bool wrap = true, bool vcentre = false, unsigned flags = TextPlain);
+
+}  // namespace win32::paint

@@ -1,0 +1,137 @@
+// Files, processes and the session's end, over the machine.
+//
+// Journal lines, one per call; texts quoted or NULL, pointers ptr or NULL, numbers in decimal:
+//   GetWindowsDirectoryA(ptr, size)
+//   DeleteFileA("path")
+//   CreateProcessA("app", "command line", processAttributes, threadAttributes, inheritHandles,
+//                  creationFlags, environment, "current directory", startupInfo, processInformation)
+//   CloseHandle(handle)   ExitProcess(code)   ExitWindowsEx(flags, reason)
+// The records CreateProcessA was given reach the machine whole (host::ProcessRequest), where a
+// test reads them.
+#include "win32/process.h"
+
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "win32/errors.h"
+#include "win32/session.h"
+
+namespace win32 {
+namespace {
+
+// Process and thread handles of the started programs. Closing one does not touch the program.
+struct KernelState {
+    enum class Kind { Process, Thread };
+    std::map<std::uint32_t, Kind> handles;
+};
+
+KernelState& kernel() { return session().state<KernelState>(); }
+
+const void* ptr(const void* p) { return p; }
+
+template <class Record>
+std::vector<std::uint8_t> bytesOf(const Record& record) {
+    std::vector<std::uint8_t> bytes(sizeof(Record));
+    std::memcpy(bytes.data(), &record, sizeof(Record));
+    return bytes;
+}
+
+BOOL fail(DWORD error) {
+    session().lastError = error;
+    return FALSE;
+}
+
+}  // namespace
+
+std::size_t openKernelHandleCount() { return kernel().handles.size(); }
+
+}  // namespace win32
+
+using namespace win32;
+
+UINT GetWindowsDirectoryA(LPSTR buffer, UINT size) {
+    session().journal().call("GetWindowsDirectoryA", ptr(buffer), size);
+    std::optional<std::string> directory = session().machine().windowsDirectory();
+    if (!directory) {
+        session().lastError = ERROR_PATH_NOT_FOUND;
+        return 0;
+    }
+    const auto length = static_cast<UINT>(directory->size());
+    // Without a buffer, nothing fits: the caller learns the size to allocate.
+    if (!buffer || length + 1 > size) return length + 1;
+    std::memcpy(buffer, directory->c_str(), length + 1);
+    return length;
+}
+
+BOOL DeleteFileA(LPCSTR fileName) {
+    session().journal().call("DeleteFileA", Quoted{fileName});
+    if (!fileName) return fail(ERROR_INVALID_PARAMETER);
+    if (!*fileName) return fail(ERROR_PATH_NOT_FOUND);
+    switch (session().machine().deleteFile(fileName)) {
+        case host::FileResult::Deleted: return TRUE;
+        case host::FileResult::NotFound: return fail(ERROR_FILE_NOT_FOUND);
+        case host::FileResult::PathNotFound: return fail(ERROR_PATH_NOT_FOUND);
+        case host::FileResult::AccessDenied: return fail(ERROR_ACCESS_DENIED);
+        case host::FileResult::InUse: return fail(ERROR_SHARING_VIOLATION);
+    }
+    return fail(ERROR_INVALID_FUNCTION);
+}
+
+BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine,
+                    LPSECURITY_ATTRIBUTES processAttributes, LPSECURITY_ATTRIBUTES threadAttributes,
+                    BOOL inheritHandles, DWORD creationFlags, LPVOID environment,
+                    LPCSTR currentDirectory, LPSTARTUPINFOA startupInfo,
+                    LPPROCESS_INFORMATION processInformation) {
+    session().journal().call("CreateProcessA", Quoted{applicationName}, Quoted{commandLine},
+                             ptr(processAttributes), ptr(threadAttributes), inheritHandles,
+                             creationFlags, ptr(environment), Quoted{currentDirectory},
+                             ptr(startupInfo), ptr(processInformation));
+    if (!startupInfo || !processInformation || startupInfo->cb != sizeof(STARTUPINFOA))
+        return fail(ERROR_INVALID_PARAMETER);
+    const bool noName = !applicationName || !*applicationName;
+    const bool noCommand = !commandLine || !*commandLine;
+    if (!applicationName && !commandLine) return fail(ERROR_INVALID_PARAMETER);
+    if (noName && noCommand) return fail(ERROR_PATH_NOT_FOUND);
+
+    host::ProcessRequest request;
+    if (applicationName) request.applicationName = applicationName;
+    if (commandLine) request.commandLine = commandLine;
+    request.inheritHandles = inheritHandles != FALSE;
+    request.creationFlags = creationFlags;
+    request.hasEnvironment = environment != nullptr;
+    if (currentDirectory) request.currentDirectory = currentDirectory;
+    if (processAttributes) request.processAttributes = bytesOf(*processAttributes);
+    if (threadAttributes) request.threadAttributes = bytesOf(*threadAttributes);
+    request.startupInfo = bytesOf(*startupInfo);
+
+    host::ProcessStart start = session().machine().startProcess(request);
+    if (!start.started) return fail(start.error ? start.error : DWORD(ERROR_FILE_NOT_FOUND));
+
+    HANDLE process(session().newHandleValue());
+    HANDLE thread(session().newHandleValue());
+    kernel().handles[process.value] = KernelState::Kind::Process;
+    kernel().handles[thread.value] = KernelState::Kind::Thread;
+    processInformation->hProcess = process;
+    processInformation->hThread = thread;
+    processInformation->dwProcessId = start.processId;
+    processInformation->dwThreadId = start.threadId;
+    return TRUE;
+}
+
+BOOL CloseHandle(HANDLE handle) {
+    session().journal().call("CloseHandle", handle);
+    if (!kernel().handles.erase(handle.value)) return fail(ERROR_INVALID_HANDLE);
+    return TRUE;
+}
+
+void ExitProcess(UINT exitCode) {
+    session().journal().call("ExitProcess", exitCode);
+    throw ProcessExit{exitCode};
+}
+
+BOOL ExitWindowsEx(UINT flags, DWORD reason) {
+    session().journal().call("ExitWindowsEx", flags, reason);
+    if (!session().machine().requestRestart(flags)) return fail(ERROR_PRIVILEGE_NOT_HELD);
+    return TRUE;
+}

@@ -1,0 +1,231 @@
+// The registry functions over the machine's hives.
+//
+// Journal lines, one per call; out-pointers (result key, disposition, type) are left off, keys
+// print as the predefined root's name or the handle value, access masks in hex:
+//   RegOpenKeyExA(key, "sub", options, 0xACCESS)
+//   RegCreateKeyExA(key, "sub", reserved, "class", options, 0xACCESS, security)
+//   RegQueryValueExA(key, "name", size)     size: *dataSize as passed in; NULL without a data buffer
+//   RegSetValueExA(key, "name", reserved, type, data, size)
+//                                           data: "text" for REG_SZ and REG_EXPAND_SZ, the number
+//                                           for a 4-byte REG_DWORD, otherwise ptr or NULL
+//   RegDeleteKeyA(key, "sub")   RegDeleteValueA(key, "name")   RegCloseKey(key)
+// security prints ptr or NULL; a NULL name prints NULL.
+#include "win32/registry.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "win32/errors.h"
+#include "win32/session.h"
+
+namespace win32 {
+namespace {
+
+// Rights that change the key or what is below it. The generic rights count as well, since they
+// map onto these.
+constexpr REGSAM kWriteRights = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | DELETE_ACCESS |
+                                0x00040000 /* WRITE_DAC */ | 0x00080000 /* WRITE_OWNER */ |
+                                0x10000000 /* GENERIC_ALL */ | 0x40000000 /* GENERIC_WRITE */;
+
+// A key as a handle names it: the hive, the path inside it and the rights it was opened with.
+// A handle names the path, so a key deleted under it makes the handle answer ERROR_KEY_DELETED.
+struct KeyRef {
+    host::Hive hive = host::Hive::LocalMachine;
+    std::string path;
+    REGSAM access = 0;
+    bool predefined = false;
+};
+
+struct RegistryState {
+    std::map<std::uint32_t, KeyRef> open;
+};
+
+RegistryState& state() { return session().state<RegistryState>(); }
+host::Machine& machine() { return session().machine(); }
+
+std::optional<KeyRef> predefinedKey(HKEY key) {
+    // The roots carry every right; whether the user may write is asked of the machine per call.
+    if (key == HKEY_CLASSES_ROOT) return KeyRef{host::Hive::LocalMachine, "Software\\Classes", KEY_ALL_ACCESS, true};
+    if (key == HKEY_LOCAL_MACHINE) return KeyRef{host::Hive::LocalMachine, "", KEY_ALL_ACCESS, true};
+    if (key == HKEY_CURRENT_USER) return KeyRef{host::Hive::CurrentUser, "", KEY_ALL_ACCESS, true};
+    return std::nullopt;
+}
+
+// The key a handle stands for, or the error the call returns.
+LONG resolve(HKEY key, KeyRef& out) {
+    if (auto root = predefinedKey(key)) {
+        out = *root;
+        return ERROR_SUCCESS;
+    }
+    auto found = state().open.find(key.value);
+    if (found == state().open.end()) return ERROR_INVALID_HANDLE;
+    if (!machine().registry(found->second.hive).keyExists(found->second.path)) return ERROR_KEY_DELETED;
+    out = found->second;
+    return ERROR_SUCCESS;
+}
+
+// The path of subKey below a key. NULL and "" name the key itself; a leading backslash or an
+// empty name inside the path is a bad path name. One trailing backslash is allowed.
+LONG subPath(const KeyRef& base, LPCSTR subKey, std::string& out) {
+    std::string sub = subKey ? subKey : "";
+    if (!sub.empty() && sub.front() == '\\') return ERROR_BAD_PATHNAME;
+    if (!sub.empty() && sub.back() == '\\') sub.pop_back();
+    if (sub.find("\\\\") != std::string::npos) return ERROR_BAD_PATHNAME;
+    out = base.path.empty() || sub.empty() ? base.path + sub : base.path + '\\' + sub;
+    return ERROR_SUCCESS;
+}
+
+bool mayWrite(const KeyRef& key, REGSAM right) {
+    return (key.access & right) != 0 && machine().mayWriteRegistry(key.hive);
+}
+
+HKEY openHandle(host::Hive hive, std::string path, REGSAM access) {
+    HKEY handle(session().newHandleValue());
+    state().open[handle.value] = KeyRef{hive, std::move(path), access, false};
+    return handle;
+}
+
+Raw sizeArg(const BYTE* data, const DWORD* size) {
+    return Raw{data && size ? std::to_string(*size) : "NULL"};
+}
+
+Raw dataArg(DWORD type, const BYTE* data, DWORD size) {
+    if (data && (type == REG_SZ || type == REG_EXPAND_SZ)) {
+        const char* text = reinterpret_cast<const char*>(data);
+        return Raw{journalArg(std::string(text, std::find(text, text + size, '\0')))};
+    }
+    if (data && type == REG_DWORD && size == 4) {
+        DWORD v;
+        std::memcpy(&v, data, 4);
+        return Raw{std::to_string(v)};
+    }
+    return Raw{journalArg(static_cast<const void*>(data))};
+}
+
+}  // namespace
+}  // namespace win32
+
+using namespace win32;
+
+LSTATUS RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM desired, PHKEY result) {
+    session().journal().call("RegOpenKeyExA", key, Quoted{subKey}, options, Hex{desired});
+    if (!result) return ERROR_INVALID_PARAMETER;
+    *result = nullptr;
+    KeyRef base;
+    std::string path;
+    if (LONG error = resolve(key, base)) return error;
+    if (LONG error = subPath(base, subKey, path)) return error;
+    if (!machine().registry(base.hive).keyExists(path)) return ERROR_FILE_NOT_FOUND;
+    if ((desired & kWriteRights) && !machine().mayWriteRegistry(base.hive)) return ERROR_ACCESS_DENIED;
+    *result = openHandle(base.hive, path, desired);
+    return ERROR_SUCCESS;
+}
+
+LSTATUS RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR keyClass, DWORD options,
+                        REGSAM desired, const SECURITY_ATTRIBUTES* security, PHKEY result,
+                        LPDWORD disposition) {
+    session().journal().call("RegCreateKeyExA", key, Quoted{subKey}, reserved, Quoted{keyClass}, options,
+                             Hex{desired}, static_cast<const void*>(security));
+    if (!result) return ERROR_INVALID_PARAMETER;
+    *result = nullptr;
+    KeyRef base;
+    std::string path;
+    if (LONG error = resolve(key, base)) return error;
+    if (LONG error = subPath(base, subKey, path)) return error;
+    host::RegistryTree& tree = machine().registry(base.hive);
+    const bool exists = tree.keyExists(path);
+    if (!exists) {
+        // A new key needs the right to create below the key it is created under.
+        if (!mayWrite(base, KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
+        if (!tree.createKey(path)) return ERROR_BAD_PATHNAME;
+        machine().registryChanged(base.hive);
+    } else if ((desired & kWriteRights) && !machine().mayWriteRegistry(base.hive)) {
+        return ERROR_ACCESS_DENIED;
+    }
+    if (disposition) *disposition = exists ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY;
+    *result = openHandle(base.hive, path, desired);
+    return ERROR_SUCCESS;
+}
+
+LSTATUS RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data,
+                         LPDWORD dataSize) {
+    session().journal().call("RegQueryValueExA", key, Quoted{valueName}, sizeArg(data, dataSize));
+    (void)reserved;
+    KeyRef ref;
+    if (LONG error = resolve(key, ref)) return error;
+    if (!(ref.access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
+    if (data && !dataSize) return ERROR_INVALID_PARAMETER;
+    auto value = machine().registry(ref.hive).value(ref.path, valueName ? valueName : "");
+    if (!value) return ERROR_FILE_NOT_FOUND;
+    if (type) *type = value->type;
+    const DWORD needed = static_cast<DWORD>(value->data.size());
+    if (data) {
+        if (*dataSize < needed) {
+            *dataSize = needed;
+            return ERROR_MORE_DATA;
+        }
+        if (needed) std::memcpy(data, value->data.data(), needed);
+    }
+    if (dataSize) *dataSize = needed;
+    return ERROR_SUCCESS;
+}
+
+LSTATUS RegSetValueExA(HKEY key, LPCSTR valueName, DWORD reserved, DWORD type, const BYTE* data,
+                       DWORD dataSize) {
+    session().journal().call("RegSetValueExA", key, Quoted{valueName}, reserved, type,
+                             dataArg(type, data, dataSize), dataSize);
+    KeyRef ref;
+    if (LONG error = resolve(key, ref)) return error;
+    if (!mayWrite(ref, KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
+    if (!data && dataSize) return ERROR_NOACCESS;
+    host::RegistryValue value{type, std::vector<std::uint8_t>(data, data + (data ? dataSize : 0))};
+    // Text is kept with its NUL even when the size passed leaves it off, so a query always
+    // returns terminated text.
+    if ((type == REG_SZ || type == REG_EXPAND_SZ) && (value.data.empty() || value.data.back() != 0))
+        value.data.push_back(0);
+    if (!machine().registry(ref.hive).setValue(ref.path, valueName ? valueName : "", std::move(value)))
+        return ERROR_INVALID_PARAMETER;
+    machine().registryChanged(ref.hive);
+    return ERROR_SUCCESS;
+}
+
+LSTATUS RegDeleteKeyA(HKEY key, LPCSTR subKey) {
+    session().journal().call("RegDeleteKeyA", key, Quoted{subKey});
+    if (!subKey) return ERROR_INVALID_PARAMETER;
+    KeyRef ref;
+    std::string path;
+    if (LONG error = resolve(key, ref)) return error;
+    if (LONG error = subPath(ref, subKey, path)) return error;
+    host::RegistryTree& tree = machine().registry(ref.hive);
+    if (!tree.keyExists(path)) return ERROR_FILE_NOT_FOUND;
+    // The predefined roots themselves cannot be deleted.
+    if (path.empty() || (ref.predefined && path == ref.path)) return ERROR_ACCESS_DENIED;
+    if (!mayWrite(ref, kWriteRights)) return ERROR_ACCESS_DENIED;
+    switch (tree.deleteKey(path)) {
+        case host::RegistryTree::DeleteResult::Deleted: break;
+        case host::RegistryTree::DeleteResult::NotFound: return ERROR_FILE_NOT_FOUND;
+        case host::RegistryTree::DeleteResult::HasSubkeys: return ERROR_ACCESS_DENIED;
+    }
+    machine().registryChanged(ref.hive);
+    return ERROR_SUCCESS;
+}
+
+LSTATUS RegDeleteValueA(HKEY key, LPCSTR valueName) {
+    session().journal().call("RegDeleteValueA", key, Quoted{valueName});
+    KeyRef ref;
+    if (LONG error = resolve(key, ref)) return error;
+    if (!mayWrite(ref, KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
+    if (!machine().registry(ref.hive).deleteValue(ref.path, valueName ? valueName : ""))
+        return ERROR_FILE_NOT_FOUND;
+    machine().registryChanged(ref.hive);
+    return ERROR_SUCCESS;
+}
+
+LSTATUS RegCloseKey(HKEY key) {
+    session().journal().call("RegCloseKey", key);
+    if (predefinedKey(key)) return ERROR_SUCCESS;
+    return state().open.erase(key.value) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+}

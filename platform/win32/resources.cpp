@@ -1,0 +1,126 @@
+#include "win32/resources.h"
+
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <strings.h>
+
+#include "win32/errors.h"
+#include "win32/session.h"
+
+namespace win32 {
+namespace {
+
+constexpr DWORD ERROR_RESOURCE_DATA_NOT_FOUND = 1812;
+
+// HRSRC and HGLOBAL values, one of each per entry and stable for the session, as the real
+// ones point into the mapped image.
+struct ResourceHandles {
+    std::map<const ResourceEntry*, std::uint32_t> infoOf, dataOf;
+    std::map<std::uint32_t, const ResourceEntry*> byInfo, byData;
+};
+
+// "#128" names the number 128, as an integer resource would.
+bool matches(const ResourceName& stored, LPCSTR wanted) {
+    if (IS_INTRESOURCE(wanted)) return stored.id != 0 && stored.id == reinterpret_cast<std::uintptr_t>(wanted);
+    if (wanted[0] == '#') {
+        char* end = nullptr;
+        unsigned long id = std::strtoul(wanted + 1, &end, 10);
+        return wanted[1] != '\0' && *end == '\0' && stored.id != 0 && stored.id == id;
+    }
+    return stored.text && strcasecmp(stored.text, wanted) == 0;
+}
+
+Raw nameArg(LPCSTR name) {
+    if (IS_INTRESOURCE(name)) return Raw{std::to_string(reinterpret_cast<std::uintptr_t>(name))};
+    return Raw{journalArg(name)};
+}
+
+bool ownModule(HMODULE module) { return !module || module == session().instance(); }
+
+const ResourceEntry* entryOf(const std::map<std::uint32_t, const ResourceEntry*>& table, std::uint32_t value) {
+    auto found = table.find(value);
+    return found == table.end() ? nullptr : found->second;
+}
+
+std::uint32_t handleFor(std::map<const ResourceEntry*, std::uint32_t>& values,
+                        std::map<std::uint32_t, const ResourceEntry*>& entries, const ResourceEntry* entry) {
+    auto [it, fresh] = values.try_emplace(entry, 0);
+    if (fresh) {
+        it->second = session().newHandleValue();
+        entries[it->second] = entry;
+    }
+    return it->second;
+}
+
+}  // namespace
+
+const ResourceEntry* findResource(const ResourceModule& module, LPCSTR name, LPCSTR type) {
+    const ResourceEntry* best = nullptr;
+    int bestRank = 3;
+    for (const ResourceEntry& e : module.entries) {
+        if (!matches(e.type, type) || !matches(e.name, name)) continue;
+        int rank = e.language == 0 ? 0 : e.language == 0x0409 ? 1 : 2;
+        if (rank < bestRank) best = &e, bestRank = rank;
+    }
+    return best;
+}
+
+std::span<const std::uint8_t> resourceBytes(LPCSTR name, LPCSTR type) {
+    const ResourceModule* module = session().resources();
+    const ResourceEntry* entry = module ? findResource(*module, name, type) : nullptr;
+    return entry ? entry->bytes() : std::span<const std::uint8_t>{};
+}
+
+}  // namespace win32
+
+using namespace win32;
+
+HRSRC FindResourceA(HMODULE hModule, LPCSTR lpName, LPCSTR lpType) {
+    session().journal().call("FindResourceA", hModule, nameArg(lpName), nameArg(lpType));
+    if (!ownModule(hModule)) {
+        session().lastError = ERROR_INVALID_HANDLE;
+        return nullptr;
+    }
+    const ResourceModule* module = session().resources();
+    if (!module || module->entries.empty()) {
+        session().lastError = ERROR_RESOURCE_DATA_NOT_FOUND;
+        return nullptr;
+    }
+    if (const ResourceEntry* entry = findResource(*module, lpName, lpType)) {
+        auto& handles = session().state<ResourceHandles>();
+        return HRSRC(handleFor(handles.infoOf, handles.byInfo, entry));
+    }
+    bool typeKnown = false;
+    for (const ResourceEntry& e : module->entries) typeKnown = typeKnown || matches(e.type, lpType);
+    session().lastError = typeKnown ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_RESOURCE_TYPE_NOT_FOUND;
+    return nullptr;
+}
+
+HGLOBAL LoadResource(HMODULE hModule, HRSRC hResInfo) {
+    session().journal().call("LoadResource", hModule, hResInfo);
+    auto& handles = session().state<ResourceHandles>();
+    const ResourceEntry* entry = entryOf(handles.byInfo, hResInfo.value);
+    if (!ownModule(hModule) || !entry) {
+        session().lastError = ERROR_INVALID_HANDLE;
+        return nullptr;
+    }
+    return HGLOBAL(handleFor(handles.dataOf, handles.byData, entry));
+}
+
+LPVOID LockResource(HGLOBAL hResData) {
+    session().journal().call("LockResource", hResData);
+    const ResourceEntry* entry = entryOf(session().state<ResourceHandles>().byData, hResData.value);
+    // Resources are read-only, as in a mapped image; the signature is the platform's.
+    return entry ? const_cast<std::uint8_t*>(entry->data) : nullptr;
+}
+
+DWORD SizeofResource(HMODULE hModule, HRSRC hResInfo) {
+    session().journal().call("SizeofResource", hModule, hResInfo);
+    const ResourceEntry* entry = entryOf(session().state<ResourceHandles>().byInfo, hResInfo.value);
+    if (!ownModule(hModule) || !entry) {
+        session().lastError = ERROR_INVALID_HANDLE;
+        return 0;
+    }
+    return DWORD(entry->size);
+}

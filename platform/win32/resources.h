@@ -1,0 +1,58 @@
+// Resources: what the build compiled into the program (harnolt_resources), found and read back
+// with the kernel32 calls. The table is the session's; the instance handle names it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "win32/types.h"
+
+namespace win32 {
+
+// A resource type or name as stored: a number (id != 0), or a text kept upper-cased.
+struct ResourceName {
+    std::uint16_t id = 0;
+    const char* text = nullptr;
+};
+
+struct ResourceEntry {
+    ResourceName type;
+    ResourceName name;
+    std::uint16_t language = 0;
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+
+    std::span<const std::uint8_t> bytes() const { return {data, size}; }
+};
+
+// One program's resources, as rescomp generates them.
+struct ResourceModule {
+    std::span<const ResourceEntry> entries;
+};
+
+// The lookup behind FindResourceA, for the platform's own use (dialogs, icons): not journalled.
+// Names and types are as FindResourceA takes them. Prefers a language-neutral entry, then
+// English (United States), then the first one.
+const ResourceEntry* findResource(const ResourceModule& module, LPCSTR name, LPCSTR type);
+
+// The bytes of a resource of the session's module, or an empty span when there is none.
+std::span<const std::uint8_t> resourceBytes(LPCSTR name, LPCSTR type);
+
+}  // namespace win32
+
+// Defined by the resources compiled into each program (harnolt_resources in cmake/Resources.cmake).
+const win32::ResourceModule& harnoltResources();
+
+inline LPSTR const RT_ICON = MAKEINTRESOURCEA(3);
+inline LPSTR const RT_DIALOG = MAKEINTRESOURCEA(5);
+inline LPSTR const RT_RCDATA = MAKEINTRESOURCEA(10);
+inline LPSTR const RT_GROUP_ICON = MAKEINTRESOURCEA(14);
+inline LPSTR const RT_VERSION = MAKEINTRESOURCEA(16);
+
+// hModule is null or the session's instance. A name or type is MAKEINTRESOURCEA(id), "#id" or a
+// text, which matches without regard to case.
+HRSRC FindResourceA(HMODULE hModule, LPCSTR lpName, LPCSTR lpType);
+HGLOBAL LoadResource(HMODULE hModule, HRSRC hResInfo);
+LPVOID LockResource(HGLOBAL hResData);
+DWORD SizeofResource(HMODULE hModule, HRSRC hResInfo);

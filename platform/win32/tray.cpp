@@ -1,0 +1,98 @@
+// Tray icons: the record's icon, tip and callback message, kept per window and identifier.
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "win32/errors.h"
+#include "win32/icons.h"
+#include "win32/session.h"
+#include "win32/shell.h"
+#include "win32/window_manager.h"
+
+namespace win32 {
+namespace {
+
+struct TrayEntry {
+    UINT flags = 0;
+    UINT callbackMessage = 0;
+    HICON icon;
+    std::string tip;
+};
+
+struct TrayState {
+    std::map<std::pair<std::uint32_t, UINT>, TrayEntry> icons;
+};
+
+std::string tipOf(const NOTIFYICONDATAA& data) {
+    return std::string(data.szTip, strnlen(data.szTip, sizeof data.szTip));
+}
+
+std::string describe(const NOTIFYICONDATAA& d) {
+    return "{cbSize=" + std::to_string(d.cbSize) + ", hWnd=" + journalArg(d.hWnd) +
+           ", uID=" + std::to_string(d.uID) + ", uFlags=" + std::to_string(d.uFlags) +
+           ", uCallbackMessage=" + std::to_string(d.uCallbackMessage) + ", hIcon=" + journalArg(d.hIcon) +
+           ", szTip=" + journalArg(tipOf(d)) + "}";
+}
+
+host::TrayIcon trayIconOf(const TrayEntry& entry) {
+    host::TrayIcon icon;
+    if (const host::Image* image = iconImage(entry.icon, 16)) icon.image = *image;
+    icon.tip = entry.tip;
+    return icon;
+}
+
+// Applies the members that the record's flags name.
+void apply(TrayEntry& entry, const NOTIFYICONDATAA& d) {
+    entry.flags |= d.uFlags;
+    if (d.uFlags & NIF_MESSAGE) entry.callbackMessage = d.uCallbackMessage;
+    if (d.uFlags & NIF_ICON) entry.icon = d.hIcon;
+    if (d.uFlags & NIF_TIP) entry.tip = tipOf(d);
+}
+
+}  // namespace
+
+void deliverTrayMouse(HWND window, UINT id, UINT mouseMessage) {
+    auto& icons = session().state<TrayState>().icons;
+    auto found = icons.find({window.value, id});
+    if (found == icons.end() || !(found->second.flags & NIF_MESSAGE)) return;
+    sendMessage(window, found->second.callbackMessage, id, static_cast<LPARAM>(mouseMessage));
+}
+
+}  // namespace win32
+
+using namespace win32;
+
+BOOL Shell_NotifyIconA(DWORD message, PNOTIFYICONDATAA data) {
+    if (!data) {
+        session().journal().call("Shell_NotifyIconA", message, static_cast<const void*>(nullptr));
+        return FALSE;
+    }
+    session().journal().call("Shell_NotifyIconA", message, Raw{describe(*data)});
+    if (data->cbSize != sizeof(NOTIFYICONDATAA) || !windowManager().find(data->hWnd)) return FALSE;
+    auto& icons = session().state<TrayState>().icons;
+    auto key = std::make_pair(data->hWnd.value, data->uID);
+    auto& display = session().display();
+    switch (message) {
+        case NIM_ADD: {
+            if (icons.count(key)) return FALSE;
+            TrayEntry entry;
+            apply(entry, *data);
+            if (!display.addTrayIcon(data->hWnd.value, data->uID, trayIconOf(entry))) return FALSE;
+            icons[key] = entry;
+            return TRUE;
+        }
+        case NIM_MODIFY: {
+            auto found = icons.find(key);
+            if (found == icons.end()) return FALSE;
+            apply(found->second, *data);
+            return display.modifyTrayIcon(data->hWnd.value, data->uID, trayIconOf(found->second)) ? TRUE : FALSE;
+        }
+        case NIM_DELETE: {
+            // The icon is found by window and identifier alone; the other members do not matter.
+            if (!icons.erase(key)) return FALSE;
+            return display.removeTrayIcon(data->hWnd.value, data->uID) ? TRUE : FALSE;
+        }
+        default:
+            return FALSE;
+    }
+}

@@ -1,0 +1,521 @@
+// Window classes and windows: creation, destruction, data, text, geometry, focus.
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "win32/errors.h"
+#include "win32/session.h"
+#include "win32/window_manager.h"
+
+namespace win32 {
+namespace {
+
+std::string lower(std::string_view text) {
+    std::string out(text);
+    for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// Class names may be passed as an atom (a small number) in place of a text.
+std::string classNameOf(LPCSTR name) {
+    if (IS_INTRESOURCE(name)) {
+        auto atom = static_cast<ATOM>(reinterpret_cast<std::uintptr_t>(name));
+        auto found = windowManager().atoms.find(atom);
+        return found == windowManager().atoms.end() ? std::string() : found->second;
+    }
+    return name;
+}
+
+host::WindowInfo infoOf(const Window& w) {
+    host::WindowInfo info;
+    info.className = w.className;
+    info.title = w.text;
+    info.rect = w.rect;
+    info.visible = (w.style & WS_VISIBLE) != 0;
+    info.popup = (w.style & WS_POPUP) && !(w.style & WS_CAPTION);
+    info.taskbarButton = info.visible && ((w.exStyle & WS_EX_APPWINDOW) ||
+                                          (!w.owner && !(w.exStyle & WS_EX_TOOLWINDOW)));
+    return info;
+}
+
+void destroyTree(HWND handle) {
+    auto& wm = windowManager();
+    Window* w = wm.find(handle);
+    if (!w || w->destroying) return;
+    w->destroying = true;
+    // Owned top-level windows go first, as on Windows.
+    for (auto owned : std::vector<HWND>(wm.topLevel)) {
+        if (Window* o = wm.find(owned); o && o->owner == handle) destroyTree(owned);
+    }
+    if (isTopLevel(*w) && (w->style & WS_VISIBLE)) {
+        w->style &= ~WS_VISIBLE;
+        syncWithDisplay(*w);
+    }
+    sendMessage(handle, WM_DESTROY);
+    for (auto child : std::vector<HWND>(w->children)) destroyTree(child);
+    sendMessage(handle, WM_NCDESTROY);
+
+    std::erase_if(wm.timers, [&](const Timer& t) { return t.window == handle; });
+    std::erase_if(wm.posted, [&](const MSG& m) { return m.hwnd == handle; });
+    if (wm.focus == handle) wm.focus = nullptr;
+    if (wm.active == handle) wm.active = nullptr;
+    if (wm.capture == handle) wm.capture = nullptr;
+    if (wm.foreground == handle) wm.foreground = nullptr;
+    if (w->parent) {
+        if (Window* p = wm.find(w->parent)) std::erase(p->children, handle);
+    } else {
+        std::erase(wm.topLevel, handle);
+        session().display().windowDestroyed(handle.value);
+    }
+    wm.windows.erase(handle.value);
+}
+
+}  // namespace
+
+Window* WindowManager::find(HWND handle) {
+    auto found = windows.find(handle.value);
+    return found == windows.end() ? nullptr : found->second.get();
+}
+
+WindowManager& windowManager() { return session().state<WindowManager>(); }
+
+Window* windowOf(HWND handle) {
+    Window* w = windowManager().find(handle);
+    if (!w) session().lastError = ERROR_INVALID_WINDOW_HANDLE;
+    return w;
+}
+
+bool isTopLevel(const Window& w) { return !w.parent; }
+
+HWND topLevelOf(HWND handle) {
+    Window* w = windowManager().find(handle);
+    while (w && w->parent) w = windowManager().find(w->parent);
+    return w ? w->handle : HWND{};
+}
+
+bool isShown(HWND handle) {
+    for (Window* w = windowManager().find(handle); w; w = windowManager().find(w->parent)) {
+        if (!(w->style & WS_VISIBLE)) return false;
+        if (!w->parent) return true;
+    }
+    return false;
+}
+
+FrameInsets frameInsets(DWORD style, DWORD exStyle) {
+    FrameInsets f;
+    int border = 0;
+    if ((style & WS_CAPTION) == WS_CAPTION || (style & WS_DLGFRAME) || (exStyle & WS_EX_DLGMODALFRAME) ||
+        (style & WS_THICKFRAME))
+        border = 3;
+    else if (style & WS_BORDER)
+        border = 1;
+    f.left = f.right = f.bottom = f.top = border;
+    if ((style & WS_CAPTION) == WS_CAPTION) f.top += 18;
+    return f;
+}
+
+host::Rect clientRect(const Window& w) {
+    FrameInsets f = frameInsets(w.style, w.exStyle);
+    int width = std::max(0, w.rect.width() - f.left - f.right);
+    int height = std::max(0, w.rect.height() - f.top - f.bottom);
+    return {0, 0, width, height};
+}
+
+host::Point clientOriginOnScreen(const Window& w) {
+    FrameInsets f = frameInsets(w.style, w.exStyle);
+    host::Point origin{w.rect.left + f.left, w.rect.top + f.top};
+    if (w.parent) {
+        if (Window* p = windowManager().find(w.parent)) {
+            host::Point parentOrigin = clientOriginOnScreen(*p);
+            origin.x += parentOrigin.x;
+            origin.y += parentOrigin.y;
+        }
+    }
+    return origin;
+}
+
+void syncWithDisplay(const Window& w) {
+    if (isTopLevel(w)) session().display().windowChanged(w.handle.value, infoOf(w));
+}
+
+HWND windowAtPoint(host::Point p) {
+    auto& wm = windowManager();
+    for (auto it = wm.topLevel.rbegin(); it != wm.topLevel.rend(); ++it) {
+        Window* top = wm.find(*it);
+        if (!top || !(top->style & WS_VISIBLE) || !top->rect.contains(p)) continue;
+        Window* hit = top;
+        for (bool descended = true; descended;) {
+            descended = false;
+            host::Point origin = clientOriginOnScreen(*hit);
+            host::Point local{p.x - origin.x, p.y - origin.y};
+            for (auto child = hit->children.rbegin(); child != hit->children.rend(); ++child) {
+                Window* c = wm.find(*child);
+                if (c && (c->style & WS_VISIBLE) && c->rect.contains(local)) {
+                    hit = c;
+                    descended = true;
+                    break;
+                }
+            }
+        }
+        return hit->handle;
+    }
+    return nullptr;
+}
+
+}  // namespace win32
+
+using namespace win32;
+
+ATOM RegisterClassA(const WNDCLASSA* wc) {
+    session().journal().call("RegisterClassA", wc ? wc->lpszClassName : nullptr);
+    if (!wc || !wc->lpszClassName || !wc->lpfnWndProc) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    auto key = lower(wc->lpszClassName);
+    auto& classes = windowManager().classes;
+    if (classes.count(key)) {
+        SetLastError(ERROR_CLASS_ALREADY_EXISTS);
+        return 0;
+    }
+    classes[key] = WindowClass{wc->lpszClassName, wc->style, wc->lpfnWndProc, wc->hInstance,
+                               wc->hIcon, wc->hbrBackground, wc->cbWndExtra};
+    ATOM atom = windowManager().nextAtom++;
+    windowManager().atoms[atom] = key;
+    return atom;
+}
+
+BOOL UnregisterClassA(LPCSTR className, HINSTANCE) {
+    if (IS_INTRESOURCE(className)) return FALSE;
+    return windowManager().classes.erase(lower(className)) ? TRUE : FALSE;
+}
+
+HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
+                     int width, int height, HWND parent, HMENU menuOrId, HINSTANCE instance,
+                     LPVOID param) {
+    auto& wm = windowManager();
+    std::string name = classNameOf(className);
+    session().journal().call("CreateWindowExA", Hex{exStyle}, name.c_str(), Quoted{windowName},
+                             Hex{style}, x, y, width, height, parent, menuOrId.value);
+    auto found = wm.classes.find(lower(name));
+    if (found == wm.classes.end() && registerSystemClass(lower(name))) found = wm.classes.find(lower(name));
+    if (found == wm.classes.end()) {
+        SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
+        return nullptr;
+    }
+    Window* parentWindow = nullptr;
+    if (parent) {
+        parentWindow = windowOf(parent);
+        if (!parentWindow) return nullptr;
+    }
+    bool child = (style & WS_CHILD) != 0;
+    if (child && !parentWindow) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    if (x == CW_USEDEFAULT) x = y = 0;
+    if (width == CW_USEDEFAULT) width = height = 0;
+
+    auto window = std::make_unique<Window>();
+    Window& w = *window;
+    w.handle = HWND(session().newHandleValue());
+    w.className = found->second.name;
+    w.proc = found->second.proc;
+    w.text = windowName ? windowName : "";
+    w.style = style & ~WS_VISIBLE;  // shown after creation, as Windows does
+    w.exStyle = exStyle;
+    if (child) {
+        w.parent = parent;
+        w.id = static_cast<int>(menuOrId.value);
+    } else {
+        w.owner = parent ? topLevelOf(parent) : HWND{};
+    }
+    w.rect = {x, y, x + width, y + height};
+    w.extra.assign(static_cast<std::size_t>(std::max(0, found->second.windowExtraBytes) + 7) / 8, 0);
+    HWND handle = w.handle;
+    wm.windows.emplace(handle.value, std::move(window));
+    if (child) {
+        parentWindow->children.push_back(handle);
+    } else {
+        wm.topLevel.push_back(handle);
+        session().display().windowCreated(handle.value, infoOf(w));
+    }
+
+    CREATESTRUCTA cs{param, instance, menuOrId, parent, height, width, y, x,
+                     static_cast<LONG>(style), windowName, name.c_str(), exStyle};
+    if (!sendMessage(handle, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs)) ||
+        sendMessage(handle, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
+        destroyTree(handle);
+        return nullptr;
+    }
+    if (!wm.find(handle)) return nullptr;
+    if (style & WS_VISIBLE) ShowWindow(handle, SW_SHOW);
+    return handle;
+}
+
+BOOL DestroyWindow(HWND handle) {
+    session().journal().call("DestroyWindow", handle);
+    if (!windowOf(handle)) return FALSE;
+    destroyTree(handle);
+    return TRUE;
+}
+
+BOOL IsWindow(HWND handle) { return windowManager().find(handle) ? TRUE : FALSE; }
+
+LONG_PTR GetWindowLongPtrA(HWND handle, int index) {
+    Window* w = windowOf(handle);
+    if (!w) return 0;
+    switch (index) {
+        case GWLP_WNDPROC: return reinterpret_cast<LONG_PTR>(w->proc);
+        case GWLP_HINSTANCE: return session().instance().value;
+        case GWLP_ID: return w->id;
+        case GWL_STYLE: return static_cast<LONG>(w->style);
+        case GWL_EXSTYLE: return static_cast<LONG>(w->exStyle);
+        case GWLP_USERDATA: return w->userData;
+        default:
+            if (index >= 0 && static_cast<std::size_t>(index / 8) < w->extra.size() && index % 8 == 0)
+                return w->extra[static_cast<std::size_t>(index / 8)];
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return 0;
+    }
+}
+
+LONG_PTR SetWindowLongPtrA(HWND handle, int index, LONG_PTR value) {
+    Window* w = windowOf(handle);
+    if (!w) return 0;
+    LONG_PTR old = GetWindowLongPtrA(handle, index);
+    switch (index) {
+        case GWLP_WNDPROC: w->proc = reinterpret_cast<WNDPROC>(value); break;
+        case GWLP_ID: w->id = static_cast<int>(value); break;
+        case GWL_STYLE: w->style = static_cast<DWORD>(value); syncWithDisplay(*w); break;
+        case GWL_EXSTYLE: w->exStyle = static_cast<DWORD>(value); syncWithDisplay(*w); break;
+        case GWLP_USERDATA: w->userData = value; break;
+        default:
+            if (index >= 0 && static_cast<std::size_t>(index / 8) < w->extra.size() && index % 8 == 0)
+                w->extra[static_cast<std::size_t>(index / 8)] = value;
+            else
+                SetLastError(ERROR_INVALID_PARAMETER);
+    }
+    return old;
+}
+
+BOOL ShowWindow(HWND handle, int command) {
+    Window* w = windowOf(handle);
+    if (!w) return FALSE;
+    BOOL wasVisible = (w->style & WS_VISIBLE) ? TRUE : FALSE;
+    bool show = command != SW_HIDE;
+    DWORD before = w->style;
+    if (command == SW_MINIMIZE || command == SW_SHOWMINIMIZED) w->style |= WS_MINIMIZE;
+    if (command == SW_RESTORE || command == SW_SHOWNORMAL) w->style &= ~WS_MINIMIZE;
+    if (show) w->style |= WS_VISIBLE; else w->style &= ~WS_VISIBLE;
+    if (w->style != before) {
+        sendMessage(handle, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
+        if (show) {
+            w->needsPaint = w->needsErase = true;
+            for (auto child : w->children) InvalidateRect(child, nullptr, TRUE);
+        }
+        if (isTopLevel(*w)) syncWithDisplay(*w);
+        else if (Window* top = windowManager().find(topLevelOf(handle))) top->needsPaint = true;
+    }
+    return wasVisible;
+}
+
+BOOL IsWindowVisible(HWND handle) { return isShown(handle) ? TRUE : FALSE; }
+
+BOOL IsIconic(HWND handle) {
+    session().journal().call("IsIconic", handle);
+    Window* w = windowManager().find(handle);
+    return w && (w->style & WS_MINIMIZE) ? TRUE : FALSE;
+}
+
+BOOL EnableWindow(HWND handle, BOOL enable) {
+    Window* w = windowOf(handle);
+    if (!w) return FALSE;
+    BOOL wasDisabled = (w->style & WS_DISABLED) ? TRUE : FALSE;
+    DWORD before = w->style;
+    if (enable) w->style &= ~WS_DISABLED; else w->style |= WS_DISABLED;
+    if (before != w->style) {
+        sendMessage(handle, WM_ENABLE, enable ? TRUE : FALSE, 0);
+        InvalidateRect(handle, nullptr, TRUE);
+    }
+    return wasDisabled;
+}
+
+BOOL IsWindowEnabled(HWND handle) {
+    Window* w = windowManager().find(handle);
+    return w && !(w->style & WS_DISABLED) ? TRUE : FALSE;
+}
+
+BOOL SetWindowTextA(HWND handle, LPCSTR text) {
+    if (!windowOf(handle)) return FALSE;
+    return sendMessage(handle, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : "")) ? TRUE : FALSE;
+}
+
+int GetWindowTextA(HWND handle, LPSTR buffer, int size) {
+    if (!windowOf(handle) || !buffer || size <= 0) return 0;
+    return static_cast<int>(sendMessage(handle, WM_GETTEXT, static_cast<WPARAM>(size),
+                                        reinterpret_cast<LPARAM>(buffer)));
+}
+
+int GetWindowTextLengthA(HWND handle) {
+    if (!windowOf(handle)) return 0;
+    return static_cast<int>(sendMessage(handle, WM_GETTEXTLENGTH));
+}
+
+HWND GetParent(HWND handle) {
+    Window* w = windowOf(handle);
+    if (!w) return nullptr;
+    return w->parent ? w->parent : w->owner;
+}
+
+HWND GetDlgItem(HWND dialog, int id) {
+    Window* w = windowOf(dialog);
+    if (!w) return nullptr;
+    for (auto child : w->children) {
+        if (Window* c = windowManager().find(child); c && c->id == id) return child;
+    }
+    return nullptr;
+}
+
+int GetDlgCtrlID(HWND handle) {
+    Window* w = windowOf(handle);
+    return w ? w->id : 0;
+}
+
+BOOL GetClientRect(HWND handle, LPRECT rect) {
+    session().journal().call("GetClientRect", handle);
+    Window* w = windowOf(handle);
+    if (!w || !rect) return FALSE;
+    host::Rect r = clientRect(*w);
+    *rect = {r.left, r.top, r.right, r.bottom};
+    return TRUE;
+}
+
+BOOL GetWindowRect(HWND handle, LPRECT rect) {
+    Window* w = windowOf(handle);
+    if (!w || !rect) return FALSE;
+    host::Rect r = w->rect;
+    if (w->parent) {
+        if (Window* p = windowManager().find(w->parent)) {
+            host::Point o = clientOriginOnScreen(*p);
+            r = {r.left + o.x, r.top + o.y, r.right + o.x, r.bottom + o.y};
+        }
+    }
+    *rect = {r.left, r.top, r.right, r.bottom};
+    return TRUE;
+}
+
+BOOL MoveWindow(HWND handle, int x, int y, int width, int height, BOOL repaint) {
+    Window* w = windowOf(handle);
+    if (!w) return FALSE;
+    w->rect = {x, y, x + width, y + height};
+    host::Rect client = clientRect(*w);
+    sendMessage(handle, WM_MOVE, 0, MAKELPARAM(WORD(x), WORD(y)));
+    sendMessage(handle, WM_SIZE, 0, MAKELPARAM(WORD(client.width()), WORD(client.height())));
+    if (isTopLevel(*w)) syncWithDisplay(*w);
+    if (repaint) InvalidateRect(handle, nullptr, TRUE);
+    return TRUE;
+}
+
+BOOL ClientToScreen(HWND handle, LPPOINT point) {
+    Window* w = windowOf(handle);
+    if (!w || !point) return FALSE;
+    host::Point o = clientOriginOnScreen(*w);
+    point->x += o.x;
+    point->y += o.y;
+    return TRUE;
+}
+
+BOOL ScreenToClient(HWND handle, LPPOINT point) {
+    Window* w = windowOf(handle);
+    if (!w || !point) return FALSE;
+    host::Point o = clientOriginOnScreen(*w);
+    point->x -= o.x;
+    point->y -= o.y;
+    return TRUE;
+}
+
+HWND SetFocus(HWND handle) {
+    auto& wm = windowManager();
+    HWND previous = wm.focus;
+    if (handle && !windowOf(handle)) return nullptr;
+    if (previous == handle) return previous;
+    wm.focus = handle;
+    if (previous && wm.find(previous)) {
+        sendMessage(previous, WM_KILLFOCUS, handle.value, 0);
+        InvalidateRect(previous, nullptr, FALSE);
+    }
+    if (handle) {
+        wm.active = topLevelOf(handle);
+        sendMessage(handle, WM_SETFOCUS, previous.value, 0);
+        InvalidateRect(handle, nullptr, FALSE);
+    }
+    return previous;
+}
+
+HWND GetFocus() { return windowManager().focus; }
+HWND GetActiveWindow() { return windowManager().active; }
+
+HWND SetActiveWindow(HWND handle) {
+    HWND previous = windowManager().active;
+    if (windowOf(handle)) windowManager().active = topLevelOf(handle);
+    return previous;
+}
+
+BOOL SetForegroundWindow(HWND handle) {
+    session().journal().call("SetForegroundWindow", handle);
+    if (!windowOf(handle)) return FALSE;
+    auto& wm = windowManager();
+    wm.foreground = wm.active = topLevelOf(handle);
+    session().display().setForeground(wm.foreground.value);
+    return TRUE;
+}
+
+HWND GetForegroundWindow() { return windowManager().foreground; }
+
+HWND SetCapture(HWND handle) {
+    HWND previous = windowManager().capture;
+    windowManager().capture = handle;
+    return previous;
+}
+
+BOOL ReleaseCapture() {
+    windowManager().capture = nullptr;
+    return TRUE;
+}
+
+HWND GetCapture() { return windowManager().capture; }
+
+BOOL InvalidateRect(HWND handle, const RECT*, BOOL erase) {
+    Window* w = windowManager().find(handle);
+    if (!w) return FALSE;
+    w->needsPaint = true;
+    if (erase) w->needsErase = true;
+    // A child paints into its top-level window's frame, so that frame is shown again too.
+    if (Window* top = windowManager().find(topLevelOf(handle)); top && top != w) top->needsPaint = true;
+    return TRUE;
+}
+
+BOOL UpdateWindow(HWND handle) {
+    Window* w = windowOf(handle);
+    if (!w) return FALSE;
+    if (w->needsPaint && isShown(handle)) sendMessage(handle, WM_PAINT);
+    return TRUE;
+}
+
+HWND FindWindowA(LPCSTR className, LPCSTR windowName) {
+    session().journal().call("FindWindowA", Quoted{className}, Quoted{windowName});
+    auto& wm = windowManager();
+    for (auto handle : wm.topLevel) {
+        Window* w = wm.find(handle);
+        if (!w) continue;
+        bool classMatches = !className || lower(w->className) == lower(className);
+        bool titleMatches = !windowName || w->text == windowName;
+        if (classMatches && titleMatches) return handle;
+    }
+    if (className && windowName && session().display().foreignWindowExists(className, windowName)) {
+        // Another program's window: a handle that names it for this session.
+        return HWND(0xF0000000u);
+    }
+    return nullptr;
+}
