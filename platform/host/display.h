@@ -122,7 +122,8 @@ public:
     virtual Rect screen() = 0;
 
     // The display's clock, and the wait for input: the next event, or nothing once the
-    // deadline has passed. Without a deadline it waits until input comes.
+    // deadline has passed or something else may need the program's attention. Without a
+    // deadline it waits until input comes.
     virtual Millis now() = 0;
     virtual std::optional<InputEvent> nextInput(std::optional<Millis> deadline) = 0;
 };

@@ -10,7 +10,25 @@ inline constexpr DWORD SS_CENTER = 0x0001;
 inline constexpr DWORD SS_RIGHT = 0x0002;
 inline constexpr DWORD SS_ICON = 0x0003;
 
+inline constexpr DWORD BS_TYPEMASK = 0x000F;
+inline constexpr DWORD PBS_SMOOTH = 0x01;
+
 inline constexpr UINT BN_CLICKED = 0;
+inline constexpr UINT BST_PUSHED = 0x0004;
+inline constexpr UINT BST_FOCUS = 0x0008;
+
+// WM_GETDLGCODE answers: what keys a control wants and what kind of control it is.
+inline constexpr UINT DLGC_WANTARROWS = 0x0001;
+inline constexpr UINT DLGC_WANTTAB = 0x0002;
+inline constexpr UINT DLGC_WANTALLKEYS = 0x0004;
+inline constexpr UINT DLGC_WANTMESSAGE = 0x0004;
+inline constexpr UINT DLGC_DEFPUSHBUTTON = 0x0010;
+inline constexpr UINT DLGC_UNDEFPUSHBUTTON = 0x0020;
+inline constexpr UINT DLGC_WANTCHARS = 0x0080;
+inline constexpr UINT DLGC_STATIC = 0x0100;
+inline constexpr UINT DLGC_BUTTON = 0x2000;
+
+inline constexpr WPARAM MAKEWPARAM(WORD low, WORD high) { return WPARAM(MAKELONG(low, high)); }
 inline constexpr UINT BM_GETSTATE = 0x00F2;
 inline constexpr UINT BM_SETSTATE = 0x00F3;
 inline constexpr UINT BM_SETSTYLE = 0x00F4;
@@ -26,6 +44,11 @@ inline constexpr UINT PBM_STEPIT = 0x0405;
 inline constexpr UINT PBM_SETRANGE32 = 0x0406;
 inline constexpr UINT PBM_GETRANGE = 0x0407;
 inline constexpr UINT PBM_GETPOS = 0x0408;
+
+struct PBRANGE {
+    int iLow;
+    int iHigh;
+};
 
 struct INITCOMMONCONTROLSEX {
     DWORD dwSize;

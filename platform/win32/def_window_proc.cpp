@@ -1,11 +1,32 @@
 // Default handling of window messages.
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
+#include "win32/device_context.h"
+#include "win32/frame.h"
+#include "win32/paint/classic_look.h"
 #include "win32/session.h"
 #include "win32/window_manager.h"
 
 using namespace win32;
+
+namespace {
+
+// Fills the client area with the class background, or the button face when the class has none.
+LRESULT eraseBackground(const Window& w, HDC dc) {
+    auto& classes = windowManager().classes;
+    std::string key = w.className;
+    for (auto& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    auto found = classes.find(key);
+    HBRUSH brush = found != classes.end() ? found->second.background : HBRUSH{};
+    paint::Canvas* canvas = canvasOf(dc);
+    if (!canvas) return 0;
+    canvas->fillRect(clientRect(w), brush ? brushColour(brush) : paint::colours::ButtonFace);
+    return 1;
+}
+
+}  // namespace
 
 LRESULT DefWindowProcA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
     Window* w = windowManager().find(handle);
@@ -34,12 +55,18 @@ LRESULT DefWindowProcA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) 
         case WM_SYSCOMMAND:
             if ((wParam & 0xFFF0) == SC_CLOSE) sendMessage(handle, WM_CLOSE);
             return 0;
-        case WM_PAINT:
-            w->needsPaint = false;
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            beginPaint(handle, &ps);
+            endPaint(handle, ps.hdc);
             return 0;
+        }
         case WM_ERASEBKGND:
-            w->needsErase = false;
-            return 1;
+        case WM_ICONERASEBKGND:
+            return eraseBackground(*w, HDC(static_cast<std::uint32_t>(wParam)));
+        case WM_NCDESTROY:
+            if (isTopLevel(*w)) forgetFrame(handle);
+            return 0;
         case WM_SETICON: {
             HICON old = wParam ? w->bigIcon : w->smallIcon;
             (wParam ? w->bigIcon : w->smallIcon) = HICON(static_cast<std::uint32_t>(lParam));

@@ -3,6 +3,7 @@
 
 #include "win32/paint/canvas.h"
 #include "win32/paint/text.h"
+#include "win32/gdi.h"
 #include "win32/types.h"
 
 namespace win32 {
@@ -11,11 +12,37 @@ struct DeviceContext {
     paint::Canvas* canvas = nullptr;  // origin at the window's client area, clipped to it
     HWND window;
     COLORREF textColor = 0;
+    host::Point origin;  // the window's client origin in canvas pixels
+    host::Rect clip;     // in canvas pixels
 };
 
 // The device context behind a handle, or null.
 DeviceContext* deviceContext(HDC dc);
+// The DC's canvas with its origin and clip in force, ready to draw on; null for a bad handle.
+// Several DCs may share a canvas, so take it again before each drawing.
+paint::Canvas* canvasOf(HDC dc);
 // The fonts of this session.
 paint::FontCache& fontCache();
+
+// Painting for the platform's own windows (DefWindowProc, controls): BeginPaint and EndPaint
+// without a journal line. fErase tells whether the background still needs erasing.
+HDC beginPaint(HWND window, PAINTSTRUCT* paint = nullptr);
+void endPaint(HWND window, HDC dc);
+HDC getDC(HWND window);
+void releaseDC(HDC dc);
+
+// The colour behind a brush handle (a system colour brush, COLOR_* + 1, or a solid brush).
+paint::Colour brushColour(HBRUSH brush);
+paint::Colour sysColour(int index);
+
+// Fonts the platform hands out as HFONT (the dialog manager's template fonts).
+HFONT fontHandle(const paint::FontRequest& font);
+paint::FontRequest fontOf(HFONT font);  // the dialog font for an unknown handle
+
+// The persistent pixels of a top-level window's client area, which its tree paints into
+// (present.cpp keeps them).
+paint::Canvas& clientCanvas(HWND topLevel);
+// Whether present.cpp is composing this top-level window right now.
+bool composing(HWND topLevel);
 
 }  // namespace win32

@@ -33,7 +33,7 @@ MSG stamp(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 bool treeNeedsPaint(const Window& w) {
-    if (w.needsPaint) return true;
+    if (w.needsPaint || w.framePending) return true;
     for (auto child : w.children) {
         if (Window* c = windowManager().find(child); c && (c->style & WS_VISIBLE) && treeNeedsPaint(*c))
             return true;

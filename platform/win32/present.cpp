@@ -1,24 +1,150 @@
-// Showing a top-level window's pixels on the display.
+// Composing a top-level window's pixels and showing them on the display.
+//
+// The client area's pixels persist between compositions, so only windows that were invalidated
+// paint again; a window that paints covers its children, which then paint too. When the tree's
+// shape changes (a window shown, hidden or moved) everything paints. The non-client frame is
+// drawn fresh each time around the client pixels.
+#include <map>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "win32/device_context.h"
+#include "win32/frame.h"
+#include "win32/icons.h"
+#include "win32/paint/classic_look.h"
 #include "win32/session.h"
 #include "win32/window_manager.h"
 
 namespace win32 {
 namespace {
 
-void paintTree(HWND handle) {
+using Shape = std::vector<std::tuple<std::uint32_t, int, int, int, int>>;
+
+struct PresentState {
+    std::map<std::uint32_t, paint::Canvas> clients;
+    std::map<std::uint32_t, Shape> shapes;
+    HWND composing;
+};
+
+PresentState& state() { return session().state<PresentState>(); }
+
+void shapeOf(HWND handle, Shape& out) {
     Window* w = windowManager().find(handle);
     if (!w || !(w->style & WS_VISIBLE)) return;
-    if (w->needsPaint) sendMessage(handle, WM_PAINT);
+    out.emplace_back(handle.value, w->rect.left, w->rect.top, w->rect.right, w->rect.bottom);
+    for (auto child : w->children) shapeOf(child, out);
+}
+
+void paintTree(HWND handle, bool force) {
+    Window* w = windowManager().find(handle);
+    if (!w || !(w->style & WS_VISIBLE)) return;
+    if (force) w->needsPaint = w->needsErase = true;
+    bool painted = w->needsPaint;
+    if (w->needsErase) {
+        HDC dc = getDC(handle);
+        bool erased = sendMessage(handle, WM_ERASEBKGND, dc.value) != 0;
+        releaseDC(dc);
+        if ((w = windowManager().find(handle)) == nullptr) return;
+        if (erased) w->needsErase = false;
+    }
+    if (painted && w->parent && frameInsets(w->style, w->exStyle).left == 1) {
+        // A child's plain border, drawn in its parent's coordinates.
+        HDC dc = getDC(w->parent);
+        if (paint::Canvas* canvas = canvasOf(dc)) canvas->frameRect(w->rect, paint::colours::WindowFrame);
+        releaseDC(dc);
+    }
+    if (w->needsPaint) {
+        sendMessage(handle, WM_PAINT);
+        if ((w = windowManager().find(handle)) == nullptr) return;
+        // A WM_PAINT that did not validate is not sent again and again.
+        w->needsPaint = w->needsErase = false;
+    }
+    for (auto child : std::vector<HWND>(w->children)) paintTree(child, force || painted);
+}
+
+void queryLabels(HWND handle, std::vector<host::Label>& labels) {
+    Window* w = windowManager().find(handle);
+    if (!w || !(w->style & WS_VISIBLE)) return;
+    sendMessage(handle, WM_QUERYLABELS, 0, reinterpret_cast<LPARAM>(&labels));
     if ((w = windowManager().find(handle)) == nullptr) return;
-    w->needsPaint = false;
-    for (auto child : std::vector<HWND>(w->children)) paintTree(child);
+    for (auto child : std::vector<HWND>(w->children)) queryLabels(child, labels);
+}
+
+paint::FrameLook frameLook(const Window& w) {
+    const host::Image* icon = nullptr;
+    if (HICON small = w.smallIcon ? w.smallIcon : w.bigIcon) icon = iconImage(small, 16);
+    auto& wm = windowManager();
+    return {.title = w.text, .smallIcon = icon, .active = !wm.active || wm.active == w.handle, .closeBox = true};
+}
+
+// The frame around the client pixels: caption and edges, a plain border, or nothing.
+paint::Canvas compose(const Window& w, const paint::Canvas& client) {
+    paint::Canvas frame(w.rect.width(), w.rect.height(), paint::colours::ButtonFace);
+    host::Rect all{0, 0, w.rect.width(), w.rect.height()};
+    FrameInsets f = frameInsets(w.style, w.exStyle);
+    if (hasCaption(w)) {
+        paint::drawWindowFrame(frame, fontCache(), all, frameLook(w));
+    } else if (f.left >= 3) {
+        paint::drawRaisedEdge(frame, all);
+    } else if (f.left == 1) {
+        frame.frameRect(all, paint::colours::WindowFrame);
+    }
+    frame.blit(client.image(), f.left, f.top);
+    return frame;
 }
 
 }  // namespace
 
+bool hasCaption(const Window& w) { return isTopLevel(w) && (w.style & WS_CAPTION) == WS_CAPTION; }
+
+std::optional<host::Rect> closeBoxOnScreen(const Window& w) {
+    if (!hasCaption(w)) return std::nullopt;
+    paint::FrameParts parts = paint::frameParts(w.rect, {.title = w.text, .smallIcon = nullptr, .active = true, .closeBox = true, .closePressed = false});
+    return parts.closeBox;
+}
+
+paint::Canvas& clientCanvas(HWND topLevel) {
+    paint::Canvas& canvas = state().clients[topLevel.value];
+    if (Window* w = windowManager().find(topLevel)) {
+        host::Rect r = clientRect(*w);
+        if (canvas.width() != r.width() || canvas.height() != r.height())
+            canvas.resize(r.width(), r.height(), paint::colours::ButtonFace);
+    }
+    return canvas;
+}
+
+bool composing(HWND topLevel) { return topLevel && state().composing == topLevel; }
+
 void presentTopLevel(HWND topLevel) {
-    paintTree(topLevel);
-    if (windowManager().find(topLevel)) session().display().present(topLevel.value, host::Frame{});
+    Window* w = windowManager().find(topLevel);
+    if (!w) return;
+    HWND previous = std::exchange(state().composing, topLevel);
+    host::Rect client = clientRect(*w);
+    bool known = state().clients.count(topLevel.value) != 0;
+    paint::Canvas& canvas = clientCanvas(topLevel);
+    Shape shape;
+    shapeOf(topLevel, shape);
+    auto& lastShape = state().shapes[topLevel.value];
+    bool force = !known || shape != lastShape || canvas.width() != client.width();
+    lastShape = std::move(shape);
+    paintTree(topLevel, force);
+    state().composing = previous;
+    if ((w = windowManager().find(topLevel)) == nullptr) return;
+    w->framePending = false;
+
+    host::Frame frame;
+    frame.image = compose(*w, canvas).takeImage();
+    queryLabels(topLevel, frame.labels);
+    if ((w = windowManager().find(topLevel)) == nullptr) return;
+    if (auto box = closeBoxOnScreen(*w)) frame.labels.push_back({"closebox", "Close", *box});
+    session().display().present(topLevel.value, frame);
+}
+
+// Forgets a destroyed window's pixels.
+void forgetFrame(HWND topLevel) {
+    state().clients.erase(topLevel.value);
+    state().shapes.erase(topLevel.value);
 }
 
 }  // namespace win32

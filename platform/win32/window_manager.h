@@ -47,6 +47,7 @@ struct Window {
     HFONT font;
     bool needsPaint = false;
     bool needsErase = false;
+    bool framePending = false;  // a descendant painted: the top-level frame is shown again
     bool destroying = false;
     std::vector<HWND> children;  // creation order, which is also tab order
 };
@@ -87,6 +88,12 @@ Window* windowOf(HWND handle);
 // The platform's own message calls: the same as SendMessageA/PostMessageA, without a journal line.
 LRESULT sendMessage(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 bool postMessage(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+
+// CreateWindowExA and DestroyWindow for the platform's own windows (menus, message boxes), which
+// the journal does not show.
+HWND createWindow(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
+                  int width, int height, HWND parent, HMENU menuOrId, HINSTANCE instance, LPVOID param);
+bool destroyWindow(HWND window);
 
 bool isTopLevel(const Window& w);
 HWND topLevelOf(HWND window);

@@ -110,7 +110,7 @@ FrameInsets frameInsets(DWORD style, DWORD exStyle) {
     else if (style & WS_BORDER)
         border = 1;
     f.left = f.right = f.bottom = f.top = border;
-    if ((style & WS_CAPTION) == WS_CAPTION) f.top += 18;
+    if ((style & WS_CAPTION) == WS_CAPTION) f.top += 19;  // the caption bar and one face line
     return f;
 }
 
@@ -193,10 +193,16 @@ BOOL UnregisterClassA(LPCSTR className, HINSTANCE) {
 HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
                      int width, int height, HWND parent, HMENU menuOrId, HINSTANCE instance,
                      LPVOID param) {
+    session().journal().call("CreateWindowExA", Hex{exStyle}, classNameOf(className).c_str(), Quoted{windowName},
+                             Hex{style}, x, y, width, height, parent, menuOrId.value);
+    return createWindow(exStyle, className, windowName, style, x, y, width, height, parent, menuOrId, instance, param);
+}
+
+HWND win32::createWindow(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
+                         int width, int height, HWND parent, HMENU menuOrId, HINSTANCE instance,
+                         LPVOID param) {
     auto& wm = windowManager();
     std::string name = classNameOf(className);
-    session().journal().call("CreateWindowExA", Hex{exStyle}, name.c_str(), Quoted{windowName},
-                             Hex{style}, x, y, width, height, parent, menuOrId.value);
     auto found = wm.classes.find(lower(name));
     if (found == wm.classes.end() && registerSystemClass(lower(name))) found = wm.classes.find(lower(name));
     if (found == wm.classes.end()) {
@@ -255,9 +261,13 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
 
 BOOL DestroyWindow(HWND handle) {
     session().journal().call("DestroyWindow", handle);
-    if (!windowOf(handle)) return FALSE;
+    return destroyWindow(handle) ? TRUE : FALSE;
+}
+
+bool win32::destroyWindow(HWND handle) {
+    if (!windowOf(handle)) return false;
     destroyTree(handle);
-    return TRUE;
+    return true;
 }
 
 BOOL IsWindow(HWND handle) { return windowManager().find(handle) ? TRUE : FALSE; }
@@ -315,7 +325,7 @@ BOOL ShowWindow(HWND handle, int command) {
             for (auto child : w->children) InvalidateRect(child, nullptr, TRUE);
         }
         if (isTopLevel(*w)) syncWithDisplay(*w);
-        else if (Window* top = windowManager().find(topLevelOf(handle))) top->needsPaint = true;
+        else if (Window* top = windowManager().find(topLevelOf(handle))) top->framePending = true;
     }
     return wasVisible;
 }
@@ -492,7 +502,7 @@ BOOL InvalidateRect(HWND handle, const RECT*, BOOL erase) {
     w->needsPaint = true;
     if (erase) w->needsErase = true;
     // A child paints into its top-level window's frame, so that frame is shown again too.
-    if (Window* top = windowManager().find(topLevelOf(handle)); top && top != w) top->needsPaint = true;
+    if (Window* top = windowManager().find(topLevelOf(handle)); top && top != w) top->framePending = true;
     return TRUE;
 }
 

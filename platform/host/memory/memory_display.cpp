@@ -160,6 +160,9 @@ std::optional<InputEvent> MemoryDisplay::nextInput(std::optional<Millis> deadlin
         script_.pop_front();
         idleWakeups_ = 0;
         step.action(*this);
+        // A step may have changed the program's state without input (posted a message, say):
+        // the program looks at its queue again before it waits once more.
+        if (input_.empty()) return std::nullopt;
     }
 }
 

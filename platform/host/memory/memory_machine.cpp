@@ -76,11 +76,14 @@ void MemoryMachine::seedRegistry(std::string_view regText) {
         start = end + 1;
 
         std::string_view text = trimmed(line);
-        if (!continues && !text.empty() && text[0] == '[') {
+        const bool continuation = continues;
+        continues = !text.empty() && text[0] != ';' && text[0] != '[' && text.back() == '\\';
+        if (!continuation && !text.empty() && text[0] == '[') {
             std::string_view inner = text.substr(1);
             std::string_view minus = !inner.empty() && inner[0] == '-' ? "-" : "";
             inner.remove_prefix(minus.size());
             if (namesRoot(inner, kClassesRoot)) {
+                // `text` views `line`: it is not used after this.
                 line = "[" + std::string(minus) + std::string(kClassesUnderLocalMachine) +
                        std::string(inner.substr(kClassesRoot.size()));
                 target = Target::LocalMachine;
@@ -90,7 +93,6 @@ void MemoryMachine::seedRegistry(std::string_view regText) {
                 target = Target::LocalMachine;  // whose merge refuses a root it does not know
             }
         }
-        continues = !text.empty() && text[0] != ';' && text[0] != '[' && text.back() == '\\';
         localMachine += (target != Target::CurrentUser ? line : std::string()) + '\n';
         currentUser += (target != Target::LocalMachine ? line : std::string()) + '\n';
     }

@@ -4,10 +4,12 @@
 //
 // The depfile lists the script, every header it includes and every file it names, so the build
 // runs rescomp again when any of them changes.
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 
 #include "compile.h"
@@ -101,7 +103,12 @@ int main(int argc, char** argv) {
         std::ostringstream deps;
         deps << depfileEscape(fs::absolute(output).lexically_normal().string()) << ":";
         deps << " \\\n  " << depfileEscape(fs::absolute(script).lexically_normal().string());
-        for (const auto& d : compiled.dependencies) deps << " \\\n  " << depfileEscape(d.string());
+        std::vector<fs::path> seen;
+        for (const auto& d : compiled.dependencies) {
+            if (std::find(seen.begin(), seen.end(), d) != seen.end()) continue;
+            seen.push_back(d);
+            deps << " \\\n  " << depfileEscape(d.string());
+        }
         deps << "\n";
         if (!writeFile(*depfile, deps.str())) {
             std::cerr << "rescomp: cannot write " << depfile->string() << "\n";

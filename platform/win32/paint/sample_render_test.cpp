@@ -2,6 +2,7 @@
 // artifacts, to be looked at by a person; the checks only guard that they were written whole.
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 
 #include <gtest/gtest.h>
 
@@ -32,16 +33,19 @@ void save(const host::Image& image, const std::string& name) {
     std::cout << "[ artifact ] " << path << "\n";
 }
 
-// A 16x16 program icon: a small grey box with a navy screen.
+// A 16x16 program icon: a small grey monitor with a navy screen, on transparency (painted on a
+// key colour that is then cleared).
 host::Image programIcon() {
-    Canvas icon(16, 16, 0);
-    icon.fillRect({1, 2, 15, 13}, ButtonFace);
-    icon.frameRect({1, 2, 15, 13}, DarkShadow);
-    icon.fillRect({3, 4, 13, 10}, Highlight);
-    icon.hline(5, 11, 14, DarkShadow);
+    constexpr Colour kKey = 0xFF00FF;
+    Canvas icon(16, 16, kKey);
+    icon.fillRect({1, 1, 15, 12}, ButtonFace);
+    icon.frameRect({1, 1, 15, 12}, DarkShadow);
+    icon.fillRect({3, 3, 13, 10}, Highlight);
+    icon.fillRect({6, 12, 10, 14}, ButtonShadow);
+    icon.hline(3, 13, 14, DarkShadow);
     host::Image image = icon.takeImage();
     for (auto& p : image.pixels)
-        if ((p & 0xFFFFFF) == 0 && false) p = 0;
+        if ((p & 0xFFFFFF) == kKey) p = 0;
     return image;
 }
 
@@ -49,11 +53,14 @@ class SampleRender : public ::testing::Test {
 protected:
     FontCache fonts;
 
-    // The dialog-like window at a place; returns its window rectangle.
+    // The dialog-like window with its top-left corner at a place.
+    static host::Rect dialogRect(host::Point at) {
+        host::Rect window = windowRectForClient({0, 0, 280, 104});
+        return offset(window, at.x - window.left, at.y - window.top);
+    }
+
     host::Rect drawDialog(Canvas& canvas, host::Point at, const host::Image& icon) {
-        host::Rect client{at.x, at.y, at.x + 280, at.y + 104};
-        host::Rect window = windowRectForClient(client);
-        window = offset(window, at.x - window.left, at.y - window.top);
+        host::Rect window = dialogRect(at);
         FrameParts parts = drawWindowFrame(canvas, fonts, window, {.title = "Sample", .smallIcon = &icon});
         CanvasScope inside(canvas, parts.client);
         drawStaticText(canvas, fonts, {11, 11, 269, 27}, "Removing the program from this computer...");
@@ -65,7 +72,7 @@ protected:
 
     MenuLayout drawMenu(Canvas& canvas, host::Point at) {
         return drawPopupMenu(canvas, fonts, at,
-                             {{.text = "&Disable", .highlighted = true}, {.separator = true}, {.text = "&Close"}});
+                             {{.text = "&Disable", .highlighted = true}, {.text = "", .separator = true}, {.text = "&Close"}});
     }
 
     host::Rect drawErrorBox(Canvas& canvas, host::Point at) {
@@ -83,13 +90,11 @@ protected:
 TEST_F(SampleRender, DialogMenuAndMessageBox) {
     host::Image icon = programIcon();
 
-    Canvas dialog(300, 140, kDesktop);
-    host::Rect dialogRect = drawDialog(dialog, {0, 0}, icon);
-    Canvas cropped(dialogRect.width(), dialogRect.height(), kDesktop);
-    drawDialog(cropped, {0, 0}, icon);
-    save(cropped.image(), "paint_sample_dialog.png");
+    Canvas dialog(dialogRect({0, 0}).width(), dialogRect({0, 0}).height(), kDesktop);
+    drawDialog(dialog, {0, 0}, icon);
+    save(dialog.image(), "paint_sample_dialog.png");
 
-    MenuLayout menuLayout = layoutPopupMenu(fonts, {{.text = "&Disable"}, {.separator = true}, {.text = "&Close"}});
+    MenuLayout menuLayout = layoutPopupMenu(fonts, {{.text = "&Disable"}, {.text = "", .separator = true}, {.text = "&Close"}});
     Canvas menu(menuLayout.width, menuLayout.height, kDesktop);
     drawMenu(menu, {0, 0});
     save(menu.image(), "paint_sample_menu.png");

@@ -17,21 +17,16 @@ namespace {
 // One code point from UTF-8 at text[i], advancing i; malformed input gives U+FFFD.
 char32_t nextCodePoint(std::string_view text, std::size_t& i) {
     auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    unsigned char lead = byte(i);
-    int extra = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : (lead >> 3) == 0x1E ? 3 : -1;
-    if (extra < 0 || i + extra >= text.size() + (extra == 0 ? 1 : 0)) {
-        ++i;
-        return extra == 0 ? lead : U'\uFFFD';
-    }
-    char32_t cp = extra == 0 ? lead : lead & (0x3F >> extra);
-    for (int k = 1; k <= extra; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) {
-            ++i;
-            return U'\uFFFD';
-        }
+    unsigned char lead = byte(i++);
+    if (lead < 0x80) return lead;
+    int extra = (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : (lead >> 3) == 0x1E ? 3 : 0;
+    if (extra == 0 || i + extra > text.size()) return U'\uFFFD';
+    char32_t cp = lead & (0x3F >> extra);
+    for (int k = 0; k < extra; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) return U'\uFFFD';
         cp = (cp << 6) | (byte(i + k) & 0x3F);
     }
-    i += extra + 1;
+    i += extra;
     return cp;
 }
 
@@ -45,7 +40,7 @@ struct Resolved {
 
 // Asks fontconfig for the installed face nearest to the request; unknown families fall to its
 // sans-serif default.
-std::optional<Resolved> resolve(const std::string& family, int pixelHeight, bool bold) {
+std::optional<Resolved> resolve(FcConfig* config, const std::string& family, int pixelHeight, bool bold) {
     FcPattern* pattern = FcPatternCreate();
     if (!pattern) return std::nullopt;
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
@@ -53,10 +48,10 @@ std::optional<Resolved> resolve(const std::string& family, int pixelHeight, bool
     FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
     FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPattern* match = FcFontMatch(config, pattern, &result);
     FcPatternDestroy(pattern);
     if (!match) return std::nullopt;
     std::optional<Resolved> out;
@@ -100,12 +95,22 @@ MnemonicText stripMnemonic(std::string_view text) {
     return out;
 }
 
+// FreeType and fontconfig, owned by one cache so that nothing outlives it.
 struct FontCache::Library {
     FT_Library ft = nullptr;
+    FcConfig* config = nullptr;
     Library() {
         if (FT_Init_FreeType(&ft) != 0) throw std::runtime_error("FreeType could not start");
+        config = FcInitLoadConfigAndFonts();
+        if (!config) {
+            FT_Done_FreeType(ft);
+            throw std::runtime_error("fontconfig could not load its configuration");
+        }
     }
-    ~Library() { FT_Done_FreeType(ft); }
+    ~Library() {
+        FcConfigDestroy(config);
+        FT_Done_FreeType(ft);
+    }
 };
 
 struct FontCache::Face {
@@ -161,7 +166,7 @@ struct FontCache::Face {
     }
 };
 
-FontCache::FontCache() : library_(std::make_unique<Library>()) {}
+FontCache::FontCache() = default;
 
 FontCache::~FontCache() {
     faces_.clear();  // faces go before the library that made them
@@ -172,10 +177,11 @@ FontCache::Face& FontCache::face(const FontRequest& font) {
     auto found = faces_.find(font);
     if (found != faces_.end()) return *found->second;
 
+    if (!library_) library_ = std::make_unique<Library>();  // on first use: loading fontconfig costs
     int height = std::max(1, font.pixelHeight);
     auto made = std::make_unique<Face>();
     for (const std::string& family : {font.family, std::string("sans-serif")}) {
-        auto resolved = resolve(family, height, font.bold);
+        auto resolved = resolve(library_->config, family, height, font.bold);
         if (!resolved) continue;
         if (FT_New_Face(library_->ft, resolved->file.c_str(), resolved->index, &made->face) == 0) {
             made->source = *resolved;

@@ -51,7 +51,8 @@ struct MnemonicText {
 };
 MnemonicText stripMnemonic(std::string_view text);
 
-// The loaded faces of one user of text (a session); everything is freed with the cache.
+// The loaded faces of one user of text (a session), with its own FreeType library and fontconfig
+// configuration, made when the first font is asked for; everything is freed with the cache.
 class FontCache {
 public:
     FontCache();

@@ -62,6 +62,10 @@ TEST_F(Text, MeasuresLinesByFontAndText) {
     EXPECT_GT(fonts.measure({font.family, 22, false}, "Sample").height, m.height);
     EXPECT_EQ(fonts.measure(font, "&Disable", TextMnemonic).width, fonts.measure(font, "Disable").width);
     EXPECT_GT(fonts.measure(font, "&Disable").width, fonts.measure(font, "Disable").width);
+    // UTF-8: one glyph for a two-byte letter; a cut sequence still measures.
+    EXPECT_GT(fonts.measure(font, "\xC3\xA9").width, 0);
+    EXPECT_LT(fonts.measure(font, "\xC3\xA9").width, fonts.measure(font, "ee").width);
+    EXPECT_GT(fonts.measure(font, "a\xC3").width, fonts.measure(font, "a").width);
     // A dialog's base unit stays near the 8-point classic value of 6 pixels.
     EXPECT_GE(fonts.averageCharWidth(font), 5);
     EXPECT_LE(fonts.averageCharWidth(font), 8);

@@ -1,0 +1,13 @@
+// CProgressCtrl: a progress bar ("msctls_progress32") driven by its messages.
+#pragma once
+
+#include "mfc/wnd.h"
+
+class CProgressCtrl : public CWnd {
+public:
+    int SetStep(int nStep);
+    void SetRange(short nLower, short nUpper);
+    int StepIt();
+    int SetPos(int nPos);
+    int GetPos();
+};

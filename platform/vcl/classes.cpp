@@ -1,0 +1,46 @@
+#include "vcl/classes.h"
+
+#include <algorithm>
+#include <strings.h>
+
+TComponent::TComponent(TComponent* AOwner) : owner_(AOwner) {
+    if (owner_) owner_->components_.push_back(this);
+}
+
+TComponent::~TComponent() {
+    // Newest first, as they were made on top of one another.
+    while (!components_.empty()) {
+        TComponent* last = components_.back();
+        components_.pop_back();
+        last->owner_ = nullptr;
+        delete last;
+    }
+    if (owner_) {
+        auto& siblings = owner_->components_;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    }
+}
+
+TComponent* TComponent::FindComponent(const AnsiString& AName) const {
+    for (TComponent* c : components_)
+        if (!AName.empty() && strcasecmp(c->Name.c_str(), AName.c_str()) == 0) return c;
+    return nullptr;
+}
+
+void TPublished::BindField(TComponent* Component) const {
+    for (const auto& f : fields_) {
+        if (strcasecmp(f.name.c_str(), Component->Name.c_str()) != 0) continue;
+        if (!f.assign(Component)) throw EReadError("Field " + f.name + " is not of the component's class");
+        return;
+    }
+}
+
+TNotifyEvent TPublished::FindMethod(const AnsiString& Name) const {
+    for (const auto& m : methods_)
+        if (strcasecmp(m.name.c_str(), Name.c_str()) == 0) return m.handler;
+    throw EReadError("Method " + Name + " not found");
+}
+
+void TStreamedComponent::ReadProperty(const AnsiString& Name, const vcl::DfmValue&, const TPublished&) {
+    throw EReadError("Error reading " + this->Name + "." + Name + ": Property does not exist");
+}

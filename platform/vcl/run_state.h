@@ -1,0 +1,33 @@
+// The class library's state for one run, kept in the platform session so every run starts
+// fresh: the application object, the program's form variables, and the forms' windows.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+class TApplication;
+class TCustomForm;
+
+namespace vcl {
+
+struct RunState {
+    std::unique_ptr<TApplication> application;
+    // Resets the program's variables that CreateForm filled (form1 = nullptr).
+    std::vector<std::function<void()>> variableResets;
+    std::map<std::uint32_t, TCustomForm*> formsByWindow;
+    std::set<std::string> registeredClasses;  // lower-case window class names
+    unsigned nextMenuCommand = 1;
+
+    RunState();
+    // Runs with the session's end, when no platform call may be made any more.
+    ~RunState();
+};
+
+RunState& run();
+
+}  // namespace vcl

@@ -1,0 +1,73 @@
+// Modal dialogs: DialogBox* disables the owner and runs a loop of its own until EndDialog, which
+// keeps every window's messages and timers going; a WM_QUIT taken there ends it and is posted
+// again for the program's own loop.
+#include "win32/dialogs/dialog_state.h"
+#include "win32/resources.h"
+#include "win32/session.h"
+
+namespace win32 {
+namespace {
+
+INT_PTR runModal(std::span<const std::uint8_t> bytes, HWND parent, DLGPROC proc, LPARAM initParam) {
+    HWND owner = parent ? topLevelOf(parent) : HWND{};
+    bool disabledOwner = false;
+    HWND dialog = createDialog(bytes, parent, proc, initParam, true);
+    if (!dialog) return -1;
+    if (owner && IsWindowEnabled(owner)) {
+        EnableWindow(owner, FALSE);
+        disabledOwner = true;
+    }
+    DialogData* d = dialogOf(dialog);
+    if (d && !d->ended && !IsWindowVisible(dialog)) ShowWindow(dialog, SW_SHOWNORMAL);
+    INT_PTR result = 0;
+    MSG msg{};
+    while ((d = dialogOf(dialog)) != nullptr && !d->ended) {
+        if (!GetMessageA(&msg, nullptr, 0, 0)) {
+            PostQuitMessage(int(msg.wParam));  // for the program's own loop
+            break;
+        }
+        if (!IsDialogMessageA(dialog, &msg)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+    }
+    if ((d = dialogOf(dialog)) != nullptr && d->ended) result = d->result;
+    if (disabledOwner) EnableWindow(owner, TRUE);
+    if (windowManager().find(dialog)) destroyWindow(dialog);
+    if (owner && windowManager().find(owner)) windowManager().active = owner;
+    return result;
+}
+
+}  // namespace
+}  // namespace win32
+
+using namespace win32;
+
+INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, const void* dialogTemplate, HWND parent, DLGPROC proc,
+                                LPARAM initParam) {
+    session().journal().call("DialogBoxIndirectParamA", instance, dialogTemplate, parent,
+                             reinterpret_cast<const void*>(proc), initParam);
+    if (!dialogTemplate) return -1;
+    return runModal(templateBytes(dialogTemplate), parent, proc, initParam);
+}
+
+INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND parent, DLGPROC proc, LPARAM initParam) {
+    session().journal().call("DialogBoxParamA", instance,
+                             IS_INTRESOURCE(templateName) ? Raw{std::to_string(reinterpret_cast<std::uintptr_t>(templateName))}
+                                                          : Raw{journalArg(templateName)},
+                             parent, reinterpret_cast<const void*>(proc), initParam);
+    auto bytes = resourceBytes(templateName, RT_DIALOG);
+    if (bytes.empty()) return -1;
+    return runModal(bytes, parent, proc, initParam);
+}
+
+BOOL EndDialog(HWND dialog, INT_PTR result) {
+    session().journal().call("EndDialog", dialog, result);
+    DialogData* d = dialogOf(dialog);
+    if (!d) return FALSE;
+    d->ended = true;
+    d->result = result;
+    // A modal dialog goes when its loop sees this; a modeless one only hides.
+    ShowWindow(dialog, SW_HIDE);
+    return TRUE;
+}

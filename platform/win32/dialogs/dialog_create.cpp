@@ -1,0 +1,199 @@
+// Dialogs from templates: dialog units from the template's font, the window around the template's
+// client size, its place, the controls in template order, then WM_INITDIALOG.
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "win32/controls.h"
+#include "win32/controls/control_classes.h"
+#include "win32/device_context.h"
+#include "win32/dialog_template.h"
+#include "win32/dialogs/dialog_state.h"
+#include "win32/resources.h"
+#include "win32/session.h"
+
+namespace win32 {
+namespace {
+
+int mulDiv(int a, int b, int c) {
+    long long n = static_cast<long long>(a) * b;
+    return int((n >= 0 ? n + c / 2 : n - c / 2) / c);
+}
+
+std::string lower(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// Base units of a template font. The classic dialog face at 8 points has the platform's own
+// 6x13; other fonts are measured; a template without a font uses the system font's 8x16.
+void baseUnits(const DialogTemplate& t, DialogData& d, paint::FontRequest& font) {
+    if (!t.hasFont) {
+        d.baseX = 8, d.baseY = 16;
+        font = paint::dialogFont();
+        return;
+    }
+    font = {t.typeface, paint::pointsToPixels(t.pointSize), t.weight >= 700};
+    std::string face = lower(t.typeface);
+    if ((face == "ms sans serif" || face == "ms shell dlg") && t.pointSize == 8) {
+        d.baseX = 6, d.baseY = 13;
+        return;
+    }
+    d.baseX = std::max(1, fontCache().averageCharWidth(font));
+    d.baseY = std::max(1, fontCache().lineMetrics(font).height);
+}
+
+host::Rect toPixels(const DialogData& d, int x, int y, int cx, int cy) {
+    int left = mulDiv(x, d.baseX, 4), top = mulDiv(y, d.baseY, 8);
+    return {left, top, left + mulDiv(cx, d.baseX, 4), top + mulDiv(cy, d.baseY, 8)};
+}
+
+std::string nameText(const TemplateName& name) {
+    if (name.ordinal) return "#" + std::to_string(*name.ordinal);
+    return name.text;
+}
+
+std::string controlClass(const TemplateName& name) {
+    if (!name.ordinal) return name.text;
+    switch (*name.ordinal) {
+        case 0x0080: return "button";
+        case 0x0081: return "edit";
+        case 0x0082: return "static";
+        case 0x0083: return "listbox";
+        case 0x0084: return "scrollbar";
+        case 0x0085: return "combobox";
+        default: return "#" + std::to_string(*name.ordinal);
+    }
+}
+
+// The window rectangle: centred on the screen when asked, or for an ownerless dialog the template
+// leaves at 0,0; otherwise the client at the template's place in the owner's client area.
+host::Rect placeDialog(const DialogTemplate& t, const host::Rect& client, HWND owner) {
+    FrameInsets f = frameInsets(t.style, t.exStyle);
+    int width = client.width() + f.left + f.right, height = client.height() + f.top + f.bottom;
+    if ((t.style & DS_CENTER) || (!owner && t.x == 0 && t.y == 0)) {
+        host::Rect s = session().display().screen();
+        int left = s.left + (s.width() - width) / 2, top = s.top + (s.height() - height) / 2;
+        return {left, top, left + width, top + height};
+    }
+    host::Point origin;
+    if (Window* o = windowManager().find(owner)) origin = clientOriginOnScreen(*o);
+    int left = origin.x + client.left - f.left, top = origin.y + client.top - f.top;
+    return {left, top, left + width, top + height};
+}
+
+struct Creation {
+    DLGPROC proc;
+};
+
+bool createControls(HWND dialog, const DialogTemplate& t, const DialogData& d, HFONT font) {
+    for (const DialogItemTemplate& item : t.items) {
+        host::Rect r = toPixels(d, item.x, item.y, item.cx, item.cy);
+        std::string cls = controlClass(item.windowClass), text = nameText(item.title);
+        LPVOID data = item.extra.empty() ? nullptr : const_cast<std::uint8_t*>(item.extra.data());
+        HWND control = createWindow(item.exStyle, cls.c_str(), text.c_str(), item.style | WS_CHILD, r.left, r.top,
+                                    r.width(), r.height(), dialog, HMENU(item.id), session().instance(), data);
+        if (!control) return false;
+        sendMessage(control, WM_SETFONT, font.value, FALSE);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::span<const std::uint8_t> templateBytes(const void* dialogTemplate) {
+    return {static_cast<const std::uint8_t*>(dialogTemplate), 0x10000};
+}
+
+HWND createDialog(std::span<const std::uint8_t> bytes, HWND parent, DLGPROC proc, LPARAM initParam, bool modal) {
+    auto parsed = parseDialogTemplate(bytes);
+    if (!parsed) {
+        session().lastError = 1812;  // ERROR_RESOURCE_DATA_NOT_FOUND
+        return nullptr;
+    }
+    const DialogTemplate& t = *parsed;
+    DialogData data;
+    data.modal = modal;
+    paint::FontRequest fontRequest;
+    baseUnits(t, data, fontRequest);
+    HWND owner = parent ? topLevelOf(parent) : HWND{};
+    host::Rect client = toPixels(data, t.x, t.y, t.cx, t.cy);
+    host::Rect rect = placeDialog(t, client, owner);
+    std::string cls = t.windowClass.empty() ? std::string(kDialogClass) : nameText(t.windowClass);
+    DWORD exStyle = t.exStyle | ((t.style & DS_MODALFRAME) ? WS_EX_DLGMODALFRAME : 0);
+    Creation creation{proc};
+    session().state<Dialogs>().data[0] = data;  // picked up by WM_NCCREATE of the new window
+    HWND dialog = createWindow(exStyle, cls.c_str(), t.title.c_str(), t.style & ~WS_VISIBLE, rect.left, rect.top,
+                               rect.width(), rect.height(), owner, HMENU{}, session().instance(), &creation);
+    session().state<Dialogs>().data.erase(0);
+    if (!dialog) return nullptr;
+    if (!dialogOf(dialog)) session().state<Dialogs>().data[dialog.value] = data;  // a class of the program's
+    if (!GetWindowLongPtrA(dialog, DWLP_DLGPROC)) SetWindowLongPtrA(dialog, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(proc));
+
+    HFONT font = fontHandle(fontRequest);
+    if (t.hasFont) sendMessage(dialog, WM_SETFONT, font.value, FALSE);
+    if (!createControls(dialog, t, data, font)) {
+        destroyWindow(dialog);
+        return nullptr;
+    }
+    HWND first = GetNextDlgTabItem(dialog, nullptr, FALSE);
+    LRESULT focus = sendMessage(dialog, WM_INITDIALOG, first.value, initParam);
+    if (!windowManager().find(dialog)) return nullptr;
+    if (focus && (first = GetNextDlgTabItem(dialog, nullptr, FALSE))) focusControl(dialog, first);
+    DialogData* d = dialogOf(dialog);
+    if ((t.style & WS_VISIBLE) && d && !d->ended) ShowWindow(dialog, SW_SHOWNORMAL);
+    return dialog;
+}
+
+LRESULT CALLBACK dialogClassProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto& table = session().state<Dialogs>().data;
+        auto pending = table.find(0);
+        table[handle.value] = pending != table.end() ? pending->second : DialogData{};
+        auto* cs = reinterpret_cast<CREATESTRUCTA*>(lParam);
+        if (cs && cs->lpCreateParams)
+            SetWindowLongPtrA(handle, DWLP_DLGPROC,
+                              reinterpret_cast<LONG_PTR>(static_cast<Creation*>(cs->lpCreateParams)->proc));
+    }
+    return DefDlgProcA(handle, message, wParam, lParam);
+}
+
+DialogData* dialogOf(HWND dialog) {
+    auto& table = session().state<Dialogs>().data;
+    auto found = table.find(dialog.value);
+    return dialog && found != table.end() ? &found->second : nullptr;
+}
+
+}  // namespace win32
+
+using namespace win32;
+
+HWND CreateDialogIndirectParamA(HINSTANCE instance, const void* dialogTemplate, HWND parent, DLGPROC proc,
+                                LPARAM initParam) {
+    session().journal().call("CreateDialogIndirectParamA", instance, dialogTemplate, parent,
+                             reinterpret_cast<const void*>(proc), initParam);
+    if (!dialogTemplate) return nullptr;
+    return createDialog(templateBytes(dialogTemplate), parent, proc, initParam, false);
+}
+
+HWND CreateDialogParamA(HINSTANCE instance, LPCSTR templateName, HWND parent, DLGPROC proc, LPARAM initParam) {
+    session().journal().call("CreateDialogParamA", instance,
+                             IS_INTRESOURCE(templateName) ? Raw{std::to_string(reinterpret_cast<std::uintptr_t>(templateName))}
+                                                          : Raw{journalArg(templateName)},
+                             parent, reinterpret_cast<const void*>(proc), initParam);
+    auto bytes = resourceBytes(templateName, RT_DIALOG);
+    if (bytes.empty()) {
+        session().lastError = 1814;  // ERROR_RESOURCE_NAME_NOT_FOUND
+        return nullptr;
+    }
+    return createDialog(bytes, parent, proc, initParam, false);
+}
+
+BOOL MapDialogRect(HWND dialog, LPRECT rect) {
+    DialogData* d = dialogOf(dialog);
+    if (!d || !rect) return FALSE;
+    auto map = [](int v, int base, int units) { return int((static_cast<long long>(v) * base + units / 2) / units); };
+    *rect = {map(rect->left, d->baseX, 4), map(rect->top, d->baseY, 8), map(rect->right, d->baseX, 4),
+             map(rect->bottom, d->baseY, 8)};
+    return TRUE;
+}

@@ -1,0 +1,305 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/memory/run_harness.h"
+#include "win32/dialogs/template_builder_test_util.h"
+#include "win32/resources.h"
+#include "win32/session.h"
+#include "win32/testdata/sample_ids.h"
+#include "win32/window_manager.h"
+
+namespace dialog_tests {
+namespace {
+
+using host::RunResult;
+
+// What the test's dialog procedure does besides ending on IDOK and IDCANCEL.
+std::function<void(HWND)> onInit;
+std::vector<int> commands;
+
+INT_PTR CALLBACK sampleProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    if (message == WM_INITDIALOG) {
+        if (onInit) onInit(dialog);
+        return TRUE;
+    }
+    if (message == WM_COMMAND) {
+        commands.push_back(LOWORD(wParam));
+        if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) EndDialog(dialog, LOWORD(wParam));
+        return TRUE;
+    }
+    return FALSE;
+}
+
+INT_PTR runSample(const TemplateBuilder& t, HWND owner = nullptr) {
+    INITCOMMONCONTROLSEX icc{sizeof(INITCOMMONCONTROLSEX), ICC_PROGRESS_CLASS};
+    InitCommonControlsEx(&icc);
+    auto bytes = t.bytes();
+    return DialogBoxIndirectParamA(nullptr, bytes.data(), owner, sampleProc, 0);
+}
+
+RECT rectInDialog(HWND dialog, int id) {
+    RECT r;
+    GetWindowRect(GetDlgItem(dialog, id), &r);
+    POINT topLeft{r.left, r.top}, bottomRight{r.right, r.bottom};
+    ScreenToClient(dialog, &topLeft);
+    ScreenToClient(dialog, &bottomRight);
+    return {topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
+}
+
+class DialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        onInit = nullptr;
+        commands.clear();
+    }
+    void TearDown() override { onInit = nullptr; }
+
+    host::MemoryDesktop desktop;
+};
+
+TEST_F(DialogTest, TemplateControlsAreCreatedInOrderWithPixelPlacesAndTheDialogCentred) {
+    struct Expected {
+        int id;
+        const char* className;
+        const char* text;
+        RECT rect;  // dialog client coordinates; MS Sans Serif 8: 6x13 pixels per 4x8 units
+    };
+    const std::vector<Expected> expected{
+        {kNoteId, "static", "Removing the program from this computer...", {11, 11, 269, 24}},
+        {kProgressId, "msctls_progress32", "", {11, 39, 269, 59}},
+        {IDOK, "button", "restart", {194, 120, 269, 143}},
+        {IDCANCEL, "button", "Cancel", {108, 120, 183, 143}},
+    };
+    RunResult r = desktop.run([&]() -> int {
+        INITCOMMONCONTROLSEX icc{sizeof(INITCOMMONCONTROLSEX), ICC_PROGRESS_CLASS};
+        InitCommonControlsEx(&icc);
+        auto bytes = sampleDialog().bytes();
+        HWND dialog = CreateDialogIndirectParamA(nullptr, bytes.data(), nullptr, sampleProc, 0);
+        EXPECT_TRUE(dialog);
+        auto& wm = win32::windowManager();
+        std::vector<int> ids;
+        for (HWND child : wm.find(dialog)->children) ids.push_back(GetDlgCtrlID(child));
+        EXPECT_EQ(ids, (std::vector<int>{kNoteId, kProgressId, IDOK, IDCANCEL}));
+        for (const Expected& e : expected) {
+            SCOPED_TRACE(e.id);
+            HWND item = GetDlgItem(dialog, e.id);
+            if (!item) {
+                ADD_FAILURE() << "no control";
+                continue;
+            }
+            EXPECT_EQ(wm.find(item)->className, e.className);
+            char text[64];
+            GetWindowTextA(item, text, sizeof text);
+            EXPECT_STREQ(text, e.text);
+            RECT got = rectInDialog(dialog, e.id);
+            EXPECT_EQ((std::vector<LONG>{got.left, got.top, got.right, got.bottom}),
+                      (std::vector<LONG>{e.rect.left, e.rect.top, e.rect.right, e.rect.bottom}));
+        }
+        RECT client, window;
+        GetClientRect(dialog, &client);
+        GetWindowRect(dialog, &window);
+        EXPECT_EQ(client.right, 279);
+        EXPECT_EQ(client.bottom, 154);
+        // 279 + 2 * 3 wide, 154 + 22 + 3 high, in the middle of the 1024x768 screen.
+        EXPECT_EQ((std::vector<LONG>{window.left, window.top, window.right, window.bottom}),
+                  (std::vector<LONG>{369, 294, 654, 473}));
+        EXPECT_TRUE(IsWindowVisible(dialog));
+        EXPECT_EQ(GetFocus(), GetDlgItem(dialog, IDOK));  // WM_INITDIALOG said TRUE
+        const auto* view = desktop.display.window(dialog.value);
+        EXPECT_TRUE(view && view->info.taskbarButton);
+        return 0;
+    });
+    EXPECT_TRUE(r.endedWith(0)) << describe(r);
+}
+
+TEST_F(DialogTest, PlacedRelativeToTheOwnersClientAreaUnlessCentred) {
+    RunResult r = desktop.run([] {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.lpszClassName = "Owner";
+        RegisterClassA(&wc);
+        HWND owner = CreateWindowExA(0, "Owner", "owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 50, 400, 300,
+                                     nullptr, nullptr, nullptr, nullptr);
+        INITCOMMONCONTROLSEX icc{sizeof(INITCOMMONCONTROLSEX), ICC_PROGRESS_CLASS};
+        InitCommonControlsEx(&icc);
+        auto placed = sampleDialog(10, 20).bytes();
+        HWND dialog = CreateDialogIndirectParamA(nullptr, placed.data(), owner, sampleProc, 0);
+        POINT client{0, 0};
+        ClientToScreen(dialog, &client);
+        // The owner's client starts at (103, 72); the template's 10,20 are 15,33 pixels.
+        EXPECT_EQ(client.x, 103 + 15);
+        EXPECT_EQ(client.y, 72 + 33);
+        EXPECT_EQ(GetParent(dialog), owner);
+        auto centred = sampleDialog(10, 20, DS_CENTER).bytes();
+        HWND middle = CreateDialogIndirectParamA(nullptr, centred.data(), owner, sampleProc, 0);
+        RECT window;
+        GetWindowRect(middle, &window);
+        EXPECT_EQ(window.left, 369);
+        EXPECT_EQ(window.top, 294);
+        return 0;
+    });
+    EXPECT_TRUE(r.endedWith(0)) << describe(r);
+}
+
+struct KeyCase {
+    const char* name;
+    std::function<void(host::ScriptedUser&)> act;
+    int expected;
+    bool okDisabled = false;
+};
+
+class DialogKeyboard : public DialogTest, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(DialogKeyboard, EndsWithTheButtonTheUserChose) {
+    const KeyCase& c = GetParam();
+    c.act(desktop.user);
+    bool okDisabled = c.okDisabled;
+    RunResult r = desktop.run([okDisabled] {
+        if (okDisabled) onInit = [](HWND dialog) { EnableWindow(GetDlgItem(dialog, IDOK), FALSE); };
+        return int(runSample(sampleDialog()));
+    });
+    EXPECT_TRUE(r.endedWith(c.expected)) << describe(r);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, DialogKeyboard,
+    ::testing::Values(
+        KeyCase{"EnterPressesTheDefaultButton", [](auto& u) { u.pressKey(VK_RETURN); }, IDOK},
+        KeyCase{"EscCancels", [](auto& u) { u.pressKey(VK_ESCAPE); }, IDCANCEL},
+        KeyCase{"CloseBoxCancels", [](auto& u) { u.clickLabel("Close", 1, "closebox"); }, IDCANCEL},
+        KeyCase{"CloseRequestCancels", [](auto& u) { u.closeWindow(); }, IDCANCEL},
+        KeyCase{"TabMovesToCancelAndEnterPressesIt", [](auto& u) { u.pressKey(VK_TAB).pressKey(VK_RETURN); }, IDCANCEL},
+        KeyCase{"TabWrapsAroundToRestart", [](auto& u) { u.pressKey(VK_TAB).pressKey(VK_TAB).pressKey(VK_SPACE); }, IDOK},
+        KeyCase{"ShiftTabGoesBack", [](auto& u) { u.pressKey(VK_TAB, host::ModShift).pressKey(VK_SPACE); }, IDCANCEL},
+        KeyCase{"SpacePressesTheFocusedButton", [](auto& u) { u.pressKey(VK_SPACE); }, IDOK},
+        KeyCase{"EnterDoesNothingWhileTheDefaultIsDisabled",
+                [](auto& u) { u.pressKey(VK_RETURN).pressKey(VK_ESCAPE); }, IDCANCEL, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DialogTest, UserClicksTheButtonsThatPresentPublished) {
+    desktop.user.expect([](host::MemoryDisplay& d) {
+        auto note = d.findLabel("Removing the program from this computer...", "static");
+        ASSERT_TRUE(note);
+        auto restart = d.findLabel("restart", "button");
+        ASSERT_TRUE(restart);
+        EXPECT_TRUE(restart->focused);
+        EXPECT_EQ(restart->rect.width(), 75);
+        EXPECT_EQ(restart->rect.height(), 23);
+    });
+    // Pressed on Cancel but released outside it: no click.
+    desktop.user.run([](host::MemoryDisplay& d) {
+        host::Point on = d.findLabel("Cancel", "button")->rect.centre();
+        d.queueInput({.kind = host::InputEvent::Kind::ButtonDown, .button = 1, .at = on});
+        d.queueInput({.kind = host::InputEvent::Kind::PointerMove, .at = {on.x, on.y + 100}});
+        d.queueInput({.kind = host::InputEvent::Kind::ButtonUp, .button = 1, .at = {on.x, on.y + 100}});
+    });
+    desktop.user.clickButton("restart");
+    RunResult r = desktop.run([] { return int(runSample(sampleDialog())); });
+    EXPECT_TRUE(r.endedWith(IDOK)) << describe(r);
+    EXPECT_EQ(commands, std::vector<int>{IDOK});
+}
+
+// Messages the owner window saw during the modal loop.
+std::vector<std::string> ownerLog;
+
+LRESULT CALLBACK ownerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_TIMER || message == WM_USER) {
+        ownerLog.push_back((message == WM_TIMER ? "timer " : "user ") + std::to_string(wParam) +
+                           (IsWindowEnabled(hwnd) ? " enabled" : " disabled"));
+        if (message == WM_TIMER && ownerLog.size() == 3) {
+            KillTimer(hwnd, wParam);
+            EndDialog(HWND(static_cast<std::uint32_t>(GetWindowLongPtrA(hwnd, GWLP_USERDATA))), 42);
+        }
+        return 0;
+    }
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+HWND makeOwner() {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = ownerProc;
+    wc.lpszClassName = "ModalOwner";
+    RegisterClassA(&wc);
+    return CreateWindowExA(0, "ModalOwner", "owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 300, 200, nullptr,
+                           nullptr, nullptr, nullptr);
+}
+
+TEST_F(DialogTest, ModalLoopKeepsOtherWindowsMessagesAndTimersGoingWithTheOwnerDisabled) {
+    ownerLog.clear();
+    RunResult r = desktop.run([] {
+        HWND owner = makeOwner();
+        SetTimer(owner, 7, 100, nullptr);
+        onInit = [owner](HWND dialog) {
+            SetWindowLongPtrA(owner, GWLP_USERDATA, LONG_PTR(dialog.value));
+            PostMessageA(owner, WM_USER, 1, 0);
+        };
+        INT_PTR result = runSample(sampleDialog(), owner);
+        EXPECT_TRUE(IsWindowEnabled(owner));
+        EXPECT_EQ(win32::windowManager().topLevel.size(), 1u);  // the dialog is gone
+        return int(result);
+    });
+    EXPECT_TRUE(r.endedWith(42)) << describe(r);
+    EXPECT_EQ(ownerLog, (std::vector<std::string>{"user 1 disabled", "timer 7 disabled", "timer 7 disabled"}));
+}
+
+TEST_F(DialogTest, QuitMessageEndsTheModalLoopAndIsPostedAgain) {
+    RunResult r = desktop.run([] {
+        onInit = [](HWND) { PostQuitMessage(5); };
+        INT_PTR result = runSample(sampleDialog());
+        EXPECT_EQ(result, 0);
+        EXPECT_TRUE(win32::windowManager().topLevel.empty());
+        MSG msg;
+        EXPECT_FALSE(GetMessageA(&msg, nullptr, 0, 0));
+        return int(msg.wParam);
+    });
+    EXPECT_TRUE(r.endedWith(5)) << describe(r);
+}
+
+TEST_F(DialogTest, DialogThatCannotBeMadeReturnsMinusOne) {
+    RunResult r = desktop.run([] {
+        // No InitCommonControls: the progress bar's class is unknown, so the whole dialog fails.
+        auto bytes = sampleDialog().bytes();
+        EXPECT_EQ(DialogBoxIndirectParamA(nullptr, bytes.data(), nullptr, sampleProc, 0), -1);
+        std::vector<std::uint8_t> garbage(16, 0x55);
+        EXPECT_EQ(DialogBoxIndirectParamA(nullptr, garbage.data(), nullptr, sampleProc, 0), -1);
+        EXPECT_EQ(DialogBoxParamA(nullptr, "NOSUCHDIALOG", nullptr, sampleProc, 0), -1);
+        EXPECT_TRUE(win32::windowManager().topLevel.empty());
+        return 0;
+    });
+    EXPECT_TRUE(r.endedWith(0)) << describe(r);
+}
+
+TEST_F(DialogTest, DialogFromTheResourceScriptKeepsItsDisabledCancel) {
+    // sample.rc: IDD_SAMPLE at 10,20 without owner, OK default, Cancel disabled.
+    desktop.user.pressKey(VK_ESCAPE).closeWindow().pressKey(VK_RETURN);
+    RunResult r = desktop.run(
+        [] {
+            InitCommonControls();
+            onInit = [](HWND dialog) {
+                char text[16];
+                GetDlgItemTextA(dialog, IDC_NOTE, text, sizeof text);
+                EXPECT_STREQ(text, "Odd");
+                EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDCANCEL)));
+                POINT client{0, 0};
+                ClientToScreen(dialog, &client);
+                EXPECT_EQ(client.x, 15);
+                EXPECT_EQ(client.y, 33);
+                SetDlgItemTextA(dialog, IDC_NOTE, "Even");
+            };
+            return int(DialogBoxParamA(nullptr, MAKEINTRESOURCEA(IDD_SAMPLE), nullptr, sampleProc, 0));
+        },
+        &harnoltResources());
+    EXPECT_TRUE(r.endedWith(IDOK)) << describe(r);
+    EXPECT_EQ(commands, std::vector<int>{IDOK});  // Esc and the close request did nothing
+    std::vector<std::string> calls;
+    for (const auto& line : r.journal)
+        if (line.starts_with("DialogBoxParamA") || line.starts_with("SetDlgItemTextA") || line.starts_with("EndDialog"))
+            calls.push_back(line.substr(0, line.find('(')));
+    EXPECT_EQ(calls, (std::vector<std::string>{"DialogBoxParamA", "SetDlgItemTextA", "EndDialog"}));
+}
+
+}  // namespace
+}  // namespace dialog_tests

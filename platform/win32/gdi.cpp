@@ -1,0 +1,232 @@
+// Device contexts over a window's part of its top-level frame, brushes, icons and simple text.
+//
+// A DC draws into the persistent client pixels of the window's top-level window, with its origin
+// at the window's client area and its clip narrowed by every ancestor's client area. Drawing
+// outside a composition (GetDC from a timer) marks the frame to be shown again.
+#include <algorithm>
+#include <map>
+#include <utility>
+
+#include "win32/device_context.h"
+#include "win32/icons.h"
+#include "win32/paint/classic_look.h"
+#include "win32/session.h"
+#include "win32/window_manager.h"
+
+namespace win32 {
+namespace {
+
+// System colour brushes are handles of their own, above anything newHandleValue gives.
+constexpr std::uint32_t kSysBrushBase = 0x7F000000u;
+
+struct GdiState {
+    std::map<std::uint32_t, DeviceContext> dcs;
+    std::map<std::uint32_t, paint::Colour> brushes;
+    std::map<std::uint32_t, paint::FontRequest> fonts;
+    paint::FontCache fontCache;
+};
+
+GdiState& gdi() { return session().state<GdiState>(); }
+
+paint::Colour fromColorRef(COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
+COLORREF toColorRef(paint::Colour c) { return RGB(BYTE(c >> 16), BYTE(c >> 8), BYTE(c)); }
+
+// The rectangle (in the top-level client's pixels) a window may draw in, and its client origin.
+bool placeOf(HWND handle, host::Point& origin, host::Rect& clip) {
+    auto& wm = windowManager();
+    Window* w = wm.find(handle);
+    Window* top = wm.find(topLevelOf(handle));
+    if (!w || !top) return false;
+    host::Point topOrigin = clientOriginOnScreen(*top);
+    for (Window* a = w; a; a = a->parent ? wm.find(a->parent) : nullptr) {
+        host::Point o = clientOriginOnScreen(*a);
+        host::Rect r = paint::offset(clientRect(*a), o.x - topOrigin.x, o.y - topOrigin.y);
+        if (a == w) {
+            origin = {o.x - topOrigin.x, o.y - topOrigin.y};
+            clip = r;
+        } else {
+            clip = paint::intersect(clip, r);
+        }
+    }
+    return true;
+}
+
+HDC openDC(HWND handle) {
+    host::Point origin;
+    host::Rect clip;
+    if (!placeOf(handle, origin, clip)) return nullptr;
+    HDC dc(session().newHandleValue());
+    gdi().dcs[dc.value] = DeviceContext{&clientCanvas(topLevelOf(handle)), handle, 0, origin, clip};
+    return dc;
+}
+
+void closeDC(HDC dc) {
+    auto found = gdi().dcs.find(dc.value);
+    if (found == gdi().dcs.end()) return;
+    HWND top = topLevelOf(found->second.window);
+    gdi().dcs.erase(found);
+    if (Window* t = windowManager().find(top); t && !composing(top)) t->framePending = true;
+}
+
+}  // namespace
+
+paint::FontCache& fontCache() { return gdi().fontCache; }
+
+DeviceContext* deviceContext(HDC dc) {
+    auto found = gdi().dcs.find(dc.value);
+    return found == gdi().dcs.end() ? nullptr : &found->second;
+}
+
+paint::Canvas* canvasOf(HDC dc) {
+    DeviceContext* d = deviceContext(dc);
+    if (!d || !d->canvas) return nullptr;
+    d->canvas->resetClip();
+    d->canvas->setClip(d->clip);
+    d->canvas->setOrigin(d->origin);
+    return d->canvas;
+}
+
+paint::Colour sysColour(int index) {
+    namespace c = paint::colours;
+    switch (index) {
+        case COLOR_WINDOW: return c::Window;
+        case COLOR_WINDOWTEXT: return c::WindowText;
+        case COLOR_HIGHLIGHT: return c::Highlight;
+        case COLOR_HIGHLIGHTTEXT: return c::HighlightText;
+        case COLOR_BTNFACE: return c::ButtonFace;
+        case COLOR_BTNSHADOW: return c::ButtonShadow;
+        case COLOR_BTNTEXT: return c::ButtonText;
+        case COLOR_BTNHIGHLIGHT: return c::ButtonHighlight;
+        case 2: return c::ActiveCaption;
+        case 3: return c::InactiveCaption;
+        case 4: return c::Menu;
+        case 7: return c::MenuText;
+        case 9: return c::CaptionText;
+        case 17: return c::GrayText;
+        default: return c::ButtonFace;
+    }
+}
+
+paint::Colour brushColour(HBRUSH brush) {
+    // COLOR_* + 1 stands for that system colour, as class backgrounds are often given.
+    if (brush.value >= 1 && brush.value <= 31) return sysColour(int(brush.value) - 1);
+    if (brush.value >= kSysBrushBase && brush.value < kSysBrushBase + 32) return sysColour(int(brush.value - kSysBrushBase));
+    auto found = gdi().brushes.find(brush.value);
+    return found == gdi().brushes.end() ? paint::colours::ButtonFace : found->second;
+}
+
+HFONT fontHandle(const paint::FontRequest& font) {
+    for (auto& [value, f] : gdi().fonts)
+        if (f == font) return HFONT(value);
+    HFONT handle(session().newHandleValue());
+    gdi().fonts[handle.value] = font;
+    return handle;
+}
+
+paint::FontRequest fontOf(HFONT font) {
+    auto found = gdi().fonts.find(font.value);
+    return found == gdi().fonts.end() ? paint::dialogFont() : found->second;
+}
+
+HDC beginPaint(HWND handle, PAINTSTRUCT* paint) {
+    Window* w = windowManager().find(handle);
+    if (!w) return nullptr;
+    HDC dc = openDC(handle);
+    if (paint) {
+        *paint = PAINTSTRUCT{};
+        host::Rect r = clientRect(*w);
+        paint->hdc = dc;
+        paint->fErase = w->needsErase ? TRUE : FALSE;
+        paint->rcPaint = RECT{r.left, r.top, r.right, r.bottom};
+    }
+    w->needsPaint = false;
+    w->needsErase = false;
+    return dc;
+}
+
+void endPaint(HWND, HDC dc) { closeDC(dc); }
+HDC getDC(HWND handle) { return openDC(handle); }
+void releaseDC(HDC dc) { closeDC(dc); }
+
+}  // namespace win32
+
+using namespace win32;
+
+HDC BeginPaint(HWND window, LPPAINTSTRUCT paint) {
+    session().journal().call("BeginPaint", window);
+    if (!windowOf(window)) return nullptr;
+    return beginPaint(window, paint);
+}
+
+BOOL EndPaint(HWND window, const PAINTSTRUCT* paint) {
+    session().journal().call("EndPaint", window);
+    if (!paint) return FALSE;
+    endPaint(window, paint->hdc);
+    return TRUE;
+}
+
+HDC GetDC(HWND window) {
+    session().journal().call("GetDC", window);
+    if (!windowOf(window)) return nullptr;
+    return getDC(window);
+}
+
+int ReleaseDC(HWND window, HDC dc) {
+    session().journal().call("ReleaseDC", window, dc);
+    if (!deviceContext(dc)) return 0;
+    releaseDC(dc);
+    return 1;
+}
+
+int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
+    session().journal().call("FillRect", dc, rect ? Raw{"{" + std::to_string(rect->left) + ", " +
+                                                      std::to_string(rect->top) + ", " + std::to_string(rect->right) +
+                                                      ", " + std::to_string(rect->bottom) + "}"}
+                                                : Raw{"NULL"},
+                             brush);
+    paint::Canvas* canvas = canvasOf(dc);
+    if (!canvas || !rect) return 0;
+    canvas->fillRect({rect->left, rect->top, rect->right, rect->bottom}, brushColour(brush));
+    return 1;
+}
+
+BOOL DrawIcon(HDC dc, int x, int y, HICON icon) {
+    session().journal().call("DrawIcon", dc, x, y, icon);
+    paint::Canvas* canvas = canvasOf(dc);
+    const host::Image* image = iconImage(icon, 32);
+    if (!canvas || !image) return FALSE;
+    canvas->blit(*image, x, y);
+    return TRUE;
+}
+
+HBRUSH GetSysColorBrush(int index) { return HBRUSH(kSysBrushBase + std::uint32_t(std::clamp(index, 0, 31))); }
+
+DWORD GetSysColor(int index) { return toColorRef(sysColour(index)); }
+
+HBRUSH CreateSolidBrush(COLORREF color) {
+    HBRUSH brush(session().newHandleValue());
+    gdi().brushes[brush.value] = fromColorRef(color);
+    return brush;
+}
+
+BOOL DeleteObject(HBRUSH object) { return gdi().brushes.erase(object.value) ? TRUE : FALSE; }
+
+int DrawTextA(HDC dc, LPCSTR text, int length, LPRECT rect, UINT format) {
+    DeviceContext* d = deviceContext(dc);
+    paint::Canvas* canvas = canvasOf(dc);
+    if (!d || !canvas || !text || !rect) return 0;
+    std::string_view line = length < 0 ? std::string_view(text) : std::string_view(text, std::size_t(length));
+    paint::Align align = (format & DT_CENTER) ? paint::Align::Centre : paint::Align::Left;
+    Window* w = windowManager().find(d->window);
+    paint::FontRequest font = w ? fontOf(w->font) : paint::dialogFont();
+    host::Rect drawn = paint::drawTextBox(*canvas, fontCache(), font, {rect->left, rect->top, rect->right, rect->bottom},
+                                          line, fromColorRef(d->textColor), align, false,
+                                          (format & DT_VCENTER) != 0, paint::TextMnemonic);
+    return drawn.height();
+}
+
+COLORREF SetTextColor(HDC dc, COLORREF color) {
+    DeviceContext* d = deviceContext(dc);
+    if (!d) return 0xFFFFFFFF;
+    return std::exchange(d->textColor, color);
+}

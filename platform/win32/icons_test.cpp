@@ -1,0 +1,157 @@
+#include "win32/icons.h"
+
+#include <gtest/gtest.h>
+
+#include "testdata/resource_session.h"
+#include "testdata/sample_ids.h"
+#include "win32/errors.h"
+
+namespace {
+
+using Icons = resource_tests::ResourceSession;
+
+constexpr std::uint32_t vga[16] = {0xFF000000, 0xFF800000, 0xFF008000, 0xFF808000, 0xFF000080, 0xFF800080,
+                                   0xFF008080, 0xFFC0C0C0, 0xFF808080, 0xFFFF0000, 0xFF00FF00, 0xFFFFFF00,
+                                   0xFF0000FF, 0xFFFF00FF, 0xFF00FFFF, 0xFFFFFFFF};
+
+std::uint32_t pixel(const host::Image& image, int x, int y) { return image.pixels[std::size_t(y * image.width + x)]; }
+
+TEST_F(Icons, TheGroupListsBothImagesWithTheirIconIds) {
+    auto group = win32::parseIconGroup(bytesOf(MAKEINTRESOURCEA(IDI_SAMPLE), RT_GROUP_ICON));
+    ASSERT_TRUE(group);
+    ASSERT_EQ(group->size(), 2u);
+    // 40-byte header, 64 of palette, then XOR and AND rows of 4-byte multiples.
+    struct {
+        int size;
+        std::uint32_t bytes;
+    } expected[] = {{32, 40 + 64 + 32 * 16 + 32 * 4}, {16, 40 + 64 + 16 * 8 + 16 * 4}};
+    for (std::size_t k = 0; k < 2; ++k) {
+        const auto& e = (*group)[k];
+        EXPECT_EQ(e.width, expected[k].size);
+        EXPECT_EQ(e.height, expected[k].size);
+        EXPECT_EQ(e.colorCount, 16);
+        EXPECT_EQ(e.planes, 1);
+        EXPECT_EQ(e.bitCount, 4);
+        EXPECT_EQ(e.bytesInRes, expected[k].bytes);
+        EXPECT_EQ(win32::resourceBytes(MAKEINTRESOURCEA(e.id), RT_ICON).size(), e.bytesInRes);
+    }
+    auto second = win32::parseIconGroup(bytesOf("MAINICON", RT_GROUP_ICON));
+    ASSERT_TRUE(second);
+    EXPECT_EQ((std::vector{(*group)[0].id, (*group)[1].id, (*second)[0].id, (*second)[1].id}),
+              (std::vector<std::uint16_t>{1, 2, 3, 4}))
+        << "icon images are numbered through the whole script";
+}
+
+TEST_F(Icons, TheSampleImagesDecodeWithPaletteAndMask) {
+    HICON icon = LoadIconA(session.instance(), MAKEINTRESOURCEA(IDI_SAMPLE));
+    ASSERT_TRUE(icon);
+    const host::Image* large = win32::iconImage(icon, 32);
+    ASSERT_NE(large, nullptr);
+    ASSERT_EQ(large->width, 32);
+    ASSERT_EQ(large->height, 32);
+    // Bands: colour (x / 4 + 2 * (y / 8)) % 16; the 4x4 block at the top right is clear.
+    EXPECT_EQ(pixel(*large, 0, 0), vga[0]);
+    EXPECT_EQ(pixel(*large, 5, 0), vga[1]);
+    EXPECT_EQ(pixel(*large, 0, 31), vga[6]);
+    EXPECT_EQ(pixel(*large, 27, 20), vga[10]);
+    EXPECT_EQ(pixel(*large, 28, 0), 0u);
+    EXPECT_EQ(pixel(*large, 31, 3), 0u);
+    EXPECT_EQ(pixel(*large, 31, 4), vga[7]);
+
+    const host::Image* small = win32::iconImage(icon, 16);
+    ASSERT_NE(small, nullptr);
+    ASSERT_EQ(small->width, 16);
+    // Red with a white diagonal; the left column clear.
+    EXPECT_EQ(pixel(*small, 0, 5), 0u);
+    EXPECT_EQ(pixel(*small, 5, 5), vga[15]);
+    EXPECT_EQ(pixel(*small, 6, 5), vga[9]);
+    EXPECT_EQ(pixel(*small, 15, 0), vga[9]);
+    EXPECT_EQ(win32::iconImage(icon, 20), small) << "the closest size is chosen, and kept";
+}
+
+// A 2x2 icon image of the given depth: top row (A, B), bottom row (C, D), with D masked out.
+std::vector<std::uint8_t> tinyIcon(int bitCount, std::vector<std::uint32_t> palette,
+                                   std::vector<std::vector<std::uint8_t>> rowsBottomUp) {
+    std::vector<std::uint8_t> b;
+    auto u32 = [&](std::uint32_t v) {
+        for (int k = 0; k < 4; ++k) b.push_back(std::uint8_t(v >> (8 * k)));
+    };
+    u32(40), u32(2), u32(4), u32(1 | std::uint32_t(bitCount) << 16), u32(0), u32(0), u32(0), u32(0);
+    u32(std::uint32_t(palette.size())), u32(0);
+    for (std::uint32_t rgb : palette) u32(rgb);
+    for (auto& row : rowsBottomUp) {
+        row.resize(std::size_t(2 * bitCount + 31) / 32 * 4, 0);
+        b.insert(b.end(), row.begin(), row.end());
+    }
+    for (std::uint8_t maskRow : {0x40, 0x00}) b.insert(b.end(), {maskRow, 0, 0, 0});  // bottom row, right pixel
+    return b;
+}
+
+TEST(IconImages, EveryDepthDecodesBottomUpWithTheMask) {
+    const std::uint32_t a = 0x112233, bb = 0x445566, c = 0x778899;
+    struct Case {
+        int bitCount;
+        std::vector<std::uint32_t> palette;
+        std::vector<std::vector<std::uint8_t>> rows;
+        std::uint32_t expected[3];  // A, B, C; D is masked
+    } cases[] = {
+        {1, {a, bb}, {{0x80}, {0x40}}, {0xFF000000 | a, 0xFF000000 | bb, 0xFF000000 | bb}},
+        {4, std::vector<std::uint32_t>(16, a), {{0x00}, {0x00}}, {0xFF000000 | a, 0xFF000000 | a, 0xFF000000 | a}},
+        {8, {a, bb, c}, {{2, 1}, {0, 1}}, {0xFF000000 | a, 0xFF000000 | bb, 0xFF000000 | c}},
+        {24, {}, {{0x99, 0x88, 0x77, 0, 0, 0}, {0x33, 0x22, 0x11, 0x66, 0x55, 0x44}},
+         {0xFF000000 | a, 0xFF000000 | bb, 0xFF000000 | c}},
+        {32, {}, {{0x99, 0x88, 0x77, 0x80, 0, 0, 0, 0}, {0x33, 0x22, 0x11, 0xFF, 0x66, 0x55, 0x44, 0x40}},
+         {0xFF000000 | a, 0x40000000 | bb, 0x80000000 | c}},
+        {32, {}, {{0x99, 0x88, 0x77, 0, 0, 0, 0, 0}, {0x33, 0x22, 0x11, 0, 0x66, 0x55, 0x44, 0}},
+         {0xFF000000 | a, 0xFF000000 | bb, 0xFF000000 | c}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.bitCount) + " bits");
+        auto image = win32::decodeIconImage(tinyIcon(k.bitCount, k.palette, k.rows));
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->pixels, (std::vector<std::uint32_t>{k.expected[0], k.expected[1], k.expected[2], 0}));
+    }
+    EXPECT_FALSE(win32::decodeIconImage(tinyIcon(4, {a}, {{0x10}, {0}})))
+        << "an index beyond the palette";
+}
+
+TEST_F(Icons, LoadIconAFindsGroupsAndSystemIconsAndShares) {
+    HICON byId = LoadIconA(session.instance(), MAKEINTRESOURCEA(IDI_SAMPLE));
+    HICON byName = LoadIconA(session.instance(), "MainIcon");
+    HICON byText = LoadIconA(session.instance(), "#128");
+    HICON error = LoadIconA(nullptr, IDI_ERROR);
+    HICON application = LoadIconA(nullptr, IDI_APPLICATION);
+    EXPECT_TRUE(byId && byName && error && application);
+    EXPECT_EQ(byText, byId);
+    EXPECT_NE(byName, byId);
+    EXPECT_EQ(LoadIconA(nullptr, IDI_HAND), error);
+    EXPECT_FALSE(LoadIconA(session.instance(), "NoSuchIcon"));
+    EXPECT_EQ(session.lastError, DWORD(ERROR_RESOURCE_NAME_NOT_FOUND));
+    EXPECT_EQ(session.journal().only({"LoadIconA"}),
+              (std::vector<std::string>{"LoadIconA(4194304, 128)", "LoadIconA(4194304, \"MainIcon\")",
+                                        "LoadIconA(4194304, \"#128\")", "LoadIconA(NULL, 32513)",
+                                        "LoadIconA(NULL, 32512)", "LoadIconA(NULL, 32513)",
+                                        "LoadIconA(4194304, \"NoSuchIcon\")"}));
+
+    EXPECT_TRUE(DestroyIcon(byId));
+    EXPECT_NE(win32::iconImage(byId, 32), nullptr) << "a shared icon outlives DestroyIcon";
+    EXPECT_FALSE(DestroyIcon(HICON(0x7777u)));
+    EXPECT_EQ(win32::iconImage(HICON(0x7777u), 32), nullptr);
+}
+
+TEST_F(Icons, SystemIconsAreDrawnAtTheAskedSize) {
+    for (LPCSTR id : {IDI_APPLICATION, IDI_ERROR, IDI_QUESTION, IDI_WARNING, IDI_INFORMATION}) {
+        const host::Image* image = win32::iconImage(LoadIconA(nullptr, id), 32);
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->width, 32);
+        EXPECT_EQ(image->pixels.size(), 32u * 32u);
+        EXPECT_EQ(pixel(*image, 0, 0), 0u) << "corners are clear";
+        EXPECT_EQ(pixel(*image, 16, 20) >> 24, 0xFFu) << "the middle is opaque";
+    }
+    const host::Image* hand = win32::iconImage(LoadIconA(nullptr, IDI_ERROR), 16);
+    ASSERT_NE(hand, nullptr);
+    EXPECT_EQ(hand->width, 16);
+    EXPECT_EQ(pixel(*hand, 8, 8), 0xFFFFFFFFu) << "the white cross of the hand";
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+// The removal sequence: the dialog's first timer message removes the installed footprint, entry
+// by entry, stepping the progress bar after each, and ends with the status line.
+//
+// Every entry runs whatever became of the ones before. An entry counts as done when its item is
+// gone afterwards, whether this run removed it or it was never there; the status line says
+// whether all of them are done.
+#include "removal_sequence.h"
+
+#include "uninstall_dialog.h"
+
+const RemovalStep RemovalSteps[RemovalStepCount] = {
+    {RemovalStepKind::RemoveFile, "%s\\harnolt.exe", nullptr, nullptr},
+    {RemovalStepKind::RemoveFile, "%s\\harnuninst.exe", nullptr, nullptr},
+    {RemovalStepKind::RemoveRegistryKey, nullptr, "SoftWare\\MicroSoft\\Windows\\CurrentVersion\\Uninstall", "Harnolt"},
+    {RemovalStepKind::RemoveRegistryValue, nullptr, "SoftWare\\MicroSoft\\Windows\\CurrentVersion\\Run", "Harnolt"},
+    {RemovalStepKind::ProgressOnly, nullptr, nullptr, nullptr},
+};
+
+namespace {
+
+constexpr UINT WindowsDirectorySize = 30;
+
+// Errors that mean the item was not there to begin with.
+bool IsAbsent(LONG error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+
+// The Windows directory, whole. It is asked for with a buffer of WindowsDirectorySize first;
+// when it is longer, once more with the size it reported. FALSE when it cannot be had whole.
+BOOL ReadWindowsDirectory(CString& directory) {
+    CHAR buffer[WindowsDirectorySize];
+    UINT length = GetWindowsDirectoryA(buffer, WindowsDirectorySize);
+    if (length == 0) return FALSE;
+    if (length < WindowsDirectorySize) {
+        directory = buffer;
+        return TRUE;
+    }
+    // Too long: `length` is the size it needs, NUL included.
+    const UINT needed = length;
+    length = GetWindowsDirectoryA(directory.GetBuffer(static_cast<int>(needed)), needed);
+    if (length == 0 || length >= needed) {
+        // It changed in between, or vanished: no cut path is ever used.
+        directory.ReleaseBuffer(0);
+        return FALSE;
+    }
+    directory.ReleaseBuffer(static_cast<int>(length));
+    return TRUE;
+}
+
+BOOL RemoveFile(const RemovalStep& step, const CString* windowsDirectory) {
+    if (!windowsDirectory) return FALSE;
+    CString path;
+    path.Format(step.PathFormat, *windowsDirectory);
+    if (DeleteFileA(path)) return TRUE;
+    return IsAbsent(static_cast<LONG>(GetLastError()));
+}
+
+// Opens the step's key, deletes its subkey or value, closes it. A key that is not there holds
+// nothing to remove; one that cannot be opened otherwise keeps its entry, and there is no
+// handle to delete in or to close.
+BOOL RemoveRegistryEntry(const RemovalStep& step) {
+    HKEY key = nullptr;
+    LONG error = RegOpenKeyExA(HKEY_LOCAL_MACHINE, step.KeyPath, 0, KEY_ALL_ACCESS, &key);
+    if (error != ERROR_SUCCESS) return IsAbsent(error);
+    if (step.Kind == RemovalStepKind::RemoveRegistryKey) error = RegDeleteKeyA(key, step.EntryName);
+    else error = RegDeleteValueA(key, step.EntryName);
+    RegCloseKey(key);
+    return error == ERROR_SUCCESS || IsAbsent(error);
+}
+
+BOOL RunStep(const RemovalStep& step, const CString* windowsDirectory) {
+    switch (step.Kind) {
+        case RemovalStepKind::RemoveFile: return RemoveFile(step, windowsDirectory);
+        case RemovalStepKind::RemoveRegistryKey:
+        case RemovalStepKind::RemoveRegistryValue: return RemoveRegistryEntry(step);
+        case RemovalStepKind::ProgressOnly: return TRUE;
+    }
+    return FALSE;
+}
+
+}  // namespace
+
+void UninstallDialog::OnTimer(UINT_PTR nIDEvent) {
+    // Killed first, so that the sequence runs once whichever timer message started it.
+    KillTimer(UNINSTALL_TIMER_ID);
+
+    CString windowsDirectory;
+    const BOOL haveDirectory = ReadWindowsDirectory(windowsDirectory);
+
+    BOOL allRemoved = TRUE;
+    for (const RemovalStep& step : RemovalSteps) {
+        if (!RunStep(step, haveDirectory ? &windowsDirectory : nullptr)) allRemoved = FALSE;
+        ProgressBar.StepIt();
+    }
+
+    StatusText = allRemoved ? UninstallCompleteText : UninstallIncompleteText;
+    UpdateData(FALSE);
+
+    CDialog::OnTimer(nIDEvent);
+}

@@ -1,0 +1,209 @@
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "removal_sequence.h"
+#include "uninstaller_test_support.h"
+#include "win32/session.h"
+#include "win32/window_manager.h"
+
+namespace uninstaller_test {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// The calls of one file entry with the directory as the machine reports it.
+Lines fileCalls(const std::string& directory, const char* file) {
+    return {"CString::Format(\"%s\\" + std::string(file) + "\", \"" + directory + "\")",
+            "DeleteFileA(\"" + directory + "\\" + file + "\")"};
+}
+
+// The calls of a registry entry whose key opened (handle n) or did not.
+Lines keyCalls(const char* key, const char* deletion, int handle, bool opens) {
+    Lines lines{"RegOpenKeyExA(HKEY_LOCAL_MACHINE, \"SoftWare\\MicroSoft\\Windows\\CurrentVersion\\" + std::string(key) +
+                "\", 0, 0xF003F)"};
+    if (!opens) return lines;
+    const std::string h = "hkey" + std::to_string(handle);
+    lines.push_back(std::string(deletion) + "(" + h + ", \"Harnolt\")");
+    lines.push_back("RegCloseKey(" + h + ")");
+    return lines;
+}
+
+struct Expected {
+    Lines directory = {"GetWindowsDirectoryA(ptr, 30)"};
+    std::string directoryText = "C:\\WINDOWS";
+    bool filesDeleted = true;  // whether DeleteFileA is called at all
+    bool uninstallKeyOpens = true;
+    bool runKeyOpens = true;
+    const char* status = UninstallCompleteText;
+    UINT timerId = UNINSTALL_TIMER_ID;
+};
+
+Lines sequence(const Expected& e) {
+    const std::string step = "SendMessageA(bar, 1029, 0, 0x0)";
+    Lines lines{"KillTimer(dlg, 2)"};
+    lines.insert(lines.end(), e.directory.begin(), e.directory.end());
+    for (const char* file : {"harnolt.exe", "harnuninst.exe"}) {
+        if (e.filesDeleted) {
+            Lines calls = fileCalls(e.directoryText, file);
+            lines.insert(lines.end(), calls.begin(), calls.end());
+        }
+        lines.push_back(step);
+    }
+    int handle = 0;
+    for (auto [key, deletion, opens] : {std::tuple{"Uninstall", "RegDeleteKeyA", e.uninstallKeyOpens},
+                                        std::tuple{"Run", "RegDeleteValueA", e.runKeyOpens}}) {
+        Lines calls = keyCalls(key, deletion, opens ? ++handle : 0, opens);
+        lines.insert(lines.end(), calls.begin(), calls.end());
+        lines.push_back(step);
+    }
+    lines.push_back(step);
+    lines.push_back("CWnd::UpdateData(FALSE)");
+    lines.push_back("DDX_Text(FALSE, 1004, \"" + std::string(e.status) + "\")");
+    lines.push_back("CWnd::OnTimer(" + std::to_string(e.timerId) + ")");
+    lines.push_back("CWnd::Default(WM_TIMER)");
+    return lines;
+}
+
+struct Footprint {
+    bool launcher, uninstaller, uninstallKey, runValue;
+};
+
+struct RemovalCase {
+    const char* name;
+    std::function<void(UninstallerTest&, host::MemoryMachine&)> arrange;
+    Expected expected;
+    Footprint after;  // what is left
+};
+
+class RemovalSequenceTest : public UninstallerTest, public ::testing::WithParamInterface<RemovalCase> {};
+
+TEST_P(RemovalSequenceTest, RunsEveryEntryInOrderAndReportsWhatIsLeft) {
+    const RemovalCase& c = GetParam();
+    c.arrange(*this, desktop.machine);
+    findDialogFirst();
+    std::string finalText;
+    desktop.user.at(1000).run([&](host::MemoryDisplay&) { finalText = statusText(); }, "read the status line");
+    desktop.user.closeWindow();
+
+    host::RunResult r = run();
+
+    EXPECT_TRUE(r.endedWith(0)) << describe(r);
+    EXPECT_EQ(removalCalls(r), sequence(c.expected));
+    EXPECT_EQ(barPositions, (std::vector<int>{20, 40, 60, 80, 100}));
+    EXPECT_EQ(finalText, c.expected.status);
+    EXPECT_EQ(fileThere("harnolt.exe"), c.after.launcher);
+    EXPECT_EQ(fileThere("harnuninst.exe"), c.after.uninstaller);
+    EXPECT_EQ(uninstallKeyThere(), c.after.uninstallKey);
+    EXPECT_EQ(runValueThere(), c.after.runValue);
+}
+
+const Footprint nothingLeft{false, false, false, false};
+
+INSTANTIATE_TEST_SUITE_P(
+        Footprints, RemovalSequenceTest,
+        ::testing::Values(
+                RemovalCase{"Full", [](UninstallerTest& t, host::MemoryMachine&) { t.installFootprint(); }, {}, nothingLeft},
+                RemovalCase{"Empty", [](UninstallerTest&, host::MemoryMachine&) {}, {}, nothingLeft},
+                RemovalCase{"RunValueAlreadyGone",
+                            [](UninstallerTest& t, host::MemoryMachine& m) {
+                                t.installFootprint();
+                                m.seedRegistry("Windows Registry Editor Version 5.00\n\n"
+                                               "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run]\n"
+                                               "\"Harnolt\"=-\n");
+                            },
+                            {}, nothingLeft},
+                RemovalCase{"RunKeyMissing",
+                            [](UninstallerTest& t, host::MemoryMachine& m) {
+                                t.installFootprint();
+                                m.seedRegistry("Windows Registry Editor Version 5.00\n\n"
+                                               "[-HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run]\n");
+                            },
+                            {.runKeyOpens = false}, nothingLeft},
+                RemovalCase{"LauncherInUse",
+                            [](UninstallerTest& t, host::MemoryMachine& m) {
+                                t.installFootprint();
+                                m.addFile("C:\\WINDOWS\\harnolt.exe", host::FileState::InUse);
+                            },
+                            {.status = UninstallIncompleteText}, {true, false, false, false}},
+                RemovalCase{"UninstallerReadOnly",
+                            [](UninstallerTest& t, host::MemoryMachine& m) {
+                                t.installFootprint();
+                                m.addFile("C:\\WINDOWS\\harnuninst.exe", host::FileState::ReadOnly);
+                            },
+                            {.status = UninstallIncompleteText}, {false, true, false, false}},
+                RemovalCase{"KeysRefusedToTheUser",
+                            [](UninstallerTest& t, host::MemoryMachine& m) {
+                                t.installFootprint();
+                                m.setRegistryWritable(host::Hive::LocalMachine, false);
+                            },
+                            {.uninstallKeyOpens = false, .runKeyOpens = false, .status = UninstallIncompleteText},
+                            {false, false, true, true}},
+                RemovalCase{"UninstallKeyWithSubkeys",
+                            [](UninstallerTest& t, host::MemoryMachine& m) {
+                                t.installFootprint();
+                                m.seedRegistry("Windows Registry Editor Version 5.00\n\n"
+                                               "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Harnolt\\Extra]\n");
+                            },
+                            {.status = UninstallIncompleteText}, {false, false, true, false}},
+                RemovalCase{"DirectoryWithTrailingBackslash",
+                            [](UninstallerTest&, host::MemoryMachine& m) { m.setWindowsDirectory("C:\\"); },
+                            {.directoryText = "C:\\"}, nothingLeft},
+                RemovalCase{"DirectoryOf29Characters",
+                            [](UninstallerTest&, host::MemoryMachine& m) {
+                                m.setWindowsDirectory("C:\\Programs\\Windows\\Folder-29");
+                            },
+                            {.directoryText = "C:\\Programs\\Windows\\Folder-29"}, nothingLeft},
+                RemovalCase{"DirectoryOf30Characters",
+                            [](UninstallerTest&, host::MemoryMachine& m) {
+                                m.setWindowsDirectory("C:\\Programs\\Windows\\Folder-030");
+                                m.addFile("C:\\Programs\\Windows\\Folder-030\\harnolt.exe");
+                                m.addFile("C:\\Programs\\Windows\\Folder-030\\harnuninst.exe");
+                            },
+                            {.directory = {"GetWindowsDirectoryA(ptr, 30)", "GetWindowsDirectoryA(ptr, 31)"},
+                             .directoryText = "C:\\Programs\\Windows\\Folder-030"},
+                            nothingLeft},
+                RemovalCase{"UnreadableDirectory",
+                            [](UninstallerTest& t, host::MemoryMachine& m) {
+                                t.installFootprint();
+                                m.setWindowsDirectory(std::nullopt);
+                            },
+                            {.filesDeleted = false, .status = UninstallIncompleteText}, {true, true, false, false}}),
+        [](const ::testing::TestParamInfo<RemovalCase>& info) { return std::string(info.param.name); });
+
+TEST_F(UninstallerTest, ALongDirectoryIsUsedWholeAndItsFilesRemoved) {
+    const std::string directory = "C:\\Documents and Settings\\All Users\\Windows";
+    desktop.machine.setWindowsDirectory(directory);
+    desktop.machine.addFile(directory + "\\harnolt.exe");
+    findDialogFirst();
+    desktop.user.at(1000).closeWindow();
+
+    host::RunResult r = run();
+
+    const Lines calls = removalCalls(r);
+    ASSERT_GE(calls.size(), 4u);
+    EXPECT_EQ(Lines(calls.begin() + 1, calls.begin() + 4),
+              (Lines{"GetWindowsDirectoryA(ptr, 30)", "GetWindowsDirectoryA(ptr, 44)",
+                     "CString::Format(\"%s\\harnolt.exe\", \"" + directory + "\")"}));
+    EXPECT_FALSE(desktop.machine.hasFile(directory + "\\harnolt.exe"));
+}
+
+TEST_F(UninstallerTest, AnotherTimerMessageRunsTheSequenceOnceAndKillsTimer2) {
+    installFootprint();
+    findDialogFirst();
+    desktop.user.at(50).run([this](host::MemoryDisplay&) { win32::postMessage(windows.dialog, WM_TIMER, 7); },
+                            "post timer 7");
+    desktop.user.at(1000).closeWindow();
+
+    host::RunResult r = run();
+
+    Expected expected;
+    expected.timerId = 7;
+    EXPECT_EQ(removalCalls(r), sequence(expected));
+    const Lines all = named(r.journal);
+    EXPECT_EQ(std::count_if(all.begin(), all.end(), [](const std::string& l) { return l.rfind("KillTimer(", 0) == 0; }), 1);
+    EXPECT_EQ(barPositions.size(), 5u) << "the sequence ran more than once";
+}
+
+}  // namespace
+}  // namespace uninstaller_test

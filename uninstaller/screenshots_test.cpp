@@ -1,0 +1,43 @@
+#include <string>
+
+#include "host/memory/screenshot.h"
+#include "removal_sequence.h"
+#include "uninstaller_test_support.h"
+
+namespace uninstaller_test {
+namespace {
+
+// Saves the dialog as it is now and checks that it shows `text`.
+void shoot(host::ScriptedUser& user, const std::string& file, const std::string& text) {
+    user.expect(
+            [file, text](host::MemoryDisplay& display) {
+                const auto* dialog = display.findVisible("HarnUninst");
+                ASSERT_TRUE(dialog);
+                EXPECT_TRUE(display.findLabel(text)) << "the dialog shows " << text;
+                EXPECT_TRUE(host::saveWindowPng(display, dialog->id, host::artifactPath(file))) << file;
+            },
+            "screenshot " + file);
+}
+
+TEST_F(UninstallerTest, ScreenshotsBeforeAndAfterTheRemoval) {
+    installFootprint();
+    shoot(desktop.user, "harnuninst-before.png", "Files is removed...");
+    desktop.user.at(500);
+    shoot(desktop.user, "harnuninst-after.png", UninstallCompleteText);
+    desktop.user.closeWindow();
+
+    EXPECT_TRUE(run().endedWith(0));
+}
+
+TEST_F(UninstallerTest, ScreenshotWithTheIncompleteText) {
+    installFootprint();
+    desktop.machine.addFile("C:\\WINDOWS\\harnolt.exe", host::FileState::InUse);
+    desktop.user.at(500);
+    shoot(desktop.user, "harnuninst-incomplete.png", UninstallIncompleteText);
+    desktop.user.closeWindow();
+
+    EXPECT_TRUE(run().endedWith(0));
+}
+
+}  // namespace
+}  // namespace uninstaller_test

@@ -1,0 +1,70 @@
+#include "uninstall_dialog.h"
+
+BEGIN_MESSAGE_MAP(UninstallDialog, CDialog)
+    ON_WM_PAINT()
+    ON_WM_QUERYDRAGICON()
+    ON_WM_TIMER()
+END_MESSAGE_MAP()
+
+namespace {
+constexpr UINT TimerInterval = 100;  // ms between opening and removal
+constexpr short ProgressMaximum = 100;
+constexpr int ProgressStep = 20;     // five steps fill the bar
+constexpr int StatusTextLimit = 50;
+}  // namespace
+
+UninstallDialog::UninstallDialog(CWnd* pParent) : CDialog(UninstallDialog::IDD, pParent) {
+    StatusText = "";
+    AppIcon = AfxGetApp()->LoadIcon(IDI_UNINSTALL);
+}
+
+UninstallDialog::~UninstallDialog() = default;
+
+void UninstallDialog::DoDataExchange(CDataExchange* pDX) {
+    CDialog::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_PROGRESS, ProgressBar);
+    DDX_Text(pDX, IDC_STATUS, StatusText);
+    DDV_MaxChars(pDX, StatusText, StatusTextLimit);
+}
+
+BOOL UninstallDialog::OnInitDialog() {
+    CDialog::OnInitDialog();
+
+    SetIcon(AppIcon, TRUE);
+    SetIcon(AppIcon, FALSE);
+
+    // The removal waits for the timer so that the dialog is on the screen while it runs.
+    SetTimer(UNINSTALL_TIMER_ID, TimerInterval, nullptr);
+    ProgressBar.SetStep(ProgressStep);
+    ProgressBar.SetRange(0, ProgressMaximum);
+
+    StatusText = "Files is removed...";
+    UpdateData(FALSE);
+    return TRUE;
+}
+
+// Minimised, the dialog draws its icon in the middle of what is left of its client area.
+void UninstallDialog::OnPaint() {
+    if (IsIconic()) {
+        CPaintDC dc(this);
+        SendMessage(WM_ICONERASEBKGND, static_cast<WPARAM>(dc.GetSafeHdc().value), 0);
+
+        const int cxIcon = GetSystemMetrics(SM_CXICON);
+        const int cyIcon = GetSystemMetrics(SM_CYICON);
+        RECT rect;
+        GetClientRect(&rect);
+        const int x = (rect.right - rect.left - cxIcon + 1) / 2;
+        const int y = (rect.bottom - rect.top - cyIcon + 1) / 2;
+        dc.DrawIcon(x, y, AppIcon);
+    } else {
+        Default();
+    }
+}
+
+HCURSOR UninstallDialog::OnQueryDragIcon() { return AppIcon; }
+
+void UninstallDialog::OnOK() {
+    // The result is not looked at: a refused restart still closes the dialog.
+    ExitWindowsEx(EWX_SHUTDOWN | EWX_REBOOT, 0);
+    CDialog::OnOK();
+}

@@ -1,0 +1,56 @@
+// What the uninstaller's tests share: a run of the real entry on the memory desktop, the
+// installed footprint, and the journal with this run's handles by name.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/memory/run_harness.h"
+#include "mfc/afxwin.h"
+#include "resource.h"
+
+namespace uninstaller_test {
+
+inline constexpr const char* UninstallKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+inline constexpr const char* RunKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+// The dialog's windows, as the first step of a run finds them.
+struct DialogWindows {
+    HWND dialog, progress, status, button;
+    HICON icon;
+};
+
+class UninstallerTest : public ::testing::Test {
+public:
+    UninstallerTest();
+
+    // Both files in C:\WINDOWS, the Uninstall subkey and the Run value.
+    void installFootprint();
+    // The standard keys every machine has, without anything of ours.
+    void seedStandardKeys();
+
+    // Looks up the dialog's windows when the program first waits (before the timer), and
+    // records the bar's position after each step of it.
+    void findDialogFirst();
+    host::RunResult run();
+
+    bool fileThere(const char* name) const;
+    bool uninstallKeyThere();
+    bool runValueThere();
+
+    // The journal with the dialog's handles written as dlg, bar, status, icon and registry
+    // handles as hkey1, hkey2, ... in the order they first appear.
+    std::vector<std::string> named(const std::vector<std::string>& journal) const;
+    // The lines from the first KillTimer to the base handling of the timer message, named.
+    std::vector<std::string> removalCalls(const host::RunResult& r) const;
+    // The status line's text, read without a journal line.
+    std::string statusText() const;
+
+    host::MemoryDesktop desktop;
+    DialogWindows windows{};
+    std::vector<int> barPositions;  // after each PBM_STEPIT
+};
+
+}  // namespace uninstaller_test
