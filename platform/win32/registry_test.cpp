@@ -5,30 +5,12 @@
 #include <cstring>
 #include <string>
 
+#include "host/memory/memory_display.h"
 #include "host/memory/memory_machine.h"
 #include "win32/errors.h"
 #include "win32/session.h"
 
 namespace {
-
-// The registry does not touch the display; a session needs one all the same.
-struct StubDisplay : host::Display {
-    void windowCreated(host::WindowId, const host::WindowInfo&) override {}
-    void windowChanged(host::WindowId, const host::WindowInfo&) override {}
-    void windowDestroyed(host::WindowId) override {}
-    void present(host::WindowId, const host::Frame&) override {}
-    void setForeground(host::WindowId) override {}
-    bool foreignWindowExists(const std::string&, const std::string&) override { return false; }
-    bool grabHotKey(host::WindowId, unsigned, unsigned) override { return true; }
-    void releaseHotKey(host::WindowId, unsigned, unsigned) override {}
-    bool addTrayIcon(host::WindowId, unsigned, const host::TrayIcon&) override { return true; }
-    bool modifyTrayIcon(host::WindowId, unsigned, const host::TrayIcon&) override { return true; }
-    bool removeTrayIcon(host::WindowId, unsigned) override { return true; }
-    host::Point pointer() override { return {}; }
-    host::Rect screen() override { return {0, 0, 800, 600}; }
-    host::Millis now() override { return 0; }
-    std::optional<host::InputEvent> nextInput(std::optional<host::Millis>) override { return std::nullopt; }
-};
 
 class Registry : public ::testing::Test {
 protected:
@@ -69,7 +51,7 @@ protected:
     host::RegistryTree& hklm() { return machine.registry(host::Hive::LocalMachine); }
 
     host::MemoryMachine machine;
-    StubDisplay display;
+    host::MemoryDisplay display;
     win32::Session session{machine, display, nullptr};
     win32::SessionScope scope{session};
 };

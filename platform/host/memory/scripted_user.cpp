@@ -53,6 +53,19 @@ const MemoryDisplay::TrayView& onlyTrayIcon(MemoryDisplay& d) {
     return d.trayIcons().front();
 }
 
+// The pointer moves to the point, then the button goes down and up there.
+void queueClick(MemoryDisplay& d, Point at, int button) {
+    d.setPointer(at);
+    InputEvent down;
+    down.kind = InputEvent::Kind::ButtonDown;
+    down.button = button;
+    down.at = at;
+    InputEvent up = down;
+    up.kind = InputEvent::Kind::ButtonUp;
+    d.queueInput(down);
+    d.queueInput(up);
+}
+
 InputEvent trayEvent(const MemoryDisplay::TrayView& icon, unsigned mouseMessage) {
     InputEvent e;
     e.kind = InputEvent::Kind::TrayMouse;
@@ -82,33 +95,14 @@ ScriptedUser& ScriptedUser::trayNotification(unsigned mouseMessage, std::optiona
 }
 
 ScriptedUser& ScriptedUser::click(Point at, int button) {
-    return add("click", [at, button](MemoryDisplay& d) {
-        d.setPointer(at);
-        InputEvent down;
-        down.kind = InputEvent::Kind::ButtonDown;
-        down.button = button;
-        down.at = at;
-        InputEvent up = down;
-        up.kind = InputEvent::Kind::ButtonUp;
-        d.queueInput(down);
-        d.queueInput(up);
-    });
+    return add("click", [at, button](MemoryDisplay& d) { queueClick(d, at, button); });
 }
 
 ScriptedUser& ScriptedUser::clickLabel(const std::string& text, int button, const std::string& role) {
     return add("click \"" + text + "\"", [text, button, role](MemoryDisplay& d) {
         auto label = d.findLabel(text, role);
         if (!label) throw ScriptFailure("nothing labelled \"" + text + "\" is shown");
-        Point at = label->rect.centre();
-        d.setPointer(at);
-        InputEvent down;
-        down.kind = InputEvent::Kind::ButtonDown;
-        down.button = button;
-        down.at = at;
-        InputEvent up = down;
-        up.kind = InputEvent::Kind::ButtonUp;
-        d.queueInput(down);
-        d.queueInput(up);
+        queueClick(d, label->rect.centre(), button);
     });
 }
 
