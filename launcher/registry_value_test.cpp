@@ -67,7 +67,9 @@ void expectErrorBoxThenEnd(host::MemoryDesktop& run, const std::string& text, co
         bool icon = false;
         for (const auto& l : box->frame.labels) icon = icon || l.role == "icon";
         EXPECT_TRUE(icon) << "the error icon";
-        if (!png.empty()) EXPECT_TRUE(host::saveWindowPng(d, box->id, host::artifactPath(png)));
+        if (!png.empty()) {
+            EXPECT_TRUE(host::saveWindowPng(d, box->id, host::artifactPath(png)));
+        }
     });
     run.user.clickButton("OK");
     host::RunResult r = start();

@@ -76,9 +76,9 @@ struct RemovalCase {
     Footprint after;  // what is left
 };
 
-class RemovalSequenceTest : public UninstallerTest, public ::testing::WithParamInterface<RemovalCase> {};
+class UninstallerRemovalTest : public UninstallerTest, public ::testing::WithParamInterface<RemovalCase> {};
 
-TEST_P(RemovalSequenceTest, RunsEveryEntryInOrderAndReportsWhatIsLeft) {
+TEST_P(UninstallerRemovalTest, RunsEveryEntryInOrderAndReportsWhatIsLeft) {
     const RemovalCase& c = GetParam();
     c.arrange(*this, desktop.machine);
     findDialogFirst();
@@ -101,7 +101,7 @@ TEST_P(RemovalSequenceTest, RunsEveryEntryInOrderAndReportsWhatIsLeft) {
 const Footprint nothingLeft{false, false, false, false};
 
 INSTANTIATE_TEST_SUITE_P(
-        Footprints, RemovalSequenceTest,
+        Footprints, UninstallerRemovalTest,
         ::testing::Values(
                 RemovalCase{"Full", [](UninstallerTest& t, host::MemoryMachine&) { t.installFootprint(); }, {}, nothingLeft},
                 RemovalCase{"Empty", [](UninstallerTest&, host::MemoryMachine&) {}, {}, nothingLeft},

@@ -67,9 +67,9 @@ struct ButtonCase {
     bool restart;
 };
 
-class UninstallButtonsTest : public UninstallerTest, public ::testing::WithParamInterface<ButtonCase> {};
+class UninstallerButtonsTest : public UninstallerTest, public ::testing::WithParamInterface<ButtonCase> {};
 
-TEST_P(UninstallButtonsTest, EndTheDialogAfterTheRemoval) {
+TEST_P(UninstallerButtonsTest, EndTheDialogAfterTheRemoval) {
     installFootprint();
     findDialogFirst();
     desktop.user.at(500);
@@ -88,7 +88,7 @@ TEST_P(UninstallButtonsTest, EndTheDialogAfterTheRemoval) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-        Buttons, UninstallButtonsTest,
+        Buttons, UninstallerButtonsTest,
         ::testing::Values(ButtonCase{"ClickRestart", [](host::ScriptedUser& u) { u.clickButton("restart"); }, true},
                           ButtonCase{"Enter", [](host::ScriptedUser& u) { u.pressKey(VK_RETURN); }, true},
                           ButtonCase{"Space", [](host::ScriptedUser& u) { u.pressKey(VK_SPACE); }, true},
@@ -163,10 +163,10 @@ struct MinimisedCase {
     int clientWidth, clientHeight, x, y;
 };
 
-class MinimisedPaintTest : public UninstallerTest, public ::testing::WithParamInterface<MinimisedCase> {};
+class UninstallerPaintTest : public UninstallerTest, public ::testing::WithParamInterface<MinimisedCase> {};
 
 // The icon sits at ((w - 32 + 1) / 2, (h - 32 + 1) / 2), the division truncating toward zero.
-TEST_P(MinimisedPaintTest, DrawsTheIconInTheMiddleOfTheClientArea) {
+TEST_P(UninstallerPaintTest, DrawsTheIconInTheMiddleOfTheClientArea) {
     const MinimisedCase c = GetParam();
     HCURSOR dragIcon;
     findDialogFirst();
@@ -202,7 +202,7 @@ TEST_P(MinimisedPaintTest, DrawsTheIconInTheMiddleOfTheClientArea) {
     EXPECT_EQ(dragIcon, windows.icon);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, MinimisedPaintTest,
+INSTANTIATE_TEST_SUITE_P(Sizes, UninstallerPaintTest,
                          ::testing::Values(MinimisedCase{160, 48, 64, 8}, MinimisedCase{20, 41, -5, 5},
                                            MinimisedCase{0, 0, -15, -15}));
 

@@ -2,14 +2,12 @@
 // program's own messages while the menu is open.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "host/memory/run_harness.h"
-#include "win32/paint/png.h"
+#include "host/memory/screenshot.h"
 #include "win32/session.h"
 #include "win32/win32.h"
 #include "win32/window_manager.h"
@@ -54,15 +52,6 @@ HMENU trayMenu(UINT disableFlags = MF_STRING) {
 void drain() {
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE) && msg.message != WM_QUIT) DispatchMessageA(&msg);
-}
-
-// Something the program does from a step (a message posted to it); the pointer's nudge ends the
-// program's wait so that it takes the message.
-void fromStep(ScriptedUser& u, std::function<void()> action) {
-    u.run([action](MemoryDisplay& d) {
-        action();
-        d.queueInput({.kind = host::InputEvent::Kind::PointerMove, .at = d.pointer()});
-    });
 }
 
 const MemoryDisplay::WindowView* openMenu(const MemoryDisplay& d) {
@@ -118,7 +107,7 @@ TEST(PopupMenu, ChoosesByButtonKeyAndMnemonicAndDismissesWithoutAChoice) {
          [&](ScriptedUser& u) { u.chooseMenuItem("&Close", 3); esc(u); }, FALSE, {}},
         {"mnemonic key", 0, MF_STRING, [](ScriptedUser& u) { u.pressKey('C'); }, TRUE, {"command:2"}},
         {"mnemonic character in either case", 0, MF_STRING,
-         [](ScriptedUser& u) { fromStep(u, [] { win32::postMessage(GetCapture(), WM_CHAR, 'D'); }); },
+         [](ScriptedUser& u) { u.run([](MemoryDisplay&) { win32::postMessage(GetCapture(), WM_CHAR, 'D'); }); },
          TRUE, {"command:1"}},
         {"Esc", 0, MF_STRING, esc, FALSE, {}},
         {"press outside", 0, MF_STRING, [](ScriptedUser& u) { u.click({20, 20}); }, FALSE, {}},
@@ -245,7 +234,7 @@ TEST(PopupMenu, DestroyingTheOwnerWhileTheMenuIsOpenEndsIt) {
 
 TEST(PopupMenu, QuitMessageClosesTheMenuAndReachesTheProgramsLoop) {
     host::MemoryDesktop desktop;
-    fromStep(desktop.user, [] { PostQuitMessage(5); });
+    desktop.user.run([](MemoryDisplay&) { PostQuitMessage(5); });
     BOOL result = -1;
     int quitCode = -1;
     host::RunResult r = desktop.run([&] {
@@ -277,26 +266,18 @@ TEST(PopupMenu, JournalShowsTheCallAndNothingOfTheMenusOwnWindow) {
     EXPECT_EQ(r.journal[0], "TrackPopupMenu(" + std::to_string(r.exitCode) + ", 0x2, -12, 34, 0, " + owner + ", NULL)");
 }
 
-std::filesystem::path artifacts() {
-    const char* dir = std::getenv("HARNOLT_ARTIFACTS");
-    std::filesystem::path path = dir && *dir ? dir : std::filesystem::temp_directory_path() / "harnolt-artifacts";
-    std::filesystem::create_directories(path);
-    return path;
-}
-
 TEST(PopupMenu, ScreenshotOfTheTrayMenu) {
     host::MemoryDesktop desktop;
-    std::string error;
     bool saved = false;
     track(desktop, {.x = 300, .y = 200}, [&](ScriptedUser& u) {
         u.pressKey(VK_DOWN).expect([&](MemoryDisplay& d) {
              const auto* menu = openMenu(d);
              ASSERT_TRUE(menu);
              ASSERT_EQ(menu->frame.image.width, menu->info.rect.width());
-             saved = win32::paint::savePng(menu->frame.image, (artifacts() / "popup_menu.png").string(), &error);
+             saved = host::saveWindowPng(d, menu->id, host::artifactPath("popup_menu.png"));
          }).pressKey(VK_ESCAPE);
     });
-    EXPECT_TRUE(saved) << error;
+    EXPECT_TRUE(saved);
 }
 
 }  // namespace

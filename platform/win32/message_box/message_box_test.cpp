@@ -2,13 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "host/memory/run_harness.h"
-#include "win32/paint/png.h"
+#include "host/memory/screenshot.h"
 #include "win32/session.h"
 #include "win32/win32.h"
 
@@ -41,15 +40,6 @@ HWND makeOwner() {
     wc.lpszClassName = "BoxOwner";
     RegisterClassA(&wc);
     return CreateWindowExA(0, "BoxOwner", "owner", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-}
-
-// Something the program does from a step (a message posted to it); the pointer's nudge ends the
-// program's wait so that it takes the message.
-void fromStep(ScriptedUser& u, std::function<void()> action) {
-    u.run([action](MemoryDisplay& d) {
-        action();
-        d.queueInput({.kind = host::InputEvent::Kind::PointerMove, .at = d.pointer()});
-    });
 }
 
 const MemoryDisplay::WindowView* topBox(const MemoryDisplay& d) {
@@ -214,7 +204,7 @@ TEST(MessageBox, SecondBoxOpensFromTheNestedLoopAndEachClosesOnItsOwn) {
             desktop.user.pressKey(VK_RETURN);
         }
         desktop.user.expect(look).pressKey(VK_RETURN).expect(look);
-        fromStep(desktop.user, [] {
+        desktop.user.run([](MemoryDisplay&) {
             EXPECT_TRUE(IsWindowEnabled(FindWindowA("BoxOwner", "owner"))) << "enabled once both are closed";
             PostQuitMessage(0);
         });
@@ -246,7 +236,7 @@ TEST(MessageBox, DestroyingTheOwnerWhileTheBoxIsOpenEndsIt) {
 
 TEST(MessageBox, QuitMessageClosesTheBoxAndReachesTheProgramsLoop) {
     host::MemoryDesktop desktop;
-    fromStep(desktop.user, [] { PostQuitMessage(3); });
+    desktop.user.run([](MemoryDisplay&) { PostQuitMessage(3); });
     int result = -1, quitCode = -1;
     host::RunResult r = desktop.run([&] {
         result = MessageBoxA(nullptr, "text", "caption", MB_OKCANCEL);
@@ -273,19 +263,15 @@ TEST(MessageBox, JournalShowsTheCallAndNothingOfTheBoxsOwnWindow) {
 
 TEST(MessageBox, ScreenshotOfTheErrorBox) {
     host::MemoryDesktop desktop;
-    std::string error;
     bool saved = false;
     runBox(desktop, "Error in looking for Browse file", "Harnolt", MB_OK | MB_ICONHAND, [&](ScriptedUser& u) {
         u.expect([&](MemoryDisplay& d) {
              const auto* box = topBox(d);
              ASSERT_TRUE(box);
-             const char* dir = std::getenv("HARNOLT_ARTIFACTS");
-             std::filesystem::path path = dir && *dir ? dir : std::filesystem::temp_directory_path() / "harnolt-artifacts";
-             std::filesystem::create_directories(path);
-             saved = win32::paint::savePng(box->frame.image, (path / "message_box_error.png").string(), &error);
+             saved = host::saveWindowPng(d, box->id, host::artifactPath("message_box_error.png"));
          }).pressKey(VK_RETURN);
     });
-    EXPECT_TRUE(saved) << error;
+    EXPECT_TRUE(saved);
 }
 
 }  // namespace
