@@ -147,7 +147,11 @@ INSTANTIATE_TEST_SUITE_P(
                             },
                             {.status = UninstallIncompleteText}, {false, false, true, false}},
                 RemovalCase{"DirectoryWithTrailingBackslash",
-                            [](UninstallerTest&, host::MemoryMachine& m) { m.setWindowsDirectory("C:\\"); },
+                            [](UninstallerTest&, host::MemoryMachine& m) {
+                                m.setWindowsDirectory("C:\\");
+                                m.addFile("C:\\harnolt.exe");
+                                m.addFile("C:\\harnuninst.exe");
+                            },
                             {.directoryText = "C:\\"}, nothingLeft},
                 RemovalCase{"DirectoryOf29Characters",
                             [](UninstallerTest&, host::MemoryMachine& m) {

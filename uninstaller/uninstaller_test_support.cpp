@@ -74,8 +74,9 @@ host::RunResult UninstallerTest::run() {
     return r;
 }
 
-bool UninstallerTest::fileThere(const char* name) const {
-    return desktop.machine.hasFile(std::string("C:\\WINDOWS\\") + name);
+bool UninstallerTest::fileThere(const char* name) {
+    // In the Windows directory as the machine reports it, joined as the uninstaller joins it.
+    return desktop.machine.hasFile(desktop.machine.windowsDirectory().value_or("C:\\WINDOWS") + "\\" + name);
 }
 
 bool UninstallerTest::uninstallKeyThere() {

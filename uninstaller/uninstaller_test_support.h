@@ -36,7 +36,7 @@ public:
     void findDialogFirst();
     host::RunResult run();
 
-    bool fileThere(const char* name) const;
+    bool fileThere(const char* name);
     bool uninstallKeyThere();
     bool runValueThere();
 

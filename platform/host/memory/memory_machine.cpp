@@ -26,9 +26,14 @@ bool namesRoot(std::string_view inner, std::string_view root) {
 }
 
 // The form paths are compared in: case folded, '/' as '\', no trailing separator.
+// Windows takes a run of separators inside a path as one ("C:\\harnolt.exe" is C:\harnolt.exe).
 std::string pathKey(std::string_view path) {
     std::string key;
-    for (char c : path) key += c == '/' ? '\\' : lower(c);
+    for (char c : path) {
+        char folded = c == '/' ? '\\' : lower(c);
+        if (folded == '\\' && key.size() > 1 && key.back() == '\\') continue;  // a UNC "\\\\" stays
+        key += folded;
+    }
     while (!key.empty() && key.back() == '\\') key.pop_back();
     return key;
 }
