@@ -120,23 +120,7 @@ TEST_F(LauncherTest, FailedSecondReadShowsTheErrorThenEnds) {
     GrowingValueMachine machine;
     machine.seedRegistry(commandKeyWith("@=\"C:\\\\b.exe\""));
     host::MemoryDesktop run;
-    // The run harness with this machine in place of the desktop's own.
-    auto start = [&] {
-        host::RunResult result;
-        win32::Session session(machine, run.display, &harnoltResources());
-        win32::SessionScope scope(session);
-        try {
-            result.exitCode = runEntry();
-        } catch (const std::exception& e) {
-            result.end = host::RunResult::End::ScriptFailed;
-            result.message = e.what();
-        } catch (const win32::ProcessExit& e) {
-            result.end = host::RunResult::End::ExitProcess;
-            result.exitCode = static_cast<int>(e.code);
-        }
-        result.journal = session.journal().lines();
-        return result;
-    };
+    auto start = [&] { return host::runProgram(machine, run.display, runEntry, &harnoltResources()); };
     expectErrorBoxThenEnd(run, "Failed to get data for ''", "", start);
 }
 

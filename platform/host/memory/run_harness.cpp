@@ -16,7 +16,8 @@ std::string describe(const RunResult& r) {
            (r.message.empty() ? "" : ": " + r.message);
 }
 
-RunResult MemoryDesktop::run(const std::function<int()>& entry, const win32::ResourceModule* resources) {
+RunResult runProgram(Machine& machine, MemoryDisplay& display, const std::function<int()>& entry,
+                     const win32::ResourceModule* resources) {
     RunResult result;
     {
         win32::Session session(machine, display, resources);

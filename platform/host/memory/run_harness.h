@@ -34,15 +34,22 @@ struct RunResult {
 
 std::string describe(const RunResult& result);
 
+// Runs the entry once on this machine and display, with a fresh session. The session is current
+// inside the entry and inside every scripted step, so a step may look at
+// win32::session().journal().
+RunResult runProgram(Machine& machine, MemoryDisplay& display, const std::function<int()>& entry,
+                     const win32::ResourceModule* resources = nullptr);
+
 class MemoryDesktop {
 public:
     MemoryMachine machine;
     MemoryDisplay display;
     ScriptedUser user{display};
 
-    // Runs the entry once. The session of the run is current inside the entry and inside every
-    // scripted step, so a step may look at win32::session().journal().
-    RunResult run(const std::function<int()>& entry, const win32::ResourceModule* resources = nullptr);
+    // Runs the entry once on this desktop (see runProgram).
+    RunResult run(const std::function<int()>& entry, const win32::ResourceModule* resources = nullptr) {
+        return runProgram(machine, display, entry, resources);
+    }
 };
 
 }  // namespace host
