@@ -8,30 +8,32 @@ namespace {
 constexpr std::string_view Blanks = " \t";
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
-bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
 // The path inside a text that does not begin with a quote; `start` is its first non-blank.
 std::string_view unquotedPath(std::string_view text, std::size_t start) {
-    std::size_t wordEnd = text.find_first_of(Blanks, start);
-    if (wordEnd == std::string_view::npos) wordEnd = text.size();
+    // The drive letter stands before the first ':', wherever that is. With no ':' at all the
+    // name may still be one the system resolves (browser.exe), so the path begins at the first
+    // non-blank; a ':' that opens the text has nothing before it and begins the path itself.
+    const std::size_t colon = text.find(':');
     std::size_t begin = start;
-    std::size_t colon = text.find(':', start);
-    if (colon < wordEnd && colon > start) begin = colon - 1;
-    else if (colon == start) begin = colon;
+    if (colon != std::string_view::npos) begin = colon == 0 ? 0 : colon - 1;
 
-    // Each dot's look-ahead stops at the first blank or separator; every dot before a separator
-    // so found lies in a directory name too, so the scan resumes past it and stays linear.
+    // Each dot's look-ahead stops at the first blank or '\'; every dot before a '\' so found
+    // lies in a directory name too, so the scan resumes past it and stays linear.
     std::size_t from = begin;
     for (;;) {
-        std::size_t dot = text.find('.', from);
+        const std::size_t dot = text.find('.', from);
         if (dot == std::string_view::npos) break;
-        std::size_t stop = text.find_first_of(" \t\\/", dot + 1);
-        if (stop != std::string_view::npos && isSeparator(text[stop])) {
+        const std::size_t stop = text.find_first_of(" \t\\", dot + 1);
+        if (stop != std::string_view::npos && text[stop] == '\\') {
             from = stop + 1;
             continue;
         }
+        // The extension is the three characters after the dot, whatever they are.
+        if (text.size() - dot > 3) return text.substr(begin, dot + 4 - begin);
+        // A shorter one ends the text; a blank or quote there is no part of a file name.
         std::size_t end = dot + 1;
-        while (end < text.size() && end < dot + 4 && !isBlank(text[end]) && text[end] != '"') ++end;
+        while (end < text.size() && !isBlank(text[end]) && text[end] != '"') ++end;
         return text.substr(begin, end - begin);
     }
     std::size_t end = text.find_first_of(Blanks, begin);

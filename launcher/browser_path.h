@@ -7,17 +7,17 @@
 //  * Quoted: when the text, after leading blanks (spaces, tabs), begins with '"', the path is
 //    what follows that quote up to the next '"'; with no closing quote, up to the text's end.
 //  * Unquoted: the path begins at the drive letter, the character before the first ':' of the
-//    first word (from the first non-blank character to the next blank). A ':' further on belongs
-//    to an argument (D:\Profiles, http://...) and does not move the beginning. When that first
-//    ':' is the word's first character, the path begins at the ':' itself. Without a ':' in the
-//    first word the path begins at the first non-blank character: a bare or environment-relative
-//    name (browser.exe, %ProgramFiles%\b\browser.exe) that the system may still resolve.
-//    The path ends after the extension of the first '.' from its beginning that is not inside a
-//    directory name: the '.' and up to three characters after it, fewer when a blank, a '"' or
-//    the text's end comes first (so "C:\b.html" gives "C:\b.htm", "C:\b.js -x" gives "C:\b.js").
-//    A '.' is inside a directory name when a '\' or '/' follows it before the next blank, which
-//    keeps C:\Users\first.last\browser.exe whole. With no such '.', the path ends at the first
-//    blank after its beginning, or at the text's end.
+//    text; a later ':' (D:\Profiles, http://...) belongs to an argument and does not move it. A
+//    ':' that is the text's first character begins the path itself. Without any ':' the
+//    path begins at the first non-blank character: a bare or environment-relative name
+//    (browser.exe, %ProgramFiles%\b\browser.exe) that the system may still resolve.
+//    The path ends after the three characters that follow the first '.' from its beginning that
+//    is not inside a directory name, whatever those characters are ("C:\b.js -x" keeps the blank:
+//    "C:\b.js "). A '.' is inside a directory name when a '\' follows it before the next blank
+//    (space or tab), which keeps C:\Users\first.last\browser.exe whole. When fewer than three
+//    characters follow that '.', the path runs to the text's end, or to a blank or '"' before it
+//    ("C:\b.ex" stays whole). With no such '.', the path ends at the first blank after its
+//    beginning, or at the text's end.
 //  * A path that does not fit (500 bytes or more) gives an empty result rather than a shortened
 //    one: a cut path could name some other, existing file, and the caller must not start that.
 //  * Empty text, or text of blanks only, gives an empty result; so does a null commandText.

@@ -50,6 +50,23 @@ TEST(BrowserPath, RegisteredCommands) {
         {R"(C:\Browser\browser.exe -config D:\Settings\browser.ini %1)", R"(C:\Browser\browser.exe)"},
         {R"(C:\Program Files\Browser\browser.exe -home http://example.com/index.html)",
          R"(C:\Program Files\Browser\browser.exe)"},
+        {R"(C:\Program Files\Web.Tools\Browser\browser.exe -url %1)", R"(C:\Program Files\Web.Tools\Browser\browser.exe)"},
+    });
+}
+
+// Commands whose shape the rules settle although no browser registers them so: the first ':'
+// begins the path wherever it is, the three characters after the dot stay whatever they are, and
+// only '\' marks a directory name.
+TEST(BrowserPath, UnusualCommandsFollowTheSameRules) {
+    expectTable({
+        {"browser.exe -url http://example.com/", "p://example.com"},
+        {R"(C:\Browser\browser.js -url %1)", "C:\\Browser\\browser.js "},
+        {R"(C:\Browser\b.ex" %1)", "C:\\Browser\\b.ex\""},
+        {R"(C:/Program Files/Web.Tools/browser.exe %1)", R"(C:/Program Files/Web.Too)"},
+        {R"( :\b.exe)", R"( :\b.exe)"},
+        {R"(C:\Browser\browser.html)", R"(C:\Browser\browser.htm)"},
+        {R"(C:\Browser\browser.e "x)", R"(C:\Browser\browser.e ")"},
+        {R"(C:\Web.Tools\Browser.Files\b.exe.bak -x)", R"(C:\Web.Tools\Browser.Files\b.exe)"},
     });
 }
 
@@ -61,15 +78,13 @@ TEST(BrowserPath, ChosenResults) {
         {"browser.exe", "browser.exe"},
         {R"(%ProgramFiles%\Browser\browser.exe)", R"(%ProgramFiles%\Browser\browser.exe)"},
         {"  browser.exe -url %1", "browser.exe"},
-        {"browser.exe -url http://example.com/", "browser.exe"},
         {R"(C:\Browser\browser -url %1)", R"(C:\Browser\browser)"},
         {R"(C:\Web.Tools\browser)", R"(C:\Web.Tools\browser)"},
         {R"(:\Browser\browser.exe %1)", R"(:\Browser\browser.exe)"},
         {R"(C:\Browser\browser.ex)", R"(C:\Browser\browser.ex)"},
         {R"(C:\Browser\browser.)", R"(C:\Browser\browser.)"},
-        {R"(C:\Browser\browser.js -url %1)", R"(C:\Browser\browser.js)"},
-        {R"(C:\Browser\browser.html)", R"(C:\Browser\browser.htm)"},
-        {R"(C:/Program Files/Web.Tools/browser.exe %1)", R"(C:/Program Files/Web.Tools/browser.exe)"},
+        {R"(C:\Browser\browser.e")", R"(C:\Browser\browser.e)"},
+        {"C:\\Browser\\browser. x", "C:\\Browser\\browser."},
         {R"(\\server\share\browser.exe %1)", R"(\\server\share\browser.exe)"},
         {R"("C:\Program Files\Browser\browser.exe)", R"(C:\Program Files\Browser\browser.exe)"},
         {"\t \"C:\\Browser\\browser.exe\" %1", R"(C:\Browser\browser.exe)"},

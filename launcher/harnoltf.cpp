@@ -41,8 +41,7 @@ void Tform1::FormCreate(TObject*) {
     TrayIconData.uID = 1;
     TrayIconData.uCallbackMessage = WM_TRAYICON;
     TrayIconData.hIcon = LoadIconA(HInstance, "MAINICON");
-    std::memset(TrayIconData.szTip, 0, sizeof TrayIconData.szTip);
-    std::strcpy(TrayIconData.szTip, "Harnolt");
+    std::strncpy(TrayIconData.szTip, "Harnolt", sizeof TrayIconData.szTip);  // NUL-padded to the end
     TrayIconData.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     Shell_NotifyIconA(NIM_ADD, &TrayIconData);
 
@@ -74,7 +73,9 @@ void Tform1::WMHotKey(TMessage& Message) {
 
 void Tform1::WMTrayIcon(TMessage& Message) {
     if (Message.LParam != WM_LBUTTONDOWN && Message.LParam != WM_RBUTTONDOWN) return;
-    POINT Pointer;
+    // Should the position be unreadable, the menu opens at the screen's corner rather than at
+    // whatever the stack held.
+    POINT Pointer{};
     GetCursorPos(&Pointer);
     const LPARAM Packed = MAKELPARAM(static_cast<WORD>(Pointer.x), static_cast<WORD>(Pointer.y));
     PostMessageA(Handle, WM_SHOWTRAYMENU, 0, Packed);

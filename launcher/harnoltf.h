@@ -47,4 +47,6 @@ private:
     END_MESSAGE_MAP(TForm)
 };
 
+static_assert(sizeof(Tform1::LaunchEnabled) == 1, "LaunchEnabled is a one-byte flag");
+
 extern Tform1* form1;

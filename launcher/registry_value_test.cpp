@@ -1,5 +1,8 @@
 #include "launcher_fixture.h"
 
+#include <cstdio>
+#include <functional>
+
 #include "host/memory/screenshot.h"
 
 namespace launcher_test {

@@ -135,11 +135,11 @@ TEST_F(StartupTest, MissingKeyShowsTheRegistryMessageThenEndsTheProcess) {
     host::RunResult r = runLauncher();
     EXPECT_EQ(r.end, host::RunResult::End::ExitProcess) << describe(r);
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_THAT(only(r.journal, {"ShowMessage", "MessageBoxA", "RegCloseKey", "ExitProcess", "RegisterHotKey",
-                                 "Shell_NotifyIconA", "StrAlloc"}),
+    EXPECT_THAT(only(r.journal, {"ShowMessage", "MessageBoxA", "TRegistry.Free", "RegCloseKey", "ExitProcess",
+                                 "RegisterHotKey", "Shell_NotifyIconA", "StrAlloc"}),
                 ElementsAre(R"(ShowMessage("Open Regsitry Error"))",
                             MatchesRegex(R"(MessageBoxA\([0-9]+, "Open Regsitry Error", "Harnolt", 0x0\))"),
-                            "ExitProcess(0)"));
+                            "TRegistry.Free()", "ExitProcess(0)"));
     EXPECT_THAT(desktop.display.trayIcons(), IsEmpty());
     EXPECT_FALSE(desktop.display.hotKeyGrabbed(host::ModControl, VK_F12));
 }
@@ -154,9 +154,12 @@ TEST_F(StartupTest, HotKeyHeldElsewhereGoesUnreportedAndTheMenuStillWorks) {
     user.pressTrayIcon(3, {500, 700}).expect([](host::MemoryDisplay& d) {
         EXPECT_TRUE(d.findLabel("&Disable", "menuitem"));
     });
-    user.chooseMenuItem("&Close");
+    user.chooseMenuItem("&Disable").pressTrayIcon(1, {500, 700}).chooseMenuItem("&Enable");
+    user.pressHotKey(host::ModControl, VK_F12);  // goes to the program that holds it
+    user.pressTrayIcon(1, {500, 700}).chooseMenuItem("&Close");
     host::RunResult r = runLauncher();
     EXPECT_TRUE(r.endedWith(0)) << describe(r);
+    EXPECT_THAT(only(r.journal, {"CreateProcessA", "MessageDlg"}), IsEmpty());
     EXPECT_THAT(desktop.display.trayIcons(), IsEmpty());
 }
 

@@ -1,5 +1,9 @@
+#include <algorithm>
 #include <functional>
+#include <optional>
+#include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "removal_sequence.h"
@@ -75,6 +79,8 @@ struct RemovalCase {
     Expected expected;
     Footprint after;  // what is left
 };
+
+void PrintTo(const RemovalCase& c, std::ostream* os) { *os << c.name; }
 
 class UninstallerRemovalTest : public UninstallerTest, public ::testing::WithParamInterface<RemovalCase> {};
 

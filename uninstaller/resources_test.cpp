@@ -2,6 +2,9 @@
 
 #include <array>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "resource.h"
 #include "win32/dialog.h"
@@ -94,6 +97,7 @@ TEST(UninstallerResources, IconHasTwoSixteenColourImages) {
         EXPECT_EQ(entry.width, size);
         EXPECT_EQ(entry.height, size);
         EXPECT_EQ(entry.colorCount, 16);
+        EXPECT_EQ(entry.bitCount, 4);
         auto image = win32::decodeIconImage(resource(entry.id, RT_ICON));
         ASSERT_TRUE(image);
         EXPECT_EQ(image->width, size);

@@ -13,10 +13,9 @@ constexpr int ProgressStep = 20;     // five steps fill the bar
 constexpr int StatusTextLimit = 50;
 }  // namespace
 
-UninstallDialog::UninstallDialog(CWnd* pParent) : CDialog(UninstallDialog::IDD, pParent) {
-    StatusText = "";
-    AppIcon = AfxGetApp()->LoadIcon(IDI_UNINSTALL);
-}
+// The icon is the application's for the whole run: it is loaded once here and never released.
+UninstallDialog::UninstallDialog(CWnd* pParent)
+    : CDialog(IDD_UNINSTALL, pParent), StatusText(""), AppIcon(AfxGetApp()->LoadIcon(IDI_UNINSTALL)) {}
 
 UninstallDialog::~UninstallDialog() = default;
 

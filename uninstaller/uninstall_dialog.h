@@ -10,8 +10,6 @@ public:
     explicit UninstallDialog(CWnd* pParent = nullptr);
     ~UninstallDialog() override;
 
-    enum { IDD = IDD_UNINSTALL };
-
     CProgressCtrl ProgressBar;
     CString StatusText;
     HICON AppIcon;

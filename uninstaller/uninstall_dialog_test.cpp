@@ -1,11 +1,14 @@
 #include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "removal_sequence.h"
 #include "uninstaller_test_support.h"
 #include "win32/session.h"
-#include "win32/window_manager.h"
 #include "win32/window_manager.h"
 
 namespace uninstaller_test {
@@ -38,7 +41,8 @@ TEST_F(UninstallerTest, InitialisesTheDialogInOrderBeforeItIsShown) {
         const auto* view = display.findVisible("HarnUninst");
         ASSERT_TRUE(view);
         const host::Point centre = view->info.rect.centre();
-        centred = std::abs(centre.x - 512) <= 1 && std::abs(centre.y - 384) <= 1;
+        centred = std::abs(centre.x - GetSystemMetrics(SM_CXSCREEN) / 2) <= 1 &&
+                  std::abs(centre.y - GetSystemMetrics(SM_CYSCREEN) / 2) <= 1;
     });
     desktop.user.closeWindow();
 
@@ -67,6 +71,16 @@ struct ButtonCase {
     bool restart;
 };
 
+void PrintTo(const ButtonCase& c, std::ostream* os) { *os << c.name; }
+
+// What the dialog does on the button, key or close box, from the end of the removal to the
+// destruction of its windows.
+Lines afterTheRemoval(const Lines& lines) {
+    auto from = std::find(lines.begin(), lines.end(), "CWnd::Default(WM_TIMER)");
+    if (from != lines.end()) ++from;
+    return {from, std::find(from, lines.end(), "CWnd::Default(WM_NCDESTROY)")};
+}
+
 class UninstallerButtonsTest : public UninstallerTest, public ::testing::WithParamInterface<ButtonCase> {};
 
 TEST_P(UninstallerButtonsTest, EndTheDialogAfterTheRemoval) {
@@ -80,8 +94,10 @@ TEST_P(UninstallerButtonsTest, EndTheDialogAfterTheRemoval) {
     EXPECT_TRUE(r.endedWith(0)) << describe(r);
     const Lines lines = named(r.journal);
     EXPECT_EQ(desktop.machine.restartRequests(), GetParam().restart ? std::vector<unsigned>{3} : std::vector<unsigned>{});
-    EXPECT_EQ(has(lines, "ExitWindowsEx(3, 0)"), GetParam().restart);
-    EXPECT_TRUE(has(lines, GetParam().restart ? "EndDialog(dlg, 1)" : "EndDialog(dlg, 2)"));
+    // The restart is asked for first; then the saving exchange, and the dialog ends with IDOK.
+    const Lines restart{"ExitWindowsEx(3, 0)", "CWnd::UpdateData(TRUE)",
+                        std::string("DDX_Text(TRUE, 1004, \"") + UninstallCompleteText + "\")", "EndDialog(dlg, 1)"};
+    EXPECT_EQ(afterTheRemoval(lines), GetParam().restart ? restart : Lines{"EndDialog(dlg, 2)"});
     EXPECT_FALSE(has(lines, "PostQuitMessage(")) << "no message loop after the dialog";
     EXPECT_EQ(desktop.display.windowCount(), 0u);
     EXPECT_FALSE(uninstallKeyThere());
@@ -137,6 +153,34 @@ TEST_F(UninstallerTest, ARestartPressedDuringTheRemovalIsHandledAfterIt) {
               std::string("DDX_Text(TRUE, 1004, \"") + UninstallCompleteText + "\")");
 }
 
+TEST_F(UninstallerTest, ADialogThatCannotBeMadeEndsTheProgramWithNothingRemoved) {
+    installFootprint();
+
+    host::RunResult r = run(nullptr);
+
+    EXPECT_TRUE(r.endedWith(0)) << describe(r);
+    EXPECT_FALSE(has(r.journal, "SetTimer(") || has(r.journal, "DeleteFileA(") || has(r.journal, "MessageBoxA("));
+    EXPECT_TRUE(fileThere("harnolt.exe") && fileThere("harnuninst.exe") && uninstallKeyThere() && runValueThere());
+}
+
+// The application object has no name of its own; its one command, ID_HELP, reaches the class
+// library's help from the dialog, which has no entry for it.
+TEST_F(UninstallerTest, TheApplicationIsNamelessAndPassesHelpToTheClassLibrary) {
+    const char* appName = "not looked at";
+    findDialogFirst();
+    desktop.user.run([&](host::MemoryDisplay&) {
+        appName = AfxGetApp()->m_pszAppName;
+        win32::sendMessage(windows.dialog, WM_COMMAND, ID_HELP);
+    });
+    desktop.user.closeWindow();
+
+    host::RunResult r = run();
+
+    EXPECT_TRUE(r.endedWith(0)) << describe(r);
+    EXPECT_EQ(appName, nullptr);
+    EXPECT_TRUE(has(r.journal, "CWinApp::OnHelp()"));
+}
+
 TEST_F(UninstallerTest, ARefusedRestartIsNotReportedAndTheProgramEnds) {
     installFootprint();
     desktop.machine.setRestartGranted(false);
@@ -163,12 +207,14 @@ struct MinimisedCase {
     int clientWidth, clientHeight, x, y;
 };
 
+void PrintTo(const MinimisedCase& c, std::ostream* os) { *os << c.clientWidth << "x" << c.clientHeight; }
+
 class UninstallerPaintTest : public UninstallerTest, public ::testing::WithParamInterface<MinimisedCase> {};
 
 // The icon sits at ((w - 32 + 1) / 2, (h - 32 + 1) / 2), the division truncating toward zero.
 TEST_P(UninstallerPaintTest, DrawsTheIconInTheMiddleOfTheClientArea) {
     const MinimisedCase c = GetParam();
-    HCURSOR dragIcon;
+    HCURSOR dragIcon{};
     findDialogFirst();
     desktop.user.run([&](host::MemoryDisplay&) {
         win32::Window* w = win32::windowOf(windows.dialog);
@@ -202,9 +248,15 @@ TEST_P(UninstallerPaintTest, DrawsTheIconInTheMiddleOfTheClientArea) {
     EXPECT_EQ(dragIcon, windows.icon);
 }
 
+// The narrow and empty client areas put the icon left of and above the corner: there the
+// truncating division differs from rounding down.
 INSTANTIATE_TEST_SUITE_P(Sizes, UninstallerPaintTest,
                          ::testing::Values(MinimisedCase{160, 48, 64, 8}, MinimisedCase{20, 41, -5, 5},
-                                           MinimisedCase{0, 0, -15, -15}));
+                                           MinimisedCase{0, 0, -15, -15}),
+                         [](const ::testing::TestParamInfo<MinimisedCase>& info) {
+                             return "Client" + std::to_string(info.param.clientWidth) + "x" +
+                                    std::to_string(info.param.clientHeight);
+                         });
 
 }  // namespace
 }  // namespace uninstaller_test

@@ -1,5 +1,6 @@
 #include "uninstaller_test_support.h"
 
+#include <algorithm>
 #include <map>
 
 #include "win32/session.h"
@@ -66,10 +67,10 @@ void UninstallerTest::findDialogFirst() {
             "find the dialog");
 }
 
-host::RunResult UninstallerTest::run() {
+host::RunResult UninstallerTest::run(const win32::ResourceModule* resources) {
     host::RunResult r = desktop.run(
             [] { return WinMain(win32::session().instance(), nullptr, const_cast<LPSTR>(""), SW_SHOWDEFAULT); },
-            &harnoltResources());
+            resources);
     positions = nullptr;
     return r;
 }

@@ -34,7 +34,8 @@ public:
     // Looks up the dialog's windows when the program first waits (before the timer), and
     // records the bar's position after each step of it.
     void findDialogFirst();
-    host::RunResult run();
+    // Runs the program's entry; without resources its dialog cannot be made.
+    host::RunResult run(const win32::ResourceModule* resources = &harnoltResources());
 
     bool fileThere(const char* name);
     bool uninstallKeyThere();

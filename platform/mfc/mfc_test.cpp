@@ -98,6 +98,24 @@ TEST_F(MfcTest, EntryEndsWithoutALoopWhenInitInstanceFailsAndStartsEachRunFresh)
     testApp.m_pMainWnd = nullptr;
 }
 
+// A program may make a local window object its main window and leave before a window was made
+// (a dialog whose template is missing): the entry must not reach the object afterwards.
+TEST_F(MfcTest, AMainWindowObjectThatGoesAwayIsForgotten) {
+    CWnd* mainAfterwards = nullptr;
+    testApp.init = [&](TestApp& app) {
+        {
+            CDialog dialog(999);
+            app.m_pMainWnd = &dialog;
+            EXPECT_EQ(dialog.DoModal(), -1);
+        }
+        mainAfterwards = app.m_pMainWnd;
+        return FALSE;
+    };
+    host::RunResult r = run();
+    EXPECT_TRUE(r.endedWith(0)) << describe(r);
+    EXPECT_EQ(mainAfterwards, nullptr);
+}
+
 TEST_F(MfcTest, MessageMapsChainToTheBaseAndDestroyingTheMainWindowForgetsIt) {
     std::vector<UINT_PTR> timers;
     testApp.init = [&](TestApp& app) {

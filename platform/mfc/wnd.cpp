@@ -40,6 +40,9 @@ BEGIN_MESSAGE_MAP(CWnd, CCmdTarget)
 END_MESSAGE_MAP()
 
 CWnd::~CWnd() {
+    // An object that goes away cannot stay the main window: the entry would reach it after
+    // InitInstance (a local dialog whose window was never made is never told WM_NCDESTROY).
+    if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd == this) app->m_pMainWnd = nullptr;
     if (m_hWnd && win32::hasSession()) UnsubclassWindow();
 }
 

@@ -4,10 +4,15 @@
 #include <vector>
 
 #include "win32/errors.h"
+#include "win32/session.h"
 
 TRegistry::TRegistry(REGSAM AAccess) : Access(AAccess) {}
 
-TRegistry::~TRegistry() { CloseKey(); }
+TRegistry::~TRegistry() {
+    // Journaled so that a program's order of release around its other calls can be seen.
+    win32::session().journal().call("TRegistry.Free");
+    CloseKey();
+}
 
 bool TRegistry::OpenKey(const AnsiString& Key, bool CanCreate) {
     const bool fromRoot = !Key.empty() && Key[0] == '\\';

@@ -12,7 +12,7 @@ public:
 class TRegistry : public TObject {
 public:
     explicit TRegistry(REGSAM AAccess = KEY_ALL_ACCESS);
-    ~TRegistry() override;  // closes the open key
+    ~TRegistry() override;  // closes the open key; journaled as TRegistry.Free
     TRegistry(const TRegistry&) = delete;
     TRegistry& operator=(const TRegistry&) = delete;
 

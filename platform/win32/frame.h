@@ -12,10 +12,7 @@ namespace win32 {
 bool hasCaption(const Window& w);
 // The close box of a captioned top-level window, in screen coordinates.
 std::optional<host::Rect> closeBoxOnScreen(const Window& w);
-
-}  // namespace win32
-
-namespace win32 {
 // Forgets the pixels kept for a top-level window that is going away.
 void forgetFrame(HWND topLevel);
+
 }  // namespace win32

@@ -87,11 +87,6 @@ bool isSystemIcon(LPCSTR name) {
     return id >= 32512 && id <= 32517;
 }
 
-Raw nameArg(LPCSTR name) {
-    if (IS_INTRESOURCE(name)) return Raw{std::to_string(reinterpret_cast<std::uintptr_t>(name))};
-    return Raw{journalArg(name)};
-}
-
 HICON share(std::map<std::uint32_t, Icon>& icons, std::uint32_t& slot, Icon icon) {
     if (!slot) {
         slot = session().newHandleValue();
@@ -227,7 +222,7 @@ const host::Image* iconImage(HICON icon, int size) {
 using namespace win32;
 
 HICON LoadIconA(HINSTANCE hInstance, LPCSTR lpIconName) {
-    session().journal().call("LoadIconA", hInstance, nameArg(lpIconName));
+    session().journal().call("LoadIconA", hInstance, resourceNameArg(lpIconName));
     auto& state = session().state<IconState>();
     if (!hInstance) {
         if (!isSystemIcon(lpIconName)) {

@@ -40,4 +40,9 @@ std::vector<std::string> Journal::only(std::initializer_list<std::string_view> n
     return picked;
 }
 
+Raw resourceNameArg(LPCSTR name) {
+    if (IS_INTRESOURCE(name)) return Raw{std::to_string(reinterpret_cast<std::uintptr_t>(name))};
+    return Raw{journalArg(name)};
+}
+
 }  // namespace win32

@@ -35,6 +35,8 @@ std::string journalArg(Handle<Tag> h) { return h ? std::to_string(h.value) : "NU
 template <std::integral T>
 std::string journalArg(T v) { return std::to_string(v); }
 std::string journalArg(const void* pointer);  // NULL or "ptr"
+// A resource name or type as the program passed it: a number (MAKEINTRESOURCE) or a quoted text.
+Raw resourceNameArg(LPCSTR name);
 
 class Journal {
 public:

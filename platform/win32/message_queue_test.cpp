@@ -86,16 +86,17 @@ TEST_F(MessageQueueTest, QuitMessageEndsTheLoopOnlyAfterWhatWasPostedBefore) {
 }
 
 TEST_F(MessageQueueTest, TimerFiresOnlyWhenNothingIsPostedAndOncePerDueTime) {
-    RunResult r = desktop.run([] {
+    std::vector<host::Millis> ticks;
+    RunResult r = desktop.run([&] {
         HWND a = makeWindow("a");
         SetTimer(a, 5, 100, nullptr);
-        onMessage = [](HWND hwnd, UINT message, WPARAM, LPARAM) {
-            static int ticks = 0;
-            if (message == WM_TIMER && ++ticks == 1) {
-                // A long handler: three intervals pass while it runs, yet only one WM_TIMER follows.
+        onMessage = [&](HWND hwnd, UINT message, WPARAM, LPARAM) {
+            if (message != WM_TIMER) return;
+            ticks.push_back(desktop.display.now());
+            if (ticks.size() == 1) {
+                desktop.display.advanceClock(350);  // a long handler: three more intervals pass
                 PostMessageA(hwnd, WM_USER, 9, 0);
-            }
-            if (message == WM_TIMER && ticks == 2) {
+            } else if (ticks.size() == 3) {
                 KillTimer(hwnd, 5);
                 PostQuitMessage(0);
             }
@@ -104,7 +105,8 @@ TEST_F(MessageQueueTest, TimerFiresOnlyWhenNothingIsPostedAndOncePerDueTime) {
         return messageLoop();
     });
     EXPECT_TRUE(r.endedWith(0)) << describe(r);
-    EXPECT_EQ(received, (std::vector<std::string>{"a:1024:1", "a:275:5", "a:1024:9", "a:275:5"}));
+    EXPECT_EQ(received, (std::vector<std::string>{"a:1024:1", "a:275:5", "a:1024:9", "a:275:5", "a:275:5"}));
+    EXPECT_EQ(ticks, (std::vector<host::Millis>{100, 450, 550})) << "one WM_TIMER for the missed intervals";
 }
 
 TEST_F(MessageQueueTest, TimersComeDueInVirtualTimeAndInDueOrder) {

@@ -48,7 +48,7 @@ void paintTree(HWND handle, bool force) {
         if ((w = windowManager().find(handle)) == nullptr) return;
         if (erased) w->needsErase = false;
     }
-    if (painted && w->parent && frameInsets(w->style, w->exStyle).left == 1) {
+    if (painted && w->parent && frameInsets(w->style, w->exStyle).left == paint::metrics::ThinBorder) {
         // A child's plain border, drawn in its parent's coordinates.
         HDC dc = getDC(w->parent);
         if (paint::Canvas* canvas = canvasOf(dc)) canvas->frameRect(w->rect, paint::colours::WindowFrame);

@@ -31,11 +31,6 @@ bool matches(const ResourceName& stored, LPCSTR wanted) {
     return stored.text && strcasecmp(stored.text, wanted) == 0;
 }
 
-Raw nameArg(LPCSTR name) {
-    if (IS_INTRESOURCE(name)) return Raw{std::to_string(reinterpret_cast<std::uintptr_t>(name))};
-    return Raw{journalArg(name)};
-}
-
 bool ownModule(HMODULE module) { return !module || module == session().instance(); }
 
 const ResourceEntry* entryOf(const std::map<std::uint32_t, const ResourceEntry*>& table, std::uint32_t value) {
@@ -77,7 +72,7 @@ std::span<const std::uint8_t> resourceBytes(LPCSTR name, LPCSTR type) {
 using namespace win32;
 
 HRSRC FindResourceA(HMODULE hModule, LPCSTR lpName, LPCSTR lpType) {
-    session().journal().call("FindResourceA", hModule, nameArg(lpName), nameArg(lpType));
+    session().journal().call("FindResourceA", hModule, resourceNameArg(lpName), resourceNameArg(lpType));
     if (!ownModule(hModule)) {
         session().lastError = ERROR_INVALID_HANDLE;
         return nullptr;

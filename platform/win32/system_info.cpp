@@ -1,4 +1,5 @@
 // The pointer and the system metrics.
+#include "win32/paint/classic_look.h"
 #include "win32/session.h"
 #include "win32/window.h"
 
@@ -13,16 +14,17 @@ BOOL GetCursorPos(LPPOINT point) {
 }
 
 int GetSystemMetrics(int index) {
+    using namespace paint::metrics;
     session().journal().call("GetSystemMetrics", index);
     host::Rect screen = session().display().screen();
     switch (index) {
         case SM_CXSCREEN: return screen.width();
         case SM_CYSCREEN: return screen.height();
         case SM_CXICON:
-        case SM_CYICON: return 32;
+        case SM_CYICON: return Icon;
         case SM_CXSMICON:
-        case SM_CYSMICON: return 16;
-        case SM_CYCAPTION: return 18;
+        case SM_CYSMICON: return SmallIcon;
+        case SM_CYCAPTION: return CaptionArea;
         default: return 0;
     }
 }

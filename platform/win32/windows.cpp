@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "win32/errors.h"
+#include "win32/paint/classic_look.h"
 #include "win32/session.h"
 #include "win32/window_manager.h"
 
@@ -102,15 +103,16 @@ bool isShown(HWND handle) {
 }
 
 FrameInsets frameInsets(DWORD style, DWORD exStyle) {
+    using namespace paint::metrics;
     FrameInsets f;
     int border = 0;
     if ((style & WS_CAPTION) == WS_CAPTION || (style & WS_DLGFRAME) || (exStyle & WS_EX_DLGMODALFRAME) ||
         (style & WS_THICKFRAME))
-        border = 3;
+        border = FrameEdge;
     else if (style & WS_BORDER)
-        border = 1;
+        border = ThinBorder;
     f.left = f.right = f.bottom = f.top = border;
-    if ((style & WS_CAPTION) == WS_CAPTION) f.top += 19;  // the caption bar and one face line
+    if ((style & WS_CAPTION) == WS_CAPTION) f.top += CaptionArea;
     return f;
 }
 

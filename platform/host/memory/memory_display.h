@@ -54,6 +54,8 @@ public:
     void setTrayPresent(bool present) { trayPresent_ = present; }
     void setPointer(Point p) { pointer_ = p; }
     void setScreen(Rect r) { screen_ = r; }
+    // Time that passes while the program is busy (a long handler), with no wait in between.
+    void advanceClock(Millis by) { now_ += by; }
 
     // What the program shows.
     std::vector<const WindowView*> visibleWindows() const;  // bottom to top

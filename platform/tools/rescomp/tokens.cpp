@@ -141,6 +141,81 @@ std::string stripComments(const std::string& text, const Location& at) {
     return out;
 }
 
+// One escape after a backslash in a quoted text; `i` is past the backslash.
+void lexEscape(const std::string& line, std::size_t& i, std::string& out) {
+    char e = line[i++];
+    switch (e) {
+        case 'n': out += '\n'; break;
+        case 't': out += '\t'; break;
+        case 'r': out += '\r'; break;
+        case 'a': out += '\b'; break;  // the resource compiler's \a is 0x08, which right-aligns menu text
+        case '\\': out += '\\'; break;
+        case '"': out += '"'; break;
+        case 'x': case 'X': {
+            unsigned v = 0;
+            for (int n = 0; n < 4 && i < line.size() && std::isxdigit(static_cast<unsigned char>(line[i])); ++n, ++i)
+                v = v * 16 + unsigned(std::stoi(std::string(1, line[i]), nullptr, 16));
+            appendUtf8(out, v);
+            break;
+        }
+        default:
+            if (e >= '0' && e <= '7') {
+                unsigned v = unsigned(e - '0');
+                for (int n = 0; n < 2 && i < line.size() && line[i] >= '0' && line[i] <= '7'; ++n)
+                    v = v * 8 + unsigned(line[i++] - '0');
+                appendUtf8(out, v);
+            } else {
+                out += '\\';
+                out += e;
+            }
+    }
+}
+
+// A quoted text; `i` is past the opening quote and ends past the closing one. "" is a quote.
+std::string lexString(const std::string& line, std::size_t& i, const Location& at) {
+    std::string text;
+    for (;;) {
+        if (i >= line.size()) throw Error(at, "string is not closed on its line");
+        char s = line[i++];
+        if (s == '"') {
+            if (i < line.size() && line[i] == '"') {
+                text += '"';
+                ++i;
+                continue;
+            }
+            return text;
+        }
+        if (s == '\\' && i < line.size())
+            lexEscape(line, i, text);
+        else
+            text += s;
+    }
+}
+
+// A decimal or 0x number with its L and U suffixes; `i` ends past it.
+void lexNumber(const std::string& line, std::size_t& i, const Location& at, Token& t) {
+    std::size_t j = i;
+    int base = 10;
+    if (line[i] == '0' && j + 1 < line.size() && (line[j + 1] == 'x' || line[j + 1] == 'X')) {
+        base = 16;
+        j += 2;
+    }
+    std::size_t digits = j;
+    while (j < line.size() && (base == 16 ? std::isxdigit(static_cast<unsigned char>(line[j]))
+                                          : std::isdigit(static_cast<unsigned char>(line[j]))))
+        ++j;
+    if (j == digits) throw Error(at, "malformed number '" + line.substr(i, j - i + 1) + "'");
+    t.number = std::stoll(line.substr(digits, j - digits), nullptr, base);
+    while (j < line.size() && line[j] != '\0' && std::strchr("LlUu", line[j])) {
+        if (line[j] == 'L' || line[j] == 'l') t.isLong = true;
+        ++j;
+    }
+    if (j < line.size() && isIdentChar(line[j]))
+        throw Error(at, "malformed number '" + line.substr(i, j - i + 1) + "'");
+    t.text = line.substr(i, j - i);
+    i = j;
+}
+
 std::vector<Token> lexLine(const std::string& line, const Location& at) {
     std::vector<Token> tokens;
     std::size_t i = 0;
@@ -154,76 +229,12 @@ std::vector<Token> lexLine(const std::string& line, const Location& at) {
         t.at = at;
         bool wide = (c == 'L' || c == 'l') && i + 1 < line.size() && line[i + 1] == '"';
         if (c == '"' || wide) {
-            if (wide) ++i;
+            i += wide ? 2 : 1;
             t.kind = Kind::String;
-            ++i;
-            for (;;) {
-                if (i >= line.size()) throw Error(at, "string is not closed on its line");
-                char s = line[i++];
-                if (s == '"') {
-                    if (i < line.size() && line[i] == '"') {
-                        t.text += '"';
-                        ++i;
-                        continue;
-                    }
-                    break;
-                }
-                if (s != '\\' || i >= line.size()) {
-                    t.text += s;
-                    continue;
-                }
-                char e = line[i++];
-                switch (e) {
-                    case 'n': t.text += '\n'; break;
-                    case 't': t.text += '\t'; break;
-                    case 'r': t.text += '\r'; break;
-                    case 'a': t.text += '\b'; break;
-                    case '\\': t.text += '\\'; break;
-                    case '"': t.text += '"'; break;
-                    case 'x': case 'X': {
-                        unsigned v = 0;
-                        int n = 0;
-                        while (i < line.size() && n < 4 && std::isxdigit(static_cast<unsigned char>(line[i]))) {
-                            v = v * 16 + unsigned(std::stoi(std::string(1, line[i]), nullptr, 16));
-                            ++i, ++n;
-                        }
-                        appendUtf8(t.text, v);
-                        break;
-                    }
-                    default:
-                        if (e >= '0' && e <= '7') {
-                            unsigned v = unsigned(e - '0');
-                            for (int n = 0; n < 2 && i < line.size() && line[i] >= '0' && line[i] <= '7'; ++n)
-                                v = v * 8 + unsigned(line[i++] - '0');
-                            appendUtf8(t.text, v);
-                        } else {
-                            t.text += '\\';
-                            t.text += e;
-                        }
-                }
-            }
+            t.text = lexString(line, i, at);
         } else if (std::isdigit(static_cast<unsigned char>(c))) {
             t.kind = Kind::Number;
-            std::size_t j = i;
-            int base = 10;
-            if (c == '0' && j + 1 < line.size() && (line[j + 1] == 'x' || line[j + 1] == 'X')) {
-                base = 16;
-                j += 2;
-            }
-            std::size_t digits = j;
-            while (j < line.size() && (base == 16 ? std::isxdigit(static_cast<unsigned char>(line[j]))
-                                                  : std::isdigit(static_cast<unsigned char>(line[j]))))
-                ++j;
-            if (j == digits) throw Error(at, "malformed number '" + line.substr(i, j - i + 1) + "'");
-            t.number = std::stoll(line.substr(digits, j - digits), nullptr, base);
-            while (j < line.size() && line[j] != '\0' && std::strchr("LlUu", line[j])) {
-                if (line[j] == 'L' || line[j] == 'l') t.isLong = true;
-                ++j;
-            }
-            if (j < line.size() && isIdentChar(line[j]))
-                throw Error(at, "malformed number '" + line.substr(i, j - i + 1) + "'");
-            t.text = line.substr(i, j - i);
-            i = j;
+            lexNumber(line, i, at, t);
         } else if (isIdentStart(c)) {
             t.kind = Kind::Identifier;
             std::size_t j = i;

@@ -2,7 +2,7 @@
 // keeps every window's messages and timers going; a WM_QUIT taken there ends it and is posted
 // again for the program's own loop.
 #include "win32/dialogs/dialog_state.h"
-#include "win32/resources.h"
+#include "win32/modal_loop.h"
 #include "win32/session.h"
 
 namespace win32 {
@@ -19,18 +19,11 @@ INT_PTR runModal(std::span<const std::uint8_t> bytes, HWND parent, DLGPROC proc,
     }
     DialogData* d = dialogOf(dialog);
     if (d && !d->ended && !IsWindowVisible(dialog)) ShowWindow(dialog, SW_SHOWNORMAL);
+    runModalLoop([dialog] {
+        DialogData* open = dialogOf(dialog);
+        return !open || open->ended;
+    }, [dialog](MSG& msg) { return IsDialogMessageA(dialog, &msg) != FALSE; });
     INT_PTR result = 0;
-    MSG msg{};
-    while ((d = dialogOf(dialog)) != nullptr && !d->ended) {
-        if (!GetMessageA(&msg, nullptr, 0, 0)) {
-            PostQuitMessage(int(msg.wParam));  // for the program's own loop
-            break;
-        }
-        if (!IsDialogMessageA(dialog, &msg)) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
-    }
     if ((d = dialogOf(dialog)) != nullptr && d->ended) result = d->result;
     if (disabledOwner) EnableWindow(owner, TRUE);
     if (windowManager().find(dialog)) destroyWindow(dialog);
@@ -53,10 +46,8 @@ INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, const void* dialogTemplate, 
 
 INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND parent, DLGPROC proc, LPARAM initParam) {
     session().journal().call("DialogBoxParamA", instance,
-                             IS_INTRESOURCE(templateName) ? Raw{std::to_string(reinterpret_cast<std::uintptr_t>(templateName))}
-                                                          : Raw{journalArg(templateName)},
-                             parent, reinterpret_cast<const void*>(proc), initParam);
-    auto bytes = resourceBytes(templateName, RT_DIALOG);
+                             resourceNameArg(templateName), parent, reinterpret_cast<const void*>(proc), initParam);
+    auto bytes = dialogResource(templateName);
     if (bytes.empty()) return -1;
     return runModal(bytes, parent, proc, initParam);
 }

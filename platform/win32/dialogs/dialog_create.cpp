@@ -9,6 +9,7 @@
 #include "win32/device_context.h"
 #include "win32/dialog_template.h"
 #include "win32/dialogs/dialog_state.h"
+#include "win32/errors.h"
 #include "win32/resources.h"
 #include "win32/session.h"
 
@@ -105,6 +106,12 @@ std::span<const std::uint8_t> templateBytes(const void* dialogTemplate) {
     return {static_cast<const std::uint8_t*>(dialogTemplate), 0x10000};
 }
 
+std::span<const std::uint8_t> dialogResource(LPCSTR templateName) {
+    auto bytes = resourceBytes(templateName, RT_DIALOG);
+    if (bytes.empty()) session().lastError = ERROR_RESOURCE_NAME_NOT_FOUND;
+    return bytes;
+}
+
 HWND createDialog(std::span<const std::uint8_t> bytes, HWND parent, DLGPROC proc, LPARAM initParam, bool modal) {
     auto parsed = parseDialogTemplate(bytes);
     if (!parsed) {
@@ -178,14 +185,9 @@ HWND CreateDialogIndirectParamA(HINSTANCE instance, const void* dialogTemplate, 
 
 HWND CreateDialogParamA(HINSTANCE instance, LPCSTR templateName, HWND parent, DLGPROC proc, LPARAM initParam) {
     session().journal().call("CreateDialogParamA", instance,
-                             IS_INTRESOURCE(templateName) ? Raw{std::to_string(reinterpret_cast<std::uintptr_t>(templateName))}
-                                                          : Raw{journalArg(templateName)},
-                             parent, reinterpret_cast<const void*>(proc), initParam);
-    auto bytes = resourceBytes(templateName, RT_DIALOG);
-    if (bytes.empty()) {
-        session().lastError = 1814;  // ERROR_RESOURCE_NAME_NOT_FOUND
-        return nullptr;
-    }
+                             resourceNameArg(templateName), parent, reinterpret_cast<const void*>(proc), initParam);
+    auto bytes = dialogResource(templateName);
+    if (bytes.empty()) return nullptr;
     return createDialog(bytes, parent, proc, initParam, false);
 }
 

@@ -1,5 +1,10 @@
 // The dialog manager: DefDlgProc (the dialog procedure first, then the dialog's defaults), the
 // default button, the focus and its tab order, and the keyboard of IsDialogMessage.
+//
+// Dialogs, where to start: dialog_create.cpp turns a DLGTEMPLATEEX into a window and its
+// controls (dialog units from the template's font) and sends WM_INITDIALOG; dialog_box.cpp runs
+// the modal loop of DialogBox* until EndDialog; this file is what every dialog window does with
+// its messages. The controls themselves live in ../controls, one file per class.
 #include <algorithm>
 
 #include "win32/controls.h"

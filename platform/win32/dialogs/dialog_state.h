@@ -33,6 +33,9 @@ HWND createDialog(std::span<const std::uint8_t> dialogTemplate, HWND parent, DLG
 
 // The bytes of a template passed by pointer alone: its parser reads only as far as it needs.
 std::span<const std::uint8_t> templateBytes(const void* dialogTemplate);
+// The bytes of the program's RT_DIALOG resource of this name; empty, with
+// ERROR_RESOURCE_NAME_NOT_FOUND, when it has none.
+std::span<const std::uint8_t> dialogResource(LPCSTR templateName);
 
 // Moves the focus to a control of a dialog as the dialog manager does: the push button that
 // gets it looks like the default one.

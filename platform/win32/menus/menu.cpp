@@ -1,10 +1,16 @@
 // Popup menus as data: making them, adding, changing and reading their items.
+//
+// Menus, where to start: a menu handle names a list of items (menu_state.h) that the calls here
+// edit; TrackPopupMenu (popup_menu_window.cpp) copies the list into a top-level window of its
+// own, takes the capture and runs the shared modal loop until an item is chosen or the menu is
+// dismissed.
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 
 #include "win32/errors.h"
 #include "win32/menus/menu_state.h"
+#include "win32/paint/text.h"
 #include "win32/session.h"
 
 namespace win32 {
@@ -49,17 +55,7 @@ UINT MenuItem::stateFlags() const {
            (checked ? MF_CHECKED : 0);
 }
 
-char MenuItem::mnemonic() const {
-    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
-        if (text[i] != '&') continue;
-        if (text[i + 1] == '&') {  // "&&" shows an ampersand
-            ++i;
-            continue;
-        }
-        return static_cast<char>(std::tolower(static_cast<unsigned char>(text[i + 1])));
-    }
-    return 0;
-}
+char MenuItem::mnemonic() const { return paint::mnemonicKey(text); }
 
 Menu* menuOf(HMENU menu) {
     auto found = table().menus.find(menu.value);

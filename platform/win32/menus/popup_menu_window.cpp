@@ -7,6 +7,7 @@
 
 #include "win32/device_context.h"
 #include "win32/menus/menu_state.h"
+#include "win32/modal_loop.h"
 #include "win32/paint/classic_look.h"
 #include "win32/session.h"
 #include "win32/window_manager.h"
@@ -198,21 +199,6 @@ void registerMenuClass() {
     if (!classes.count(kMenuClass)) classes[kMenuClass] = WindowClass{kMenuClass, 0, menuWindowProc, {}, {}, {}, 0};
 }
 
-// Runs the program's messages until the menu closes. A quit message ends the menu and is put
-// back for the program's own loop.
-void runMenuLoop(const Tracker& t) {
-    MSG msg;
-    while (!t.done) {
-        if (!GetMessageA(&msg, nullptr, 0, 0)) {
-            windowManager().quitPosted = true;
-            windowManager().quitCode = static_cast<int>(msg.wParam);
-            return;
-        }
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
-}
-
 }  // namespace
 }  // namespace win32
 
@@ -241,7 +227,7 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND own
     ShowWindow(window, SW_SHOW);
     HWND previousCapture = SetCapture(window);
 
-    runMenuLoop(t);
+    runModalLoop([&t] { return t.done; });  // a quit message ends the menu without a choice
 
     if (IsWindow(window)) destroyWindow(window);
     if (previousCapture && windowManager().find(previousCapture)) SetCapture(previousCapture);

@@ -15,6 +15,7 @@
 #include "win32/dialog.h"
 #include "win32/icons.h"
 #include "win32/message_box.h"
+#include "win32/modal_loop.h"
 #include "win32/paint/classic_look.h"
 #include "win32/session.h"
 #include "win32/window_manager.h"
@@ -106,12 +107,6 @@ int buttonAt(const Box& box, LPARAM lParam) {
     return -1;
 }
 
-char mnemonicOf(std::string_view text) {
-    std::size_t amp = text.find('&');
-    if (amp == std::string_view::npos || amp + 1 >= text.size()) return 0;
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(text[amp + 1])));
-}
-
 void onKey(HWND window, Box& box, WPARAM vk) {
     switch (vk) {
         case VK_RETURN: case VK_SPACE: press(window, box, box.look.defaultButton); break;
@@ -126,7 +121,7 @@ void onChar(HWND window, Box& box, WPARAM ch) {
     char letter = static_cast<char>(std::tolower(static_cast<int>(ch & 0xFF)));
     if (!std::isalnum(static_cast<unsigned char>(letter))) return;
     for (std::size_t i = 0; i < box.look.buttons.size(); ++i) {
-        if (mnemonicOf(box.look.buttons[i]) == letter) return press(window, box, static_cast<int>(i));
+        if (paint::mnemonicKey(box.look.buttons[i]) == letter) return press(window, box, static_cast<int>(i));
     }
 }
 
@@ -225,22 +220,6 @@ Box makeBox(LPCSTR text, UINT type) {
     return box;
 }
 
-// The program's messages until the box has its answer. A quit message counts as the close box
-// and is put back for the program's own loop.
-void runBoxLoop(Box& box) {
-    MSG msg;
-    while (!box.done) {
-        if (!GetMessageA(&msg, nullptr, 0, 0)) {
-            windowManager().quitPosted = true;
-            windowManager().quitCode = static_cast<int>(msg.wParam);
-            box.result = box.escape;
-            return;
-        }
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
-}
-
 }  // namespace
 }  // namespace win32
 
@@ -275,7 +254,8 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     ShowWindow(window, SW_SHOW);
     SetFocus(window);
 
-    runBoxLoop(box);
+    // A quit message counts as the close box.
+    if (!runModalLoop([&box] { return box.done; })) box.result = box.escape;
 
     if (IsWindow(window)) destroyWindow(window);
     if (disabledOwner && IsWindow(ownerTop)) EnableWindow(ownerTop, TRUE);

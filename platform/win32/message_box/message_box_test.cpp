@@ -223,6 +223,32 @@ TEST(MessageBox, SecondBoxOpensFromTheNestedLoopAndEachClosesOnItsOwn) {
     }
 }
 
+// The hot key window is not the box's owner: the box's loop must still dispatch to it.
+LRESULT CALLBACK hotKeyProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != WM_HOTKEY) return DefWindowProcA(hwnd, message, wParam, lParam);
+    bool boxOpen = IsWindowVisible(FindWindowA("#32770", "Busy")) != FALSE;
+    results.push_back("hotkey " + std::to_string(wParam) + " " + std::to_string(LOWORD(lParam)) + " " +
+                      std::to_string(HIWORD(lParam)) + (boxOpen ? " over the box" : " without the box"));
+    return 0;
+}
+
+TEST(MessageBox, HotKeyReachesAnotherWindowWhileTheBoxIsOpen) {
+    host::MemoryDesktop desktop;
+    results.clear();
+    desktop.user.pressHotKey(MOD_CONTROL, VK_F12).pressKey(VK_RETURN);
+    host::RunResult r = desktop.run([] {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = hotKeyProc;
+        wc.lpszClassName = "HotKeyWindow";
+        RegisterClassA(&wc);
+        HWND listener = CreateWindowExA(0, "HotKeyWindow", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        EXPECT_TRUE(RegisterHotKey(listener, 1124, MOD_CONTROL, VK_F12));
+        return showBox(makeOwner(), "text", "Busy", MB_OK);
+    });
+    EXPECT_TRUE(r.endedWith(IDOK)) << describe(r);
+    EXPECT_EQ(results, (std::vector<std::string>{"hotkey 1124 2 123 over the box", "text:1"}));
+}
+
 TEST(MessageBox, DestroyingTheOwnerWhileTheBoxIsOpenEndsIt) {
     host::MemoryDesktop desktop;
     host::RunResult r = desktop.run([] {

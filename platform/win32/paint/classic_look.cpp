@@ -181,7 +181,8 @@ FrameParts frameParts(const host::Rect& window, const FrameLook& look) {
     FrameParts p;
     p.caption = {window.left + FrameEdge, window.top + FrameEdge, window.right - FrameEdge,
                  window.top + FrameEdge + CaptionHeight};
-    p.client = {window.left + FrameEdge, p.caption.bottom + 1, window.right - FrameEdge, window.bottom - FrameEdge};
+    p.client = {window.left + FrameEdge, window.top + FrameEdge + CaptionArea, window.right - FrameEdge,
+                window.bottom - FrameEdge};
     int titleLeft = p.caption.left + 3;
     if (look.smallIcon) {
         p.icon = {p.caption.left + 2, p.caption.top + 1, p.caption.left + 2 + SmallIcon, p.caption.top + 1 + SmallIcon};
@@ -199,7 +200,7 @@ FrameParts frameParts(const host::Rect& window, const FrameLook& look) {
 
 host::Rect windowRectForClient(const host::Rect& client) {
     using namespace metrics;
-    return {client.left - FrameEdge, client.top - FrameEdge - CaptionHeight - 1, client.right + FrameEdge,
+    return {client.left - FrameEdge, client.top - FrameEdge - CaptionArea, client.right + FrameEdge,
             client.bottom + FrameEdge};
 }
 

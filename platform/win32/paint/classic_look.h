@@ -39,10 +39,14 @@ inline constexpr Colour MenuText = 0x000000;
 inline constexpr Colour ProgressBlock = 0x000080;
 }  // namespace colours
 
-// Sizes of the classic frame at 96 dpi, in pixels.
+// Sizes of the classic frame at 96 dpi, in pixels. The window system's frame insets, the
+// GetSystemMetrics answers and the painter all take them from here, so a window's client area is
+// where its frame is drawn to end.
 namespace metrics {
 inline constexpr int FrameEdge = 3;        // raised edge (2) and a face-coloured line (1)
-inline constexpr int CaptionHeight = 18;   // the caption bar; one face line separates the client
+inline constexpr int ThinBorder = 1;       // WS_BORDER without a caption or dialog frame
+inline constexpr int CaptionHeight = 18;   // the caption bar
+inline constexpr int CaptionArea = CaptionHeight + 1;  // and the face line under it (SM_CYCAPTION)
 inline constexpr int SmallIcon = 16;
 inline constexpr int CloseBoxWidth = 16;
 inline constexpr int CloseBoxHeight = 14;

@@ -1,6 +1,7 @@
 #include "win32/paint/text.h"
 
 #include <algorithm>
+#include <cctype>
 #include <optional>
 #include <stdexcept>
 #include <unordered_map>
@@ -93,6 +94,12 @@ MnemonicText stripMnemonic(std::string_view text) {
         ++i;
     }
     return out;
+}
+
+char mnemonicKey(std::string_view text) {
+    MnemonicText stripped = stripMnemonic(text);
+    if (stripped.underline == std::string::npos) return 0;
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(stripped.text[stripped.underline])));
 }
 
 // FreeType and fontconfig, owned by one cache so that nothing outlives it.

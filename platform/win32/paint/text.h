@@ -50,6 +50,8 @@ struct MnemonicText {
     std::size_t underline = std::string::npos;
 };
 MnemonicText stripMnemonic(std::string_view text);
+// The key that chooses a menu item or a button by its mnemonic, in lower case; 0 when none.
+char mnemonicKey(std::string_view text);
 
 // The loaded faces of one user of text (a session), with its own FreeType library and fontconfig
 // configuration, made when the first font is asked for; everything is freed with the cache.

@@ -32,10 +32,12 @@ TEST(TextUnits, MnemonicAmpersands) {
         const char* in;
         const char* shown;
         std::size_t underline;
+        char key;  // what chooses it, in lower case
     };
     constexpr auto none = std::string::npos;
-    for (Case c : {Case{"&Close", "Close", 0}, {"Save &As", "Save As", 5}, {"a&&b", "a&b", none},
-                   {"&&&x", "&x", 1}, {"&a&b", "ab", 0}, {"end&", "end", none}, {"", "", none}}) {
+    for (Case c : {Case{"&Close", "Close", 0, 'c'}, {"Save &As", "Save As", 5, 'a'}, {"a&&b", "a&b", none, 0},
+                   {"&&&x", "&x", 1, 'x'}, {"&a&b", "ab", 0, 'a'}, {"end&", "end", none, 0}, {"", "", none, 0}}) {
+        EXPECT_EQ(mnemonicKey(c.in), c.key) << c.in;
         MnemonicText m = stripMnemonic(c.in);
         EXPECT_EQ(m.text, c.shown) << c.in;
         EXPECT_EQ(m.underline, c.underline) << c.in;

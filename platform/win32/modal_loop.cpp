@@ -1,0 +1,23 @@
+#include "win32/modal_loop.h"
+
+#include "win32/window_manager.h"
+
+namespace win32 {
+
+bool runModalLoop(const std::function<bool()>& ended, const std::function<bool(MSG&)>& preTranslate) {
+    MSG msg{};
+    while (!ended()) {
+        if (!GetMessageA(&msg, nullptr, 0, 0)) {
+            auto& wm = windowManager();
+            wm.quitPosted = true;
+            wm.quitCode = static_cast<int>(msg.wParam);
+            return false;
+        }
+        if (preTranslate && preTranslate(msg)) continue;
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    return true;
+}
+
+}  // namespace win32
