@@ -13,15 +13,21 @@ ScriptedUser& ScriptedUser::at(Millis time) {
     return *this;
 }
 
+namespace {
+InputEvent hotKeyEvent(WindowId window, unsigned modifiers, unsigned vk) {
+    InputEvent e;
+    e.kind = InputEvent::Kind::HotKey;
+    e.window = window;
+    e.vk = vk;
+    e.modifiers = modifiers;
+    return e;
+}
+}  // namespace
+
 ScriptedUser& ScriptedUser::pressKey(unsigned vk, unsigned modifiers) {
     return add("press key " + std::to_string(vk), [vk, modifiers](MemoryDisplay& d) {
         if (auto owner = d.grabOwner(modifiers, vk)) {
-            InputEvent e;
-            e.kind = InputEvent::Kind::HotKey;
-            e.window = *owner;
-            e.vk = vk;
-            e.modifiers = modifiers;
-            d.queueInput(e);
+            d.queueInput(hotKeyEvent(*owner, modifiers, vk));
             return;
         }
         InputEvent down;
@@ -36,14 +42,7 @@ ScriptedUser& ScriptedUser::pressKey(unsigned vk, unsigned modifiers) {
 }
 
 ScriptedUser& ScriptedUser::deliverHotKey(WindowId window, unsigned modifiers, unsigned vk) {
-    return add("hot key event", [=](MemoryDisplay& d) {
-        InputEvent e;
-        e.kind = InputEvent::Kind::HotKey;
-        e.window = window;
-        e.vk = vk;
-        e.modifiers = modifiers;
-        d.queueInput(e);
-    });
+    return add("hot key event", [=](MemoryDisplay& d) { d.queueInput(hotKeyEvent(window, modifiers, vk)); });
 }
 
 namespace {
