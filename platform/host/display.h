@@ -3,6 +3,16 @@
 // win32/ keeps windows, queues and painting itself; a display only shows top-level windows
 // (their pixels and the labelled regions a user could point at), owns the global resources
 // shared with other programs (hot key grabs, tray icons, the pointer) and delivers input.
+//
+// Facts flow both ways. To the display: each top-level window's owner, role, place, icons and
+// pixels, and an input grab while a popup menu is open. From the display (as InputEvents): input
+// naming the window it hit, the window's real place once a window manager has moved it,
+// activation, the close request and a lost connection.
+//
+// One frame per window: win32 draws every window's frame (caption, close box, borders) itself,
+// and a back end shows the whole window, frame included, asking a window manager not to
+// decorate it. So a dialog has its caption with or without a window manager, pixels are the same
+// on every back end, and hit-testing stays in one place.
 #pragma once
 
 #include <cstdint>
@@ -50,14 +60,25 @@ struct Label {
     int value = 0;     // a progress bar's position
 };
 
+enum class WindowRole {
+    Normal,     // an application window
+    Dialog,     // a dialog box or message box
+    PopupMenu,  // placed by the program, takes no focus, never decorated
+    Tooltip,
+};
+
 // A top-level window as the display sees it.
 struct WindowInfo {
     std::string className;
-    std::string title;
+    std::string title;         // 8-bit text as the program set it (Windows-1252)
     Rect rect;                 // screen coordinates, frame included
+    Rect clientRect;           // screen coordinates
     bool visible = false;
-    bool popup = false;        // a menu or other override-redirect window
+    WindowRole role = WindowRole::Normal;
+    WindowId owner = 0;        // 0: unowned
+    bool topmost = false;
     bool taskbarButton = false;
+    std::vector<Image> icons;  // the window's icon at every size it has (WM_SETICON), largest first
 };
 
 struct Frame {
@@ -70,14 +91,18 @@ enum Modifier : unsigned { ModAlt = 1, ModControl = 2, ModShift = 4, ModWin = 8 
 
 struct InputEvent {
     enum class Kind {
-        KeyDown,      // vk, modifiers; a key with no grab goes to the program's focus
+        KeyDown,           // vk, modifiers; a key with no grab goes to the program's focus
         KeyUp,
-        ButtonDown,   // button (1 left, 2 middle, 3 right), at (screen)
+        ButtonDown,        // button (1 left, 2 middle, 3 right), at (screen), window hit (0: none known)
         ButtonUp,
-        PointerMove,  // at (screen)
-        CloseRequest, // window: the user asked the window to close (close box, Alt+F4)
-        HotKey,       // window, vk, modifiers: a grabbed key was pressed
-        TrayMouse,    // window, trayId, mouseMessage (513 for a left press, ...)
+        ButtonDoubleClick, // the second press of a double click, in place of its ButtonDown
+        PointerMove,       // at (screen), window hit
+        CloseRequest,      // window: the user asked the window to close (close box, Alt+F4)
+        HotKey,            // window, vk, modifiers: a grabbed key was pressed
+        Configured,        // window, rect: a window manager placed the window (frame included)
+        Activated,         // window: the window became the active one and has the keyboard focus
+        Deactivated,       // window: another program's window became active
+        Disconnected,      // the display is gone; the program must end
     };
     Kind kind = Kind::KeyDown;
     unsigned vk = 0;
@@ -85,14 +110,19 @@ struct InputEvent {
     int button = 0;
     Point at;
     WindowId window = 0;
+    Rect rect;
+    // A pointer event on a tray icon: window and trayId name the icon, at is the pointer.
+    bool onTrayIcon = false;
     unsigned trayId = 0;
-    unsigned mouseMessage = 0;
 };
 
 struct TrayIcon {
-    Image image;       // empty when the icon has no pixels
+    std::vector<Image> images;  // the icon at every size it has, largest first; empty: no pixels
     std::string tip;
 };
+
+// The image closest to size × size: the smallest that is at least that big, else the largest.
+const Image* bestImage(const std::vector<Image>& images, int size);
 
 class Display {
 public:
@@ -103,7 +133,11 @@ public:
     virtual void windowChanged(WindowId id, const WindowInfo& info) = 0;
     virtual void windowDestroyed(WindowId id) = 0;
     virtual void present(WindowId id, const Frame& frame) = 0;
+    // The program asks for this window to be active with the keyboard focus.
     virtual void setForeground(WindowId id) = 0;
+    // While a popup menu is open it holds the pointer and the keyboard: every press, on this
+    // program's windows or elsewhere, comes to the program. 0 releases the grab.
+    virtual void grabInput(WindowId popup) = 0;
 
     // Top-level windows of other programs with exactly this class name and title.
     virtual bool foreignWindowExists(const std::string& className, const std::string& title) = 0;
@@ -112,12 +146,16 @@ public:
     virtual bool grabHotKey(WindowId id, unsigned modifiers, unsigned vk) = 0;
     virtual void releaseHotKey(WindowId id, unsigned modifiers, unsigned vk) = 0;
 
-    // Tray icons, known by window and identifier: false when there is no tray, or (add) the
-    // icon exists already, or (modify, remove) it does not.
+    // Tray icons, known by window and identifier. The display keeps every icon added until it
+    // is removed, and docks it whenever a tray is there: a tray that starts later or restarts
+    // gets it. add answers whether the icon is docked now (false while no tray runs, the icon
+    // then waiting for one); adding a kept icon again updates it. modify and remove answer false
+    // for an icon the display does not keep.
     virtual bool addTrayIcon(WindowId id, unsigned trayId, const TrayIcon& icon) = 0;
     virtual bool modifyTrayIcon(WindowId id, unsigned trayId, const TrayIcon& icon) = 0;
     virtual bool removeTrayIcon(WindowId id, unsigned trayId) = 0;
 
+    // The pointer as last known (from the latest input), without asking the server.
     virtual Point pointer() = 0;
     virtual Rect screen() = 0;
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,7 +17,15 @@ namespace host {
 
 enum class Hive { LocalMachine, CurrentUser };
 
-enum class FileResult { Deleted, NotFound, PathNotFound, AccessDenied, InUse };
+enum class FileResult { Deleted, NotFound, PathNotFound, AccessDenied, InUse, Failed };
+
+// How a registry read or update went.
+enum class RegistryStatus {
+    Ok,
+    AccessDenied,   // the user may not change this hive
+    Damaged,        // the hive's storage cannot be read as a hive; it is never rewritten
+    StorageFailed,  // the change could not be stored; nothing changed
+};
 
 // What CreateProcessA hands on; the pointer arguments the programs pass as null are flags here.
 // The records come as their bytes (host/ does not know win32's types), so a back end or a test
@@ -44,11 +53,15 @@ class Machine {
 public:
     virtual ~Machine() = default;
 
-    virtual RegistryTree& registry(Hive hive) = 0;
+    // Reads the hive as it is stored now (a back end on disk re-reads a file that another
+    // process changed). read is called once, unless the status is not Ok.
+    virtual RegistryStatus readRegistry(Hive hive, const std::function<void(const RegistryTree&)>& read) = 0;
+    // One atomic change: change sees the hive as stored now and answers whether it changed
+    // anything; a back end stores a changed hive before it answers, and other processes' changes
+    // made meanwhile are kept. On any status but Ok the hive is as it was.
+    virtual RegistryStatus updateRegistry(Hive hive, const std::function<bool(RegistryTree&)>& change) = 0;
     // Whether the user may change this hive (KEY_WRITE access).
     virtual bool mayWriteRegistry(Hive hive) = 0;
-    // Called after win32 changed a hive, so a back end on disk can store it.
-    virtual void registryChanged(Hive hive) = 0;
 
     // The Windows directory as a Windows path, or nothing when it cannot be had.
     virtual std::optional<std::string> windowsDirectory() = 0;
