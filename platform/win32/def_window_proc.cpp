@@ -71,6 +71,7 @@ LRESULT DefWindowProcA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) 
             HICON old = wParam ? w->bigIcon : w->smallIcon;
             (wParam ? w->bigIcon : w->smallIcon) = HICON(static_cast<std::uint32_t>(lParam));
             InvalidateRect(handle, nullptr, FALSE);
+            syncWithDisplay(*w);
             return old.value;
         }
         case WM_GETICON:
