@@ -152,6 +152,7 @@ FileResult MemoryMachine::deleteFile(const std::string& windowsPath) {
     auto path = parseWindowsPath(windowsPath);
     if (!path) return FileResult::PathNotFound;
     auto found = files_.find(path->key());
+    if (found == files_.end() && directories_.count(path->key())) return FileResult::AccessDenied;  // a folder
     if (found == files_.end()) {
         const std::string folder = path->parent().key();
         bool folderKnown = path->parent().isRoot() || directories_.count(folder) > 0 ||
