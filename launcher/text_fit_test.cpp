@@ -3,6 +3,7 @@
 #include "launcher_fixture.h"
 
 #include <functional>
+#include <ostream>
 #include <set>
 
 #include "win32/device_context.h"
@@ -19,6 +20,8 @@ struct FitCase {
     std::function<void(host::ScriptedUser&, const std::function<void()>&)> script;  // calls look() where texts show
     std::set<std::string> texts;  // what those windows say
 };
+
+void PrintTo(const FitCase& c, std::ostream* os) { *os << c.name; }
 
 class LauncherTextFit : public LauncherTest, public ::testing::WithParamInterface<FitCase> {};
 
