@@ -16,6 +16,7 @@ struct RemovalStep {
 inline constexpr int RemovalStepCount = 5;
 extern const RemovalStep RemovalSteps[RemovalStepCount];
 
-// The status line after the sequence: everything is gone, or something is still there.
+// The status line after the sequence: everything is gone, or something is still there. Both
+// fit on the one line of the status control (100 dialog units).
 inline constexpr const char* UninstallCompleteText = "Uninstall successful completed.";
-inline constexpr const char* UninstallIncompleteText = "Uninstall incomplete: some items remain.";
+inline constexpr const char* UninstallIncompleteText = "Uninstall incomplete.";

@@ -1,7 +1,6 @@
 // Dialogs from templates: dialog units from the template's font, the window around the template's
 // client size, its place, the controls in template order, then WM_INITDIALOG.
 #include <algorithm>
-#include <cctype>
 #include <string>
 
 #include "win32/controls.h"
@@ -21,13 +20,9 @@ int mulDiv(int a, int b, int c) {
     return int((n >= 0 ? n + c / 2 : n - c / 2) / c);
 }
 
-std::string lower(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-// Base units of a template font. The classic dialog face at 8 points has the platform's own
-// 6x13; other fonts are measured; a template without a font uses the system font's 8x16.
+// Base units of a template font, measured as Windows measures them: the average letter width
+// and the line height of the face that draws it. A template without a font uses the system
+// font's 8x16.
 void baseUnits(const DialogTemplate& t, DialogData& d, paint::FontRequest& font) {
     if (!t.hasFont) {
         d.baseX = 8, d.baseY = 16;
@@ -35,11 +30,6 @@ void baseUnits(const DialogTemplate& t, DialogData& d, paint::FontRequest& font)
         return;
     }
     font = {t.typeface, paint::pointsToPixels(t.pointSize), t.weight >= 700};
-    std::string face = lower(t.typeface);
-    if ((face == "ms sans serif" || face == "ms shell dlg") && t.pointSize == 8) {
-        d.baseX = 6, d.baseY = 13;
-        return;
-    }
     d.baseX = std::max(1, fontCache().averageCharWidth(font));
     d.baseY = std::max(1, fontCache().lineMetrics(font).height);
 }

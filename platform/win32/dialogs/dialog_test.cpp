@@ -2,9 +2,11 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/memory/run_harness.h"
+#include "win32/device_context.h"
 #include "win32/dialogs/template_builder_test_util.h"
 #include "win32/resources.h"
 #include "win32/session.h"
@@ -256,6 +258,34 @@ TEST_F(DialogTest, QuitMessageEndsTheModalLoopAndIsPostedAgain) {
         return int(msg.wParam);
     });
     EXPECT_TRUE(r.endedWith(5)) << describe(r);
+}
+
+// The pixels of 4x8 dialog units in a dialog of this template font (no face: no DS_SETFONT).
+std::pair<LONG, LONG> baseUnitsOf(const std::string& face, WORD points) {
+    TemplateBuilder t(WS_POPUP | WS_CAPTION, 0, 0, 100, 50, "Units", face, points);
+    auto bytes = t.bytes();
+    HWND dialog = CreateDialogIndirectParamA(nullptr, bytes.data(), nullptr, sampleProc, 0);
+    RECT r{0, 0, 4, 8};
+    EXPECT_TRUE(MapDialogRect(dialog, &r)) << face;
+    DestroyWindow(dialog);
+    return {r.right, r.bottom};
+}
+
+TEST_F(DialogTest, BaseUnitsAreTheTemplateFontsOwnMetrics) {
+    using Units = std::pair<LONG, LONG>;
+    RunResult r = desktop.run([] {
+        // The template font of both programs: its stand-in measures as the classic 6x13.
+        EXPECT_EQ(baseUnitsOf("MS Sans Serif", 8), Units(6, 13));
+        EXPECT_EQ(baseUnitsOf("ms shell dlg", 8), Units(6, 13));
+        EXPECT_EQ(baseUnitsOf("", 0), Units(8, 16)) << "the system font";
+        // A larger size is measured too, not given the 8-point pair.
+        win32::paint::FontRequest large{"MS Sans Serif", win32::paint::pointsToPixels(12), false};
+        Units units = baseUnitsOf("MS Sans Serif", 12);
+        EXPECT_EQ(units, Units(win32::fontCache().averageCharWidth(large), win32::fontCache().lineMetrics(large).height));
+        EXPECT_GT(units.second, 13);
+        return 0;
+    });
+    EXPECT_TRUE(r.endedWith(0)) << describe(r);
 }
 
 TEST_F(DialogTest, DialogThatCannotBeMadeReturnsMinusOne) {
