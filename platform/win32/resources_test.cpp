@@ -122,10 +122,10 @@ protected:
     void write(const std::string& name, const std::string& text) { std::ofstream(dir / name) << text; }
 
     // The exit status and what the compile said.
-    std::pair<int, std::string> run(const std::string& script) {
+    std::pair<int, std::string> run(const std::string& script, const std::string& includes = "") {
         auto quoted = [](const fs::path& p) { return "'" + p.string() + "'"; };
         std::string command = std::string(HARNOLT_COMPILE_RESOURCES) + " '-DSCRIPT=" + (dir / script).string() +
-                              "' -DINCLUDES= -DFUNCTION=someResources '-DOUTPUT=" + (dir / "out.cpp").string() +
+                              "' '-DINCLUDES=" + includes + "' -DFUNCTION=someResources '-DOUTPUT=" + (dir / "out.cpp").string() +
                               "' '-DDEPFILE=" + (dir / "out.d").string() + "' -P " + quoted(HARNOLT_RESOURCE_DRIVER) +
                               " > " + quoted(dir / "said.txt") + " 2>&1";
         int status = std::system(command.c_str());
@@ -158,15 +158,24 @@ TEST_F(ScriptCompile, AFaultyScriptFailsTheBuildSayingWhatIsWrong) {
 }
 
 TEST_F(ScriptCompile, ItsDepfileNamesEveryFileTheScriptUses) {
-    write("ids.h", "#define IDR_TEXT 5\n");
+    fs::create_directories(dir / "inc");
+    write("ids.h", "#define IDR_TEXT 5\n#include \"more.h\"\n");
+    write("inc/more.h", "#define IDR_MORE 6\n");
     write("nested.rc", "#include \"ids.h\"\n");
     write("text.txt", "some text");
-    write("good.rc", "#include <windows.h>\n#include \"nested.rc\"\nIDR_TEXT RCDATA \"text.txt\"\n");
-    auto [status, said] = run("good.rc");
+    write("inc/more.txt", "more text");
+    write("good.rc", "#include <windows.h>\n#include \"nested.rc\"\nIDR_TEXT RCDATA \"text.txt\"\n"
+                     "IDR_MORE RCDATA more.txt\n");
+    auto [status, said] = run("good.rc", (dir / "inc").string());
     ASSERT_EQ(status, 0) << said;
     std::string deps = readText(dir / "out.d");
-    for (const char* name : {"out.cpp:", "good.rc", "nested.rc", "ids.h", "text.txt"})
+    for (const char* name : {"out.cpp:", "good.rc", "nested.rc", "ids.h", "text.txt", "inc/more.h", "inc/more.txt"})
         EXPECT_NE(deps.find((dir / name).string()), std::string::npos) << name << " is missing from\n" << deps;
+    EXPECT_NE(deps.find("platform/win32/resource_constants.h"), std::string::npos) << deps;
+    // Both files reached the program, the one from the include folder too.
+    std::string source = readText(dir / "out.cpp");
+    EXPECT_NE(source.find("{{10, nullptr}, {6, nullptr}, 0x0409, resource1, sizeof resource1}"), std::string::npos)
+        << source;
 }
 
 }  // namespace
