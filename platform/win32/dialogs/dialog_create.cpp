@@ -15,6 +15,8 @@
 namespace win32 {
 namespace {
 
+// Dialog units to pixels, rounded half away from zero as MulDiv rounds, so a negative place
+// mirrors a positive one.
 int mulDiv(int a, int b, int c) {
     long long n = static_cast<long long>(a) * b;
     return int((n >= 0 ? n + c / 2 : n - c / 2) / c);
@@ -184,8 +186,7 @@ HWND CreateDialogParamA(HINSTANCE instance, LPCSTR templateName, HWND parent, DL
 BOOL MapDialogRect(HWND dialog, LPRECT rect) {
     DialogData* d = dialogOf(dialog);
     if (!d || !rect) return FALSE;
-    auto map = [](int v, int base, int units) { return int((static_cast<long long>(v) * base + units / 2) / units); };
-    *rect = {map(rect->left, d->baseX, 4), map(rect->top, d->baseY, 8), map(rect->right, d->baseX, 4),
-             map(rect->bottom, d->baseY, 8)};
+    *rect = {mulDiv(rect->left, d->baseX, 4), mulDiv(rect->top, d->baseY, 8), mulDiv(rect->right, d->baseX, 4),
+             mulDiv(rect->bottom, d->baseY, 8)};
     return TRUE;
 }

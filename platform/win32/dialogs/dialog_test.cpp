@@ -283,6 +283,16 @@ TEST_F(DialogTest, BaseUnitsAreTheTemplateFontsOwnMetrics) {
         Units units = baseUnitsOf("MS Sans Serif", 12);
         EXPECT_EQ(units, Units(win32::fontCache().averageCharWidth(large), win32::fontCache().lineMetrics(large).height));
         EXPECT_GT(units.second, 13);
+        // Rounding is MulDiv's, half away from zero: a negative place mirrors a positive one.
+        TemplateBuilder t(WS_POPUP | WS_CAPTION, 0, 0, 100, 50, "Units", "MS Sans Serif", 8);
+        auto bytes = t.bytes();
+        HWND dialog = CreateDialogIndirectParamA(nullptr, bytes.data(), nullptr, sampleProc, 0);
+        RECT mirrored{-3, -5, 3, 5};
+        MapDialogRect(dialog, &mirrored);
+        EXPECT_EQ(mirrored.left, -mirrored.right);
+        EXPECT_EQ(mirrored.top, -mirrored.bottom);
+        EXPECT_EQ(mirrored.right, 5) << "18/4 rounds up";
+        DestroyWindow(dialog);
         return 0;
     });
     EXPECT_TRUE(r.endedWith(0)) << describe(r);
