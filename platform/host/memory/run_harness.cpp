@@ -11,13 +11,14 @@ std::string describe(const RunResult& r) {
         case RunResult::End::ExitProcess: how = "called ExitProcess"; break;
         case RunResult::End::ScriptExhausted: how = "ran out of script"; break;
         case RunResult::End::ScriptFailed: how = "failed a script step"; break;
+        case RunResult::End::StepsLeft: how = "ended with scripted steps left"; break;
     }
     return std::string(how) + " with exit code " + std::to_string(r.exitCode) +
            (r.message.empty() ? "" : ": " + r.message);
 }
 
 RunResult runProgram(Machine& machine, MemoryDisplay& display, const std::function<int()>& entry,
-                     const win32::ResourceModule* resources) {
+                     const win32::ResourceModule* resources, StepsLeft stepsLeft) {
     RunResult result;
     {
         win32::Session session(machine, display, resources);
@@ -39,6 +40,14 @@ RunResult runProgram(Machine& machine, MemoryDisplay& display, const std::functi
         }
         result.journal = session.journal().lines();
     }
+    result.stepsLeft = display.stepsLeft();
+    const bool endedOnItsOwn = result.end == RunResult::End::Returned || result.end == RunResult::End::ExitProcess;
+    if (endedOnItsOwn && result.stepsLeft != 0 && stepsLeft == StepsLeft::Fail) {
+        result.end = RunResult::End::StepsLeft;
+        result.message = std::to_string(result.stepsLeft) + " step(s) never ran, the first (step " +
+                         std::to_string(display.stepsTaken() + 1) + "): " + display.nextStep()->description;
+    }
+    display.dropScript();
     return result;
 }
 
