@@ -1,6 +1,8 @@
-#include "host/memory/run_harness.h"
+#include "testing/run_harness.h"
 
-#include "win32/session.h"
+#include <gtest/gtest.h>
+
+#include "runtime/runtime.h"
 
 namespace host {
 
@@ -17,28 +19,32 @@ std::string describe(const RunResult& r) {
            (r.message.empty() ? "" : ": " + r.message);
 }
 
+namespace {
+// The run as the runtime saw it, or how the script stopped it.
+void enter(runtime::Run& run, const std::function<int()>& entry, RunResult& result) {
+    try {
+        runtime::Exit exit = run.enter(entry);
+        result.end = exit.how == runtime::Exit::How::ExitProcess ? RunResult::End::ExitProcess : RunResult::End::Returned;
+        result.exitCode = exit.code;
+    } catch (const ScriptExhausted& e) {
+        result.end = RunResult::End::ScriptExhausted;
+        result.exitCode = -1;
+        result.message = e.what();
+    } catch (const ScriptFailure& e) {
+        result.end = RunResult::End::ScriptFailed;
+        result.exitCode = -1;
+        result.message = e.what();
+    }
+}
+}  // namespace
+
 RunResult runProgram(Machine& machine, MemoryDisplay& display, const std::function<int()>& entry,
                      const win32::ResourceModule* resources, StepsLeft stepsLeft) {
     RunResult result;
     {
-        win32::Session session(machine, display, resources);
-        win32::SessionScope scope(session);
-        try {
-            result.exitCode = entry();
-            result.end = RunResult::End::Returned;
-        } catch (const win32::ProcessExit& exit) {
-            result.end = RunResult::End::ExitProcess;
-            result.exitCode = static_cast<int>(exit.code);
-        } catch (const ScriptExhausted& e) {
-            result.end = RunResult::End::ScriptExhausted;
-            result.exitCode = -1;
-            result.message = e.what();
-        } catch (const ScriptFailure& e) {
-            result.end = RunResult::End::ScriptFailed;
-            result.exitCode = -1;
-            result.message = e.what();
-        }
-        result.journal = session.journal().lines();
+        runtime::Run run(machine, display, resources, win32::Journaling::On);
+        enter(run, entry, result);
+        result.journal = run.session().journal().lines();
     }
     result.stepsLeft = display.stepsLeft();
     const bool endedOnItsOwn = result.end == RunResult::End::Returned || result.end == RunResult::End::ExitProcess;
@@ -46,6 +52,8 @@ RunResult runProgram(Machine& machine, MemoryDisplay& display, const std::functi
         result.end = RunResult::End::StepsLeft;
         result.message = std::to_string(result.stepsLeft) + " step(s) never ran, the first (step " +
                          std::to_string(display.stepsTaken() + 1) + "): " + display.nextStep()->description;
+        // Whether or not the test looks at the result: its checks in those steps never ran.
+        ADD_FAILURE() << "the program " << describe(result);
     }
     display.dropScript();
     return result;

@@ -1,5 +1,9 @@
-// The run harness: runs a program's real entry in-process on the memory desktop, with a fresh
-// platform session, and tells how the run ended.
+// The run harness: runs a program's real entry in-process on the memory desktop through the
+// runtime, as a main would, with the journal on, and tells how the run ended. A test tool: it
+// reports a run that left scripted steps unrun to GoogleTest itself.
+//
+// It keeps the host namespace the tests have always named it by; it lives above win32 because
+// the runtime does.
 #pragma once
 
 #include <functional>
@@ -37,8 +41,9 @@ struct RunResult {
 std::string describe(const RunResult& result);
 
 // Whether the program may end while scripted steps still wait. Checks placed in steps must not
-// pass by never running, so steps left fail the run (End::StepsLeft, naming the first of them)
-// unless the test says that it expects the program to end before them.
+// pass by never running, so steps left fail the run (End::StepsLeft, naming the first of them,
+// and a failure of the running test) unless the test says that it expects the program to end
+// before them.
 enum class StepsLeft { Fail, Expected };
 
 // Runs the entry once on this machine and display, with a fresh session. The session is current

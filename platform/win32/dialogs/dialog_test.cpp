@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "host/memory/run_harness.h"
+#include "testing/run_harness.h"
 #include "win32/dialogs/template_builder_test_util.h"
 #include "win32/resources.h"
 #include "win32/session.h"
