@@ -2,9 +2,9 @@
 //
 // The Win32 functions are free functions, as on the real platform; they find their state in the
 // current Session. The runtime (runtime::Run, for a main and for the test harness) makes one
-// Session per run, so
-// every run starts with fresh windows, queues, handles and journal. Each subsystem keeps its own
-// state type, made on first use through state<T>() and destroyed with the session, newest first.
+// Session per run, so every run starts with fresh windows, queues, handles and journal. Each
+// subsystem keeps its own state type, made on first use through state<T>() and destroyed with
+// the session, newest first.
 #pragma once
 
 #include <cassert>
