@@ -91,6 +91,22 @@ TEST_F(HotKeyTest, FailedStartShowsTheErrorAndTheNextPressTriesAgain) {
     }
 }
 
+// A command without a drive names no file the launcher may start, even when a program of that
+// name would start from the current directory: the press shows the error instead.
+TEST_F(HotKeyTest, CommandWithoutADriveStartsNothingAndShowsTheError) {
+    for (const char* command : {"browser.exe %1", R"("browser.exe" "%1")"}) {
+        SCOPED_TRACE(command);
+        host::MemoryDesktop run;
+        run.machine.seedRegistry(commandKeyWith("@=" + regQuoted(command)));
+        run.machine.allowStart("browser.exe");
+        run.user.pressHotKey(host::ModControl, VK_F12).expect(expectStartErrorBox).pressKey(VK_RETURN);
+        run.user.pressTrayIcon(1, {5, 5}).chooseMenuItem("&Close");
+        host::RunResult r = run.run(runEntry, &harnoltResources());
+        EXPECT_TRUE(r.endedWith(0)) << describe(r);
+        for (const auto& start : run.machine.starts()) EXPECT_FALSE(start.result.started) << "started " << start.request.applicationName.value_or("(null)");
+    }
+}
+
 TEST_F(HotKeyTest, PressWhileTheErrorBoxIsOpenTriesAgainInASecondBox) {
     desktop.machine.seedRegistry(commandKeyWith("@=\"C:\\\\gone.exe\""));
     user.pressHotKey(host::ModControl, VK_F12).pressHotKey(host::ModControl, VK_F12).expect([](host::MemoryDisplay& d) {
