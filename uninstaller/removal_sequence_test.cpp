@@ -199,6 +199,30 @@ INSTANTIATE_TEST_SUITE_P(
                             {.directory = {"GetWindowsDirectoryA(ptr, 30)", "GetWindowsDirectoryA(ptr, 31)"},
                              .directoryText = "C:\\Programs\\Windows\\Folder-030"},
                             nothingLeft},
+                // The directory changes between the two reads: no cut or stale path is used,
+                // so no file is deleted.
+                RemovalCase{"DirectoryGoneAtTheSecondRead",
+                            [](UninstallerTest&, host::MemoryMachine& m) {
+                                m.setWindowsDirectory("C:\\Programs\\Windows\\Folder-030");
+                                m.addFile("C:\\Programs\\Windows\\Folder-030\\harnolt.exe");
+                                m.addFile("C:\\Programs\\Windows\\Folder-030\\harnuninst.exe");
+                                m.changeWindowsDirectoryAfter(1, std::nullopt);
+                            },
+                            {.directory = {"GetWindowsDirectoryA(ptr, 30)", "GetWindowsDirectoryA(ptr, 31)"},
+                             .filesDeleted = false, .status = UninstallIncompleteText},
+                            {false, false, false, false}},
+                RemovalCase{"DirectoryLongerAtTheSecondRead",
+                            [](UninstallerTest&, host::MemoryMachine& m) {
+                                for (const char* dir : {"C:\\Programs\\Windows\\Folder-030", "C:\\Programs\\Windows\\Folder-030-longer"}) {
+                                    m.addFile(std::string(dir) + "\\harnolt.exe");
+                                    m.addFile(std::string(dir) + "\\harnuninst.exe");
+                                }
+                                m.setWindowsDirectory("C:\\Programs\\Windows\\Folder-030");
+                                m.changeWindowsDirectoryAfter(1, "C:\\Programs\\Windows\\Folder-030-longer");
+                            },
+                            {.directory = {"GetWindowsDirectoryA(ptr, 30)", "GetWindowsDirectoryA(ptr, 31)"},
+                             .filesDeleted = false, .status = UninstallIncompleteText},
+                            {true, true, false, false}},
                 RemovalCase{"UnreadableDirectory",
                             [](UninstallerTest& t, host::MemoryMachine& m) {
                                 t.installFootprint();

@@ -137,7 +137,18 @@ void MemoryMachine::setRestartGranted(bool granted) { restartGranted_ = granted;
 RegistryTree& MemoryMachine::registry(Hive h) { return hive(h).tree; }
 bool MemoryMachine::mayWriteRegistry(Hive h) { return hive(h).writable; }
 void MemoryMachine::registryChanged(Hive h) { ++hive(h).changes; }
-std::optional<std::string> MemoryMachine::windowsDirectory() { return windowsDirectory_; }
+void MemoryMachine::changeWindowsDirectoryAfter(int reads, std::optional<std::string> next) {
+    directoryChange_ = DirectoryChange{reads, std::move(next)};
+}
+
+std::optional<std::string> MemoryMachine::windowsDirectory() {
+    std::optional<std::string> now = windowsDirectory_;
+    if (directoryChange_ && --directoryChange_->reads <= 0) {
+        setWindowsDirectory(std::move(directoryChange_->next));
+        directoryChange_.reset();
+    }
+    return now;
+}
 
 FileResult MemoryMachine::deleteFile(const std::string& windowsPath) {
     std::string key = pathKey(windowsPath);
