@@ -73,8 +73,9 @@ TEST_F(HotKeyTest, FailedStartShowsTheErrorAndTheNextPressTriesAgain) {
         run.machine.seedRegistry(commandKeyWith("@=\"C:\\\\gone\\\\browser.exe\""));
         run.user.pressHotKey(host::ModControl, VK_F12).expect([closeKey](host::MemoryDisplay& d) {
             expectStartErrorBox(d);
-            if (closeKey == VK_RETURN) {
-                EXPECT_TRUE(host::saveWindowPng(d, d.topmostVisible()->id, host::artifactPath("launcher_start_error.png")));
+            const auto* box = d.topmostVisible();
+            if (box && closeKey == VK_RETURN) {
+                EXPECT_TRUE(host::saveWindowPng(d, box->id, host::artifactPath("launcher_start_error.png")));
             }
         });
         run.user.pressKey(closeKey).expect([](host::MemoryDisplay& d) { EXPECT_THAT(d.visibleWindows(), IsEmpty()); });
