@@ -39,6 +39,9 @@ TEST_F(UninstallerTest, ScreenshotsBeforeAndAfterTheRemoval) {
 }
 
 TEST_F(UninstallerTest, ScreenshotWithTheIncompleteText) {
+    // One line of 100 dialog units holds about 25 characters at the template font's 6-pixel
+    // average width on Windows; the stand-in's font may be wider or narrower than that.
+    EXPECT_LE(std::string(UninstallIncompleteText).size(), 25u) << "the status control would clip it";
     installFootprint();
     desktop.machine.addFile("C:\\WINDOWS\\harnolt.exe", host::FileState::InUse);
     desktop.user.at(500);

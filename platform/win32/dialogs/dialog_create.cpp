@@ -135,6 +135,9 @@ HWND createDialog(std::span<const std::uint8_t> bytes, HWND parent, DLGPROC proc
         destroyWindow(dialog);
         return nullptr;
     }
+    // The template's default button stays the default while the focus visits other buttons:
+    // once the focus leaves the push buttons, Enter presses it again.
+    if (DialogData* d = dialogOf(dialog); d && !d->defaultId) d->defaultId = LOWORD(sendMessage(dialog, DM_GETDEFID));
     HWND first = GetNextDlgTabItem(dialog, nullptr, FALSE);
     LRESULT focus = sendMessage(dialog, WM_INITDIALOG, first.value, initParam);
     if (!windowManager().find(dialog)) return nullptr;

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/memory/run_harness.h"
+#include "testing/run_harness.h"
 #include "win32/device_context.h"
 #include "win32/dialogs/template_builder_test_util.h"
 #include "win32/resources.h"
@@ -177,8 +177,15 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"TabWrapsAroundToRestart", [](auto& u) { u.pressKey(VK_TAB).pressKey(VK_TAB).pressKey(VK_SPACE); }, IDOK},
         KeyCase{"ShiftTabGoesBack", [](auto& u) { u.pressKey(VK_TAB, host::ModShift).pressKey(VK_SPACE); }, IDCANCEL},
         KeyCase{"SpacePressesTheFocusedButton", [](auto& u) { u.pressKey(VK_SPACE); }, IDOK},
+        // With the focus on a button Enter presses that button, so the focus goes to the dialog
+        // itself first; Esc must then still find the dialog there.
         KeyCase{"EnterDoesNothingWhileTheDefaultIsDisabled",
-                [](auto& u) { u.pressKey(VK_RETURN).pressKey(VK_ESCAPE); }, IDCANCEL, true}),
+                [](auto& u) {
+                    u.run([](auto&) { SetFocus(GetActiveWindow()); }, "focus the dialog itself")
+                            .pressKey(VK_RETURN)
+                            .pressKey(VK_ESCAPE);
+                },
+                IDCANCEL, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DialogTest, UserClicksTheButtonsThatPresentPublished) {
