@@ -9,7 +9,7 @@ import sys
 BENCH = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(BENCH)
 
-PACKAGES = ["gcc", "libc6-dev", "libxcb1-dev", "libxcb-xtest0-dev", "xvfb", "trayer"]
+PACKAGES = ["gcc", "libc6-dev", "libxcb1-dev", "libxcb-xtest0-dev", "libxcb-record0-dev", "xvfb", "trayer"]
 PEER_PACKAGES = ["sxhkd", "xbindkeys"]
 
 
@@ -41,7 +41,7 @@ def build_helpers(work):
     flags = ["-O2", "-Wall", "-Wextra", "-Werror"]
     tools = {
         "floor": (["floor.c"], ["-lxcb"]),
-        "injector": (["injector.c"], ["-lxcb", "-lxcb-xtest"]),
+        "injector": (["injector.c"], ["-lxcb", "-lxcb-xtest", "-lxcb-record"]),
         "recorder": (["recorder.c"], ["-static"]),
     }
     paths = {}
@@ -65,7 +65,8 @@ class XServer:
     def __enter__(self):
         read, write = os.pipe()
         xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+             "-noreset"],  # a reset when the last client leaves refuses the next contender's connection
             pass_fds=[write], stdout=subprocess.DEVNULL,
             stderr=open(os.path.join(self.work, "xvfb.log"), "w"))
         self.processes.append(xvfb)
@@ -145,15 +146,15 @@ def install_harnolt(programs, work, recorder):
 class Contender:
     """One contender started, timed and pressed by the injector, which stays its parent."""
 
-    def __init__(self, injector, fifo, command, env, log_path, icon=False, probe_us=1000):
-        args = [injector, "drive", fifo, "--probe-us", str(probe_us)] + (["--icon"] if icon else []) + ["--"]
+    def __init__(self, injector, fifo, command, env, log_path, icon=False):
+        args = [injector, "drive", fifo] + (["--icon"] if icon else []) + ["--"]
         self.process = subprocess.Popen(args + command, env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                         stderr=open(log_path, "w"), text=True, bufsize=1)
         self.log_path = log_path
         words = self._line().split()
         if not words or words[0] != "started":
             raise RuntimeError("injector failed; see " + log_path)
-        self.pid, grab, dock, self.probes = int(words[1]), int(words[2]), int(words[3]), int(words[4])
+        self.pid, grab, dock, self.answered = int(words[1]), int(words[2]), int(words[3]), int(words[4]) > 0
         self.grab_ms = grab / 1e6 if grab >= 0 else None
         self.dock_ms = dock / 1e6 if dock >= 0 else None
 

@@ -4,10 +4,11 @@
 
    Usage: injector wait-tray
             returns once a system tray owns _NET_SYSTEM_TRAY_S0 (at most 10 s)
-          injector drive FIFO [--icon] [--probe-us N] -- PROGRAM [ARGUMENT...]
-            starts PROGRAM and prints "started PID GRAB_NS DOCK_NS PROBES" (times from the spawn,
-            -1 when not seen within 10 s; with --icon it also waits for a tray icon), then reads
-            commands from standard input:
+          injector drive FIFO [--icon] -- PROGRAM [ARGUMENT...]
+            starts PROGRAM and prints "started PID GRAB_NS DOCK_NS ANSWERED": the times from the
+            spawn to its GrabKey of Ctrl+F12 and (with --icon) to its tray icon being docked, -1
+            when not seen within 10 s; ANSWERED is the try (1 to 3) at which a first press was
+            answered, 0 if none was. Then it reads commands from standard input:
      run N GAP_MIN_MS GAP_MAX_MS   N presses; prints "press LATENCY_NS EXTRA" for each (LATENCY_NS
                                    is -1 for a miss, EXTRA counts duplicates) and then "end"
      menu N                        N times: opens the icon's menu and picks Disable, then Enable,
@@ -31,11 +32,14 @@
 #include <time.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
+#include <xcb/record.h>
+#include <xcb/xcbext.h> /* xcb_poll_for_reply: RECORD answers one request many times */
 #include <xcb/xtest.h>
 
 extern char **environ;
 
 enum { kKeysymF12 = 0xffc9, kKeysymControlL = 0xffe3, kKeysymEscape = 0xff1b };
+enum { kRecordFromClient = 1 }; /* the category of intercepted requests */
 static const int64_t kMillisecond = 1000000;
 static const int64_t kStartupLimit = 10000 * kMillisecond;
 static const int64_t kAnswerLimit = 1000 * kMillisecond; /* a press unanswered this long is a miss */
@@ -153,33 +157,101 @@ static pid_t spawn(char **argv) {
     return child;
 }
 
-/* Presses every PROBE until a recorder line comes back: the grab is in place by the press that
-   line answers. */
-static pid_t startContender(char **argv, bool icon, int64_t probe) {
+/* The moment the server takes the contender's GrabKey for Ctrl+F12, seen through the RECORD
+   extension on a connection of its own: no key is pressed before the grab is in place, since a
+   press in the middle of a client's grabs can leave some clients' keyboards frozen. */
+typedef struct {
+    xcb_connection_t *data;
+    xcb_record_context_t context;
+    unsigned sequence;
+} GrabWatch;
+
+static bool watchGrabs(GrabWatch *watch) {
+    watch->data = xcb_connect(NULL, NULL);
+    if (xcb_connection_has_error(watch->data)) return false;
+    watch->context = xcb_generate_id(connection);
+    xcb_record_client_spec_t clients = XCB_RECORD_CS_FUTURE_CLIENTS;
+    xcb_record_range_t range = {.core_requests = {XCB_GRAB_KEY, XCB_GRAB_KEY}};
+    xcb_generic_error_t *error = xcb_request_check(
+        connection, xcb_record_create_context_checked(connection, watch->context, 0, 1, 1, &clients, &range));
+    free(error);
+    if (error) return false;
+    watch->sequence = xcb_record_enable_context(watch->data, watch->context).sequence;
+    xcb_flush(watch->data);
+    return true;
+}
+
+/* True once a GrabKey of F12 with Control (whatever the lock modifiers) has gone through. */
+static bool sawGrab(GrabWatch *watch) {
+    bool seen = false;
+    void *reply;
+    xcb_generic_error_t *error = NULL;
+    while (xcb_poll_for_reply(watch->data, watch->sequence, &reply, &error) && reply) {
+        xcb_record_enable_context_reply_t *r = reply;
+        const uint8_t *request = xcb_record_enable_context_data(r);
+        int left = r->category == kRecordFromClient ? xcb_record_enable_context_data_length(r) : 0;
+        /* One reply may carry several requests back to back, each as long as its length field says. */
+        for (int size; left >= 16; request += size, left -= size) {
+            size = (request[2] | request[3] << 8) * 4;
+            if (size < 4) break;
+            uint16_t modifiers = (uint16_t)(request[8] | request[9] << 8);
+            if (request[0] == XCB_GRAB_KEY && request[10] == keyF12 &&
+                (modifiers & ~(XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2)) == XCB_MOD_MASK_CONTROL)
+                seen = true;
+        }
+        free(reply);
+    }
+    free(error);
+    return seen;
+}
+
+static void unwatchGrabs(GrabWatch *watch) {
+    xcb_record_disable_context(connection, watch->context);
+    xcb_record_free_context(connection, watch->context);
+    xcb_flush(connection);
+    xcb_disconnect(watch->data);
+}
+
+/* Waits for the grab (and the icon), lets the other lock variants' grabs go through, then presses
+   until one press is answered (at most three tries). */
+static pid_t startContender(char **argv, bool icon) {
     Dock dock = {.docked = -1};
     if (icon) {
         uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
         free(xcb_request_check(connection,
                                xcb_change_window_attributes_checked(connection, root, XCB_CW_EVENT_MASK, &mask)));
     }
+    GrabWatch watch;
+    if (!watchGrabs(&watch)) {
+        fprintf(stderr, "injector: the server has no RECORD extension\n");
+        exit(1);
+    }
     int64_t start = now();
     pid_t child = spawn(argv);
-    int64_t grabbed = -1, lastPress = -1;
-    int probes = 0;
+    int64_t grabbed = -1;
     while (now() - start < kStartupLimit && (grabbed < 0 || (icon && dock.docked < 0))) {
-        if (grabbed < 0) {
-            lastPress = pressControlF12();
-            ++probes;
-        }
-        int64_t record = nextRecord(now() + probe);
-        if (record >= 0 && grabbed < 0) grabbed = lastPress - start;
+        struct pollfd p[2] = {{.fd = xcb_get_file_descriptor(watch.data), .events = POLLIN},
+                              {.fd = xcb_get_file_descriptor(connection), .events = POLLIN}};
+        poll(p, 2, 1);
+        if (grabbed < 0 && sawGrab(&watch)) grabbed = now() - start;
+        /* The server sends what it recorded only when it flushes output to some client, and a
+           client that only grabs gets none: a round trip of ours makes it flush, once a millisecond. */
+        if (grabbed < 0) free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), NULL));
         if (icon) handleXEvents(&dock);
     }
+    unwatchGrabs(&watch);
+    int answered = 0;
+    for (int tries = 1; grabbed >= 0 && !answered && tries <= 3; ++tries) {
+        nextRecord(now() + kQuietAfterStart / 3); /* the rest of the grabs, before the first press */
+        int64_t sent = pressControlF12();
+        for (int64_t record; !answered && (record = nextRecord(sent + kAnswerLimit)) >= 0;)
+            if (record >= sent) answered = tries;
+    }
     while (nextRecord(now() + kQuietAfterStart) >= 0) {
-    } /* answers to probes still in flight */
+    } /* anything still in flight */
     if (dock.docked >= 0) trayIcon = dock.icon;
     printf("started %d %lld %lld %d\n", (int)child, (long long)grabbed,
-           (long long)(dock.docked < 0 ? -1 : dock.docked - start), probes);
+           (long long)(dock.docked < 0 ? -1 : dock.docked - start), answered);
     fflush(stdout);
     return child;
 }
@@ -353,7 +425,7 @@ static int openDisplay(void) {
 
 static int usage(void) {
     fprintf(stderr, "usage: injector wait-tray\n"
-                    "       injector drive FIFO [--icon] [--probe-us N] -- PROGRAM [ARGUMENT...]\n");
+                    "       injector drive FIFO [--icon] -- PROGRAM [ARGUMENT...]\n");
     return 2;
 }
 
@@ -361,11 +433,9 @@ int main(int argc, char **argv) {
     if (argc == 2 && !strcmp(argv[1], "wait-tray")) return openDisplay() ? waitForTray() : 1;
     if (argc < 3 || strcmp(argv[1], "drive")) return usage();
     bool icon = false;
-    int64_t probe = 1 * kMillisecond;
     int i = 3;
     for (; i < argc && strcmp(argv[i], "--"); ++i) {
         if (!strcmp(argv[i], "--icon")) icon = true;
-        else if (!strcmp(argv[i], "--probe-us") && i + 1 < argc) probe = atoll(argv[++i]) * 1000;
         else return usage();
     }
     if (i + 1 >= argc) return usage();
@@ -387,7 +457,7 @@ int main(int argc, char **argv) {
     }
     free(xtest);
 
-    pid_t child = startContender(argv + i + 1, icon, probe);
+    pid_t child = startContender(argv + i + 1, icon);
     char line[256];
     while (fgets(line, sizeof line, stdin)) {
         int count, gapMin, gapMax;
