@@ -5,6 +5,7 @@ import os
 import shutil
 import subprocess
 import sys
+import time
 
 BENCH = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(BENCH)
@@ -246,6 +247,15 @@ def zombie_children(pid):
         fields = stat[stat.rfind(")") + 2:].split()
         if fields[0] == "Z" and int(fields[1]) == pid:
             count += 1
+    return count
+
+
+def lasting_zombies(pid, patience=1.0):
+    """Zombie children still there after PATIENCE seconds: one that exited a moment ago and is
+    about to be reaped does not count."""
+    deadline = time.monotonic() + patience
+    while (count := zombie_children(pid)) and time.monotonic() < deadline:
+        time.sleep(0.05)
     return count
 
 
