@@ -50,6 +50,30 @@ TEST(IconImages, EveryDepthDecodesBottomUpWithTheMask) {
         << "an index beyond the palette";
 }
 
+TEST(IconImages, ADamagedImageGivesNothing) {
+    const std::vector<std::uint8_t> good = tinyIcon(8, {0x112233, 0x445566}, {{0, 1}, {1, 0}});
+    ASSERT_TRUE(win32::decodeIconImage(good));
+    auto with = [&](std::size_t at, std::uint32_t value) {
+        auto b = good;
+        for (int k = 0; k < 4; ++k) b[at + std::size_t(k)] = std::uint8_t(value >> (8 * k));
+        return b;
+    };
+    const std::pair<std::vector<std::uint8_t>, const char*> damaged[] = {
+        {with(0, 12), "a header too small for the fields read"},
+        {with(0, 0xFFFFFFF0), "a header beyond the bytes"},
+        {with(4, 0), "no width"},
+        {with(4, 257), "wider than an icon can be"},
+        {with(8, 3), "an odd doubled height"},
+        {with(8, 1026), "taller than an icon can be"},
+        {with(12, 1 | 7u << 16), "seven bits per pixel"},
+        {with(16, 1), "compressed"},
+        {with(32, 257), "more palette entries than 8 bits index"},
+        {with(32, 200), "a palette running past the bytes"},
+        {std::vector<std::uint8_t>(good.begin(), good.end() - 1), "the mask cut short"},
+    };
+    for (const auto& [bytes, why] : damaged) EXPECT_FALSE(win32::decodeIconImage(bytes)) << why;
+}
+
 TEST(IconGroups, ADirectoryThatIsNotWholeIsRefused) {
     // reserved, type, count, then one 14-byte entry: 32x32, 16 colours, 1 plane, 4 bits, 744 bytes, id 1.
     const std::vector<std::uint8_t> one = {0, 0, 1, 0, 1, 0, 32, 32, 16, 0, 1, 0, 4, 0, 0xE8, 2, 0, 0, 1, 0};
