@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/display.h"
+#include "win32/icon_resource.h"
 #include "win32/types.h"
 
 inline LPSTR const IDI_APPLICATION = MAKEINTRESOURCEA(32512);
@@ -28,23 +29,6 @@ HICON LoadIconA(HINSTANCE hInstance, LPCSTR lpIconName);
 BOOL DestroyIcon(HICON hIcon);
 
 namespace win32 {
-
-// One GRPICONDIRENTRY of an RT_GROUP_ICON resource.
-struct IconGroupEntry {
-    int width = 0;   // 256 where the entry says 0
-    int height = 0;
-    int colorCount = 0;
-    int planes = 0;
-    int bitCount = 0;
-    std::uint32_t bytesInRes = 0;
-    std::uint16_t id = 0;  // the RT_ICON resource holding the image
-};
-
-std::optional<std::vector<IconGroupEntry>> parseIconGroup(std::span<const std::uint8_t> bytes);
-
-// An RT_ICON image (BITMAPINFOHEADER with doubled height, palette, XOR bits, AND mask; 1, 4, 8,
-// 24 or 32 bits per pixel) as ARGB, the mask giving transparency. Nothing when malformed.
-std::optional<host::Image> decodeIconImage(std::span<const std::uint8_t> bytes);
 
 // The image of the icon's group closest to `size` (at its own size), or for a system icon its
 // picture drawn at `size`. Null for a handle that is not an icon. Valid for the session.

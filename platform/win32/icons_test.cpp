@@ -69,52 +69,6 @@ TEST_F(Icons, TheSampleImagesDecodeWithPaletteAndMask) {
     EXPECT_EQ(win32::iconImage(icon, 20), small) << "the closest size is chosen, and kept";
 }
 
-// A 2x2 icon image of the given depth: top row (A, B), bottom row (C, D), with D masked out.
-std::vector<std::uint8_t> tinyIcon(int bitCount, std::vector<std::uint32_t> palette,
-                                   std::vector<std::vector<std::uint8_t>> rowsBottomUp) {
-    std::vector<std::uint8_t> b;
-    auto u32 = [&](std::uint32_t v) {
-        for (int k = 0; k < 4; ++k) b.push_back(std::uint8_t(v >> (8 * k)));
-    };
-    u32(40), u32(2), u32(4), u32(1 | std::uint32_t(bitCount) << 16), u32(0), u32(0), u32(0), u32(0);
-    u32(std::uint32_t(palette.size())), u32(0);
-    for (std::uint32_t rgb : palette) u32(rgb);
-    for (auto& row : rowsBottomUp) {
-        row.resize(std::size_t(2 * bitCount + 31) / 32 * 4, 0);
-        b.insert(b.end(), row.begin(), row.end());
-    }
-    for (std::uint8_t maskRow : {0x40, 0x00}) b.insert(b.end(), {maskRow, 0, 0, 0});  // bottom row, right pixel
-    return b;
-}
-
-TEST(IconImages, EveryDepthDecodesBottomUpWithTheMask) {
-    const std::uint32_t a = 0x112233, bb = 0x445566, c = 0x778899;
-    struct Case {
-        int bitCount;
-        std::vector<std::uint32_t> palette;
-        std::vector<std::vector<std::uint8_t>> rows;
-        std::uint32_t expected[3];  // A, B, C; D is masked
-    } cases[] = {
-        {1, {a, bb}, {{0x80}, {0x40}}, {0xFF000000 | a, 0xFF000000 | bb, 0xFF000000 | bb}},
-        {4, std::vector<std::uint32_t>(16, a), {{0x00}, {0x00}}, {0xFF000000 | a, 0xFF000000 | a, 0xFF000000 | a}},
-        {8, {a, bb, c}, {{2, 1}, {0, 1}}, {0xFF000000 | a, 0xFF000000 | bb, 0xFF000000 | c}},
-        {24, {}, {{0x99, 0x88, 0x77, 0, 0, 0}, {0x33, 0x22, 0x11, 0x66, 0x55, 0x44}},
-         {0xFF000000 | a, 0xFF000000 | bb, 0xFF000000 | c}},
-        {32, {}, {{0x99, 0x88, 0x77, 0x80, 0, 0, 0, 0}, {0x33, 0x22, 0x11, 0xFF, 0x66, 0x55, 0x44, 0x40}},
-         {0xFF000000 | a, 0x40000000 | bb, 0x80000000 | c}},
-        {32, {}, {{0x99, 0x88, 0x77, 0, 0, 0, 0, 0}, {0x33, 0x22, 0x11, 0, 0x66, 0x55, 0x44, 0}},
-         {0xFF000000 | a, 0xFF000000 | bb, 0xFF000000 | c}},
-    };
-    for (const Case& k : cases) {
-        SCOPED_TRACE(std::to_string(k.bitCount) + " bits");
-        auto image = win32::decodeIconImage(tinyIcon(k.bitCount, k.palette, k.rows));
-        ASSERT_TRUE(image);
-        EXPECT_EQ(image->pixels, (std::vector<std::uint32_t>{k.expected[0], k.expected[1], k.expected[2], 0}));
-    }
-    EXPECT_FALSE(win32::decodeIconImage(tinyIcon(4, {a}, {{0x10}, {0}})))
-        << "an index beyond the palette";
-}
-
 TEST_F(Icons, LoadIconAFindsGroupsAndSystemIconsAndShares) {
     HICON byId = LoadIconA(session.instance(), MAKEINTRESOURCEA(IDI_SAMPLE));
     HICON byName = LoadIconA(session.instance(), "MainIcon");

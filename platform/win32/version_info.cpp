@@ -20,7 +20,11 @@ std::optional<Node> readNode(std::span<const std::uint8_t> bytes, int depth, std
     std::uint16_t length = in.u16();
     std::uint16_t valueLength = in.u16();
     std::uint16_t type = in.u16();
-    if (in.failed() || length < 6 || length > bytes.size() || depth > 8) {
+    if (depth > kMaxVersionNesting) {
+        why = "version nodes nested deeper than " + std::to_string(kMaxVersionNesting);
+        return std::nullopt;
+    }
+    if (in.failed() || length < 6 || length > bytes.size()) {
         why = "a version node's length is wrong";
         return std::nullopt;
     }
@@ -70,7 +74,7 @@ std::optional<std::string> VersionInfo::string(std::string_view key) const {
 
 std::optional<VersionInfo> parseVersionInfo(std::span<const std::uint8_t> bytes, std::string* why) {
     std::string reason;
-    auto root = readNode(bytes, 0, reason);
+    auto root = readNode(bytes, 1, reason);
     if (root && root->key != "VS_VERSION_INFO") reason = "not version information", root.reset();
     if (root && root->value.size() != 52) reason = "the fixed file information is missing", root.reset();
     if (!root) {

@@ -36,6 +36,10 @@ struct VersionInfo {
     std::optional<std::string> string(std::string_view key) const;
 };
 
+// How deep version nodes may nest: a real resource has four levels (the root, StringFileInfo, a
+// table, a string); the bound keeps crafted bytes from recursing without end.
+inline constexpr int kMaxVersionNesting = 8;
+
 // Nothing when the bytes are not a well-formed VS_VERSIONINFO; `why` then says what is wrong.
 std::optional<VersionInfo> parseVersionInfo(std::span<const std::uint8_t> bytes, std::string* why = nullptr);
 

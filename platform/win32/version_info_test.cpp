@@ -56,4 +56,36 @@ TEST_F(VersionInfos, ACutResourceIsRefused) {
     EXPECT_FALSE(win32::parseVersionInfo(bytesOf("FORMTEXT", RT_RCDATA), &why));
 }
 
+// A version node: length, value length, type 0 (binary), key, value and children on DWORD
+// boundaries.
+std::vector<std::uint8_t> versionNode(const std::string& key, std::vector<std::uint8_t> value,
+                                      const std::vector<std::uint8_t>& children = {}) {
+    std::vector<std::uint8_t> b(6, 0);
+    for (char c : key) b.insert(b.end(), {std::uint8_t(c), 0});
+    b.insert(b.end(), {0, 0});
+    b.resize((b.size() + 3) & ~std::size_t(3));
+    b.insert(b.end(), value.begin(), value.end());
+    b.resize((b.size() + 3) & ~std::size_t(3));
+    b.insert(b.end(), children.begin(), children.end());
+    b[0] = std::uint8_t(b.size()), b[1] = std::uint8_t(b.size() >> 8);
+    b[2] = std::uint8_t(value.size()), b[3] = std::uint8_t(value.size() >> 8);
+    return b;
+}
+
+// The root with its fixed part, over `levels` nested nodes of no meaning.
+std::vector<std::uint8_t> nestedVersionInfo(int levels) {
+    std::vector<std::uint8_t> inner;
+    for (int k = 0; k < levels; ++k) inner = versionNode("X", {}, inner);
+    std::vector<std::uint8_t> fixed(52, 0);
+    fixed[0] = 0xBD, fixed[1] = 0x04, fixed[2] = 0xEF, fixed[3] = 0xFE;
+    return versionNode("VS_VERSION_INFO", fixed, inner);
+}
+
+TEST(VersionInfoNesting, NodesDeeperThanTheBoundAreRefusedByName) {
+    std::string why;
+    EXPECT_TRUE(win32::parseVersionInfo(nestedVersionInfo(win32::kMaxVersionNesting - 1), &why)) << why;
+    EXPECT_FALSE(win32::parseVersionInfo(nestedVersionInfo(win32::kMaxVersionNesting), &why));
+    EXPECT_EQ(why, "version nodes nested deeper than 8");
+}
+
 }  // namespace
