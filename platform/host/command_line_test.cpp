@@ -32,8 +32,9 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"a.exe \"e\\\\\" f", {"a.exe", "e\\", "f"}},
         SplitCase{"a.exe \"say \"\"hi\"\"\"", {"a.exe", "say \"hi\""}},
         SplitCase{"a.exe \"\"", {"a.exe", ""}},
-        // The program name takes backslashes literally, even before a quote.
-        SplitCase{"\"C:\\dir\\\"x y", {"C:\\dir\\", "x", "y"}},
+        // The program name takes backslashes literally, even before a quote; as in a C runtime,
+        // what follows the closing quote up to a blank still belongs to it.
+        SplitCase{"\"C:\\dir\\\"x y", {"C:\\dir\\x", "y"}},
         SplitCase{"\"C:\\a b\\p.exe", {"C:\\a b\\p.exe"}}));
 
 }  // namespace
