@@ -101,9 +101,10 @@ ProcessStart PosixMachine::startProcess(const ProcessRequest& request) {
     if (!path) return failed(kErrorPathNotFound);
     // As Windows does, a name without an extension may name its .exe.
     const auto& components = parseWindowsPath(program)->components;
-    if (!exists(*path) && !components.empty() && components.back().find('.') == std::string::npos &&
-        exists(*path + ".exe"))
-        *path += ".exe";
+    if (!exists(*path) && !components.empty() && components.back().find('.') == std::string::npos) {
+        auto withExe = hostPathOf(prefix_, program + ".exe");
+        if (exists(*withExe)) path = withExe;
+    }
     if (!exists(folderOf(*path))) return failed(kErrorPathNotFound);
 
     std::optional<std::string> directory;
