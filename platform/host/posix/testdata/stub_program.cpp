@@ -1,7 +1,8 @@
 // A stand-in program for process tests. With HARNOLT_STUB_RECORD set it writes what it got
 // (arguments, working directory, session, open descriptors, HARNOLT_STUB_VALUE) to that file, made
-// whole by a rename so a reader sees all or nothing; with the argument "--pause" it then waits
-// until it is killed.
+// whole by a rename so a reader sees all or nothing; with HARNOLT_STUB_RECORD_DIR set, to a file
+// named by its process id in that folder, for tests that start several. With the argument
+// "--pause" it then waits until it is killed.
 #include <dirent.h>
 #include <unistd.h>
 
@@ -11,7 +12,10 @@
 #include <string>
 
 int main(int argc, char** argv) {
-    const char* record = std::getenv("HARNOLT_STUB_RECORD");
+    std::string recordPath;
+    if (const char* file = std::getenv("HARNOLT_STUB_RECORD")) recordPath = file;
+    if (const char* dir = std::getenv("HARNOLT_STUB_RECORD_DIR")) recordPath = std::string(dir) + "/" + std::to_string(getpid());
+    const char* record = recordPath.empty() ? nullptr : recordPath.c_str();
     bool pause = false;
     if (record) {
         std::string text;
@@ -30,7 +34,7 @@ int main(int argc, char** argv) {
             }
             closedir(dir);
         }
-        std::string temp = std::string(record) + ".part" + std::to_string(getpid());
+        std::string temp = std::string(record) + ".part-" + std::to_string(getpid());
         if (FILE* out = std::fopen(temp.c_str(), "w")) {
             std::fputs(text.c_str(), out);
             std::fclose(out);
