@@ -133,9 +133,11 @@ TEST_F(HiveOnDisk, TwoProcessesChangingDifferentValuesLoseNothing) {
 TEST_F(HiveOnDisk, AWriterKilledAtAnyInstantLeavesAWholeHive) {
     createPrefix(prefix);
     std::mt19937 random(12345);
-    std::uniform_int_distribution<int> delay(0, 20000);
+    std::uniform_int_distribution<int> delay(0, 2000);
     int lastSeen = 0;
     for (int round = 0; round < 40; ++round) {
+        int started[2];
+        ASSERT_EQ(pipe(started), 0);
         pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -152,21 +154,27 @@ TEST_F(HiveOnDisk, AWriterKilledAtAnyInstantLeavesAWholeHive) {
                     t.setValue("State", "padding", regBinary(std::vector<std::uint8_t>(i % 300, 7)));
                     return true;
                 });
+                if (i == 1 && ::write(started[1], "x", 1) != 1) _exit(1);
             }
         }
+        close(started[1]);
+        char byte;
+        ASSERT_EQ(::read(started[0], &byte, 1), 1) << "the writer never wrote";  // now it is in its loop
+        close(started[0]);
         usleep(useconds_t(delay(random)));
         kill(child, SIGKILL);
         waitpid(child, nullptr, 0);
 
         PosixMachine machine(prefix);
-        machine.readRegistry(Hive::LocalMachine, [&](const RegistryTree& t) {
+        RegistryStatus status = machine.readRegistry(Hive::LocalMachine, [&](const RegistryTree& t) {
             auto n = t.value("State", "n");
-            if (!n) return;  // killed before its first change
+            ASSERT_TRUE(n);
             int count = n->data[0] | n->data[1] << 8 | n->data[2] << 16;
             EXPECT_EQ(t.value("State", "copy"), regString(std::to_string(count)));
-            EXPECT_GE(count, lastSeen);
+            EXPECT_GT(count, lastSeen);
             lastSeen = count;
         });
+        ASSERT_EQ(status, RegistryStatus::Ok) << "round " << round << ": the hive is not whole";
     }
     EXPECT_GT(lastSeen, 0);
     // A killed writer's temporary goes with the next change.

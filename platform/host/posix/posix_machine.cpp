@@ -100,7 +100,7 @@ ProcessStart PosixMachine::startProcess(const ProcessRequest& request) {
     auto path = hostPathOf(prefix_, program);
     if (!path) return failed(kErrorPathNotFound);
     // As Windows does, a name without an extension may name its .exe.
-    const auto& components = parseWindowsPath(program)->components;
+    const std::vector<std::string> components = parseWindowsPath(program)->components;
     if (!exists(*path) && !components.empty() && components.back().find('.') == std::string::npos) {
         auto withExe = hostPathOf(prefix_, program + ".exe");
         if (exists(*withExe)) path = withExe;
