@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <random>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -95,6 +96,33 @@ TEST_F(HiveOnDisk, AnOpenSeesAnotherProcessesChange) {
 
 std::uint32_t dwordOf(const std::optional<RegistryValue>& v) {
     return v && v->data.size() == 4 ? v->data[0] | v->data[1] << 8 | v->data[2] << 16 | std::uint32_t(v->data[3]) << 24 : 0;
+}
+
+TEST_F(HiveOnDisk, AnOpenSeesAChangeEvenWhenTheFileLooksTheSame) {
+    // A rename may reuse the old file's inode within one tick of the file system's clock: the
+    // same inode, size and time hold other text. Made here by hand: the new text is put into the
+    // old inode, its time set back.
+    PosixMachine reader(prefix);
+    PosixMachine writer(prefix);
+    ASSERT_EQ(set(writer, Hive::LocalMachine, "K", "v", regDword(1)), RegistryStatus::Ok);
+    EXPECT_EQ(read(reader, Hive::LocalMachine, "K", "v"), regDword(1));
+    struct stat old {};
+    ASSERT_EQ(stat(systemHive.c_str(), &old), 0);
+    const std::string keep = prefix + "/old-inode";
+    ASSERT_EQ(link(systemHive.c_str(), keep.c_str()), 0);
+
+    ASSERT_EQ(set(writer, Hive::LocalMachine, "K", "v", regDword(2)), RegistryStatus::Ok);
+    const std::string changed = readFile(systemHive);
+    ASSERT_EQ(changed.size(), std::size_t(old.st_size));
+    std::ofstream(keep, std::ios::binary | std::ios::in | std::ios::out) << changed;
+    const timespec times[2] = {old.st_atim, old.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, keep.c_str(), times, 0), 0);
+    ASSERT_EQ(rename(keep.c_str(), systemHive.c_str()), 0);
+    struct stat now {};
+    ASSERT_EQ(stat(systemHive.c_str(), &now), 0);
+    ASSERT_TRUE(now.st_ino == old.st_ino && now.st_size == old.st_size && now.st_mtim.tv_nsec == old.st_mtim.tv_nsec);
+
+    EXPECT_EQ(read(reader, Hive::LocalMachine, "K", "v"), regDword(2));
 }
 
 // Two children count, each its own value, all at once: each count is read from the hive, so a
