@@ -178,6 +178,7 @@ TEST_F(PrefixTool, InstallSetsUpAPrefixAndTwiceGivesTheSamePrefix) {
 }
 
 TEST_F(PrefixTool, InstallKeepsABrowserThatIsSetUnlessToldOne) {
+    desktopBrowser("/usr/bin/other-browser");
     ASSERT_EQ(reg({"add", "HKCR\\http\\shell\\open\\command", "/ve", "/d", "\"C:\\b.exe\" \"%1\""}).status, 0);
     ASSERT_EQ(tool({"install", "--from", built, "--no-autostart"}).status, 0);
     EXPECT_EQ(hive(host::Hive::LocalMachine).value(kHttpCommand, ""), host::regString("\"C:\\b.exe\" \"%1\""));
@@ -234,8 +235,8 @@ TEST_F(PrefixTool, InstallWithoutTheBuiltProgramsFails) {
 
 TEST_F(PrefixTool, LogonStartsEveryRunValueAndNamesTheOnesThatFail) {
     ASSERT_EQ(tool({"install", "--from", built, "--no-autostart", "--browser", "/x"}).status, 0);
-    ASSERT_EQ(reg({"add", std::string("HKCU\\") + kRun, "/v", "Second", "/d", "\"C:\\Windows\\HARNUNINST.EXE\" two words"}).status, 0);
     ASSERT_EQ(reg({"add", std::string("HKCU\\") + kRun, "/v", "Broken", "/d", "C:\\Missing\\x.exe"}).status, 0);
+    ASSERT_EQ(reg({"add", std::string("HKCU\\") + kRun, "/v", "Second", "/d", "\"C:\\Windows\\HARNUNINST.EXE\" two words"}).status, 0);
     Ran ran = tool({"logon"});
     EXPECT_EQ(ran.status, 1);
     EXPECT_NE(ran.err.find("Run\\Broken: cannot start C:\\Missing\\x.exe: the path was not found"), std::string::npos)
