@@ -32,8 +32,7 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"a.exe \"e\\\\\" f", {"a.exe", "e\\", "f"}},
         SplitCase{"a.exe \"say \"\"hi\"\"\"", {"a.exe", "say \"hi\""}},
         SplitCase{"a.exe \"\"", {"a.exe", ""}},
-        // The program name takes backslashes literally, even before a quote; as in a C runtime,
-        // what follows the closing quote up to a blank still belongs to it.
+        // The program name takes backslashes literally, even before a quote, and runs on to a blank.
         SplitCase{"\"C:\\dir\\\"x y", {"C:\\dir\\x", "y"}},
         SplitCase{"\"C:\\a b\\p.exe", {"C:\\a b\\p.exe"}}));
 
