@@ -9,11 +9,18 @@ constexpr std::string_view Blanks = " \t";
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
+// Only such a path is absolute enough to start: anything else is looked up in the current
+// directory. (Byte-wise ASCII, as the rest of the scan.)
+bool beginsWithDrive(std::string_view path) {
+    return path.size() >= 2 && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) &&
+           path[1] == ':';
+}
+
 // The path inside a text that does not begin with a quote; `start` is its first non-blank.
 std::string_view unquotedPath(std::string_view text, std::size_t start) {
     // The drive letter stands before the first ':', wherever that is. With no ':' at all the
-    // name may still be one the system resolves (browser.exe), so the path begins at the first
-    // non-blank; a ':' that opens the text has nothing before it and begins the path itself.
+    // path begins at the first non-blank, and a ':' that opens the text begins it itself; either
+    // has no drive, so the caller gives nothing for it.
     const std::size_t colon = text.find(':');
     std::size_t begin = start;
     if (colon != std::string_view::npos) begin = colon == 0 ? 0 : colon - 1;
@@ -62,7 +69,7 @@ void ExtractBrowserPath(const char* commandText, char* BrowserPath) {
         path = unquotedPath(text, start);
     }
 
-    if (path.size() >= BrowserPathSize) return;
+    if (path.size() >= BrowserPathSize || !beginsWithDrive(path)) return;
     std::memcpy(BrowserPath, path.data(), path.size());
     BrowserPath[path.size()] = '\0';
 }

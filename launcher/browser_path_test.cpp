@@ -63,7 +63,6 @@ TEST(BrowserPath, UnusualCommandsFollowTheSameRules) {
         {R"(C:\Browser\browser.js -url %1)", "C:\\Browser\\browser.js "},
         {R"(C:\Browser\b.ex" %1)", "C:\\Browser\\b.ex\""},
         {R"(C:/Program Files/Web.Tools/browser.exe %1)", R"(C:/Program Files/Web.Too)"},
-        {R"( :\b.exe)", R"( :\b.exe)"},
         {R"(C:\Browser\browser.html)", R"(C:\Browser\browser.htm)"},
         {R"(C:\Browser\browser.e "x)", R"(C:\Browser\browser.e ")"},
         {R"(C:\Web.Tools\Browser.Files\b.exe.bak -x)", R"(C:\Web.Tools\Browser.Files\b.exe)"},
@@ -75,22 +74,46 @@ TEST(BrowserPath, ChosenResults) {
     expectTable({
         {"", ""},
         {" \t ", ""},
-        {"browser.exe", "browser.exe"},
-        {R"(%ProgramFiles%\Browser\browser.exe)", R"(%ProgramFiles%\Browser\browser.exe)"},
-        {"  browser.exe -url %1", "browser.exe"},
         {R"(C:\Browser\browser -url %1)", R"(C:\Browser\browser)"},
         {R"(C:\Web.Tools\browser)", R"(C:\Web.Tools\browser)"},
-        {R"(:\Browser\browser.exe %1)", R"(:\Browser\browser.exe)"},
         {R"(C:\Browser\browser.ex)", R"(C:\Browser\browser.ex)"},
         {R"(C:\Browser\browser.)", R"(C:\Browser\browser.)"},
         {R"(C:\Browser\browser.e")", R"(C:\Browser\browser.e)"},
         {"C:\\Browser\\browser. x", "C:\\Browser\\browser."},
-        {R"(\\server\share\browser.exe %1)", R"(\\server\share\browser.exe)"},
         {R"("C:\Program Files\Browser\browser.exe)", R"(C:\Program Files\Browser\browser.exe)"},
         {"\t \"C:\\Browser\\browser.exe\" %1", R"(C:\Browser\browser.exe)"},
         {R"("" %1)", ""},
     });
     EXPECT_EQ(extract(nullptr), "");
+}
+
+// The system's command names its program by an absolute path. A bare or relative name would be
+// looked up in whatever the current directory is (at log-on, the user's home), where a planted
+// file would be started; so a path that does not begin with a drive letter and ':' gives
+// nothing, quoted or not, and the launch reports its error instead.
+TEST(BrowserPath, PathWithoutADriveGivesNothing) {
+    expectTable({
+        {"browser.exe", ""},
+        {"  browser.exe -url %1", ""},
+        {R"(Browser\browser.exe %1)", ""},
+        {R"(%ProgramFiles%\Browser\browser.exe)", ""},
+        {R"(\\server\share\browser.exe %1)", ""},
+        {R"(:\Browser\browser.exe %1)", ""},
+        {R"( :\b.exe)", ""},
+        {R"(1:\Browser\browser.exe)", ""},
+        {R"("browser.exe" "%1")", ""},
+        {R"("Browser\browser.exe" -url "D:\Profiles\me")", ""},
+        {R"("%ProgramFiles%\Browser\browser.exe" "%1")", ""},
+        {R"("\\server\share\browser.exe" %1)", ""},
+        {R"("\Browser\browser.exe")", ""},
+        {R"(" C:\Browser\browser.exe")", ""},
+        {R"("browser.exe)", ""},
+    });
+    // A drive letter of either case begins a path.
+    expectTable({
+        {R"(c:\b\browser.exe)", R"(c:\b\browser.exe)"},
+        {R"("z:\b\browser.exe" %1)", R"(z:\b\browser.exe)"},
+    });
 }
 
 TEST(BrowserPath, LeavesTheTextUnchanged) {

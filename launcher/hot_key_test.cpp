@@ -73,8 +73,9 @@ TEST_F(HotKeyTest, FailedStartShowsTheErrorAndTheNextPressTriesAgain) {
         run.machine.seedRegistry(commandKeyWith("@=\"C:\\\\gone\\\\browser.exe\""));
         run.user.pressHotKey(host::ModControl, VK_F12).expect([closeKey](host::MemoryDisplay& d) {
             expectStartErrorBox(d);
-            if (closeKey == VK_RETURN) {
-                EXPECT_TRUE(host::saveWindowPng(d, d.topmostVisible()->id, host::artifactPath("launcher_start_error.png")));
+            const auto* box = d.topmostVisible();
+            if (box && closeKey == VK_RETURN) {
+                EXPECT_TRUE(host::saveWindowPng(d, box->id, host::artifactPath("launcher_start_error.png")));
             }
         });
         run.user.pressKey(closeKey).expect([](host::MemoryDisplay& d) { EXPECT_THAT(d.visibleWindows(), IsEmpty()); });
@@ -88,6 +89,22 @@ TEST_F(HotKeyTest, FailedStartShowsTheErrorAndTheNextPressTriesAgain) {
                                 ::testing::MatchesRegex(R"(MessageBoxA\([0-9]+, "Error in looking for Browse file", "Error", 0x10\))"),
                                 R"(MessageDlg("Error in looking for Browse file", mtError, [mbOK], 0))",
                                 ::testing::StartsWith("MessageBoxA(")));
+    }
+}
+
+// A command without a drive names no file the launcher may start, even when a program of that
+// name would start from the current directory: the press shows the error instead.
+TEST_F(HotKeyTest, CommandWithoutADriveStartsNothingAndShowsTheError) {
+    for (const char* command : {"browser.exe %1", R"("browser.exe" "%1")"}) {
+        SCOPED_TRACE(command);
+        host::MemoryDesktop run;
+        run.machine.seedRegistry(commandKeyWith("@=" + regQuoted(command)));
+        run.machine.allowStart("browser.exe");
+        run.user.pressHotKey(host::ModControl, VK_F12).expect(expectStartErrorBox).pressKey(VK_RETURN);
+        run.user.pressTrayIcon(1, {5, 5}).chooseMenuItem("&Close");
+        host::RunResult r = run.run(runEntry, &harnoltResources());
+        EXPECT_TRUE(r.endedWith(0)) << describe(r);
+        for (const auto& start : run.machine.starts()) EXPECT_FALSE(start.result.started) << "started " << start.request.applicationName.value_or("(null)");
     }
 }
 

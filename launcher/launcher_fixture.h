@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "harnoltf.h"
-#include "host/memory/run_harness.h"
+#include "testing/run_harness.h"
 #include "win32/resources.h"
 #include "win32/session.h"
 

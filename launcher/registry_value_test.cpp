@@ -40,6 +40,8 @@ TEST_F(LauncherTest, DefaultValuesThatReadAsText) {
         {"empty text", "@=\"\"", ""},
         {"binary of no bytes", "@=hex:", ""},
         {"longer than 500 bytes", "@=" + regQuoted(R"("C:\B\browser.exe" )" + kLongArguments), R"(C:\B\browser.exe)"},
+        {"a bare name", "@=" + regQuoted("browser.exe %1"), ""},
+        {"a quoted name without a drive", "@=" + regQuoted(R"("Browser\browser.exe" "%1")"), ""},
     };
     for (const ValueCase& c : cases) {
         SCOPED_TRACE(c.name);

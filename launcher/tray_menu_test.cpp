@@ -87,6 +87,7 @@ TEST_F(TrayMenuTest, DismissedMenuChangesNothing) {
 
 TEST_F(TrayMenuTest, DisableAndEnableToggleCaptionAndFlag) {
     user.pressTrayIcon(1, {600, 700}).expect([](host::MemoryDisplay& d) {
+        ASSERT_TRUE(d.topmostVisible()) << "no menu";
         EXPECT_TRUE(host::saveWindowPng(d, d.topmostVisible()->id, host::artifactPath("launcher_tray_menu_disable.png")));
     });
     user.chooseMenuItem("&Disable").expect([](host::MemoryDisplay& d) { EXPECT_EQ(state(d), "disabled,&Enable,1 icon,grabbed"); });
@@ -94,6 +95,7 @@ TEST_F(TrayMenuTest, DisableAndEnableToggleCaptionAndFlag) {
     user.pressTrayIcon(3, {600, 700}).expect([](host::MemoryDisplay& d) {
         EXPECT_TRUE(d.findLabel("&Enable", "menuitem"));
         EXPECT_FALSE(d.findLabel("&Disable", "menuitem"));
+        ASSERT_TRUE(d.topmostVisible()) << "no menu";
         EXPECT_TRUE(host::saveWindowPng(d, d.topmostVisible()->id, host::artifactPath("launcher_tray_menu_enable.png")));
     });
     user.chooseMenuItem("&Enable", 3).expect([](host::MemoryDisplay& d) { EXPECT_EQ(state(d), "enabled,&Disable,1 icon,grabbed"); });

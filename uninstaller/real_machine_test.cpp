@@ -2,7 +2,7 @@
 // memory display and a scripted user.
 #include <gtest/gtest.h>
 
-#include "host/memory/run_harness.h"
+#include "testing/run_harness.h"
 #include "host/posix/posix_machine.h"
 #include "host/posix/prefix.h"
 #include "host/posix/test_prefix.h"

@@ -53,12 +53,31 @@ BOOL RemoveFile(const RemovalStep& step, const CString* windowsDirectory) {
     return IsAbsent(static_cast<LONG>(GetLastError()));
 }
 
+// Whether the step's subkey or value is still there, looked at with read access only. A key
+// that cannot be read either may still hold it.
+BOOL RegistryEntryThere(const RemovalStep& step) {
+    HKEY key = nullptr;
+    LONG error = RegOpenKeyExA(HKEY_LOCAL_MACHINE, step.KeyPath, 0, KEY_READ, &key);
+    if (error != ERROR_SUCCESS) return !IsAbsent(error);
+    if (step.Kind == RemovalStepKind::RemoveRegistryKey) {
+        HKEY entry = nullptr;
+        error = RegOpenKeyExA(key, step.EntryName, 0, KEY_READ, &entry);
+        if (error == ERROR_SUCCESS) RegCloseKey(entry);
+    } else {
+        error = RegQueryValueExA(key, step.EntryName, nullptr, nullptr, nullptr, nullptr);
+    }
+    RegCloseKey(key);
+    return !IsAbsent(error);
+}
+
 // Opens the step's key, deletes its subkey or value, closes it. A key that is not there holds
-// nothing to remove; one that cannot be opened otherwise keeps its entry, and there is no
-// handle to delete in or to close.
+// nothing to remove. When the user may not change the key (a machine-wide key for a standard
+// user), an entry that is gone all the same counts as removed; one that cannot be opened
+// otherwise keeps its entry, and there is no handle to delete in or to close.
 BOOL RemoveRegistryEntry(const RemovalStep& step) {
     HKEY key = nullptr;
     LONG error = RegOpenKeyExA(HKEY_LOCAL_MACHINE, step.KeyPath, 0, KEY_ALL_ACCESS, &key);
+    if (error == ERROR_ACCESS_DENIED) return !RegistryEntryThere(step);
     if (error != ERROR_SUCCESS) return IsAbsent(error);
     if (step.Kind == RemovalStepKind::RemoveRegistryKey) error = RegDeleteKeyA(key, step.EntryName);
     else error = RegDeleteValueA(key, step.EntryName);

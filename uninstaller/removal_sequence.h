@@ -16,6 +16,8 @@ struct RemovalStep {
 inline constexpr int RemovalStepCount = 5;
 extern const RemovalStep RemovalSteps[RemovalStepCount];
 
-// The status line after the sequence: everything is gone, or something is still there.
+// The status line after the sequence: everything is gone, or something is still there. The
+// status control is one line of 100 dialog units (about 150 pixels with 8-point MS Sans Serif,
+// whose characters average 6 pixels), so the incomplete text is short enough to be read whole.
 inline constexpr const char* UninstallCompleteText = "Uninstall successful completed.";
-inline constexpr const char* UninstallIncompleteText = "Uninstall incomplete: some items remain.";
+inline constexpr const char* UninstallIncompleteText = "Uninstall incomplete.";

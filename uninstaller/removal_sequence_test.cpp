@@ -22,11 +22,28 @@ Lines fileCalls(const std::string& directory, const char* file) {
             "DeleteFileA(\"" + directory + "\\" + file + "\")"};
 }
 
-// The calls of a registry entry whose key opened (handle n) or did not.
-Lines keyCalls(const char* key, const char* deletion, int handle, bool opens) {
-    Lines lines{"RegOpenKeyExA(HKEY_LOCAL_MACHINE, \"SoftWare\\MicroSoft\\Windows\\CurrentVersion\\" + std::string(key) +
-                "\", 0, 0xF003F)"};
-    if (!opens) return lines;
+// How a registry entry's key opens for removal.
+enum class KeyOpens { Yes, Missing, RefusedThenLookedAt };
+
+// The calls of a registry entry whose key opened, or was refused and then looked at with read
+// access (the entry there or not); handles are named in the order they appear.
+Lines keyCalls(const char* key, const char* deletion, int& handles, KeyOpens opens, bool present) {
+    const std::string keyPath = "\"SoftWare\\MicroSoft\\Windows\\CurrentVersion\\" + std::string(key) + "\"";
+    Lines lines{"RegOpenKeyExA(HKEY_LOCAL_MACHINE, " + keyPath + ", 0, 0xF003F)"};
+    if (opens == KeyOpens::Missing) return lines;
+    if (opens == KeyOpens::RefusedThenLookedAt) {
+        const std::string h = "hkey" + std::to_string(++handles);
+        lines.push_back("RegOpenKeyExA(HKEY_LOCAL_MACHINE, " + keyPath + ", 0, 0x20019)");
+        if (std::string(deletion) == "RegDeleteKeyA") {
+            lines.push_back("RegOpenKeyExA(" + h + ", \"Harnolt\", 0, 0x20019)");
+            if (present) lines.push_back("RegCloseKey(hkey" + std::to_string(++handles) + ")");
+        } else {
+            lines.push_back("RegQueryValueExA(" + h + ", \"Harnolt\", NULL)");
+        }
+        lines.push_back("RegCloseKey(" + h + ")");
+        return lines;
+    }
+    const int handle = ++handles;
     const std::string h = "hkey" + std::to_string(handle);
     lines.push_back(std::string(deletion) + "(" + h + ", \"Harnolt\")");
     lines.push_back("RegCloseKey(" + h + ")");
@@ -37,8 +54,9 @@ struct Expected {
     Lines directory = {"GetWindowsDirectoryA(ptr, 30)"};
     std::string directoryText = "C:\\WINDOWS";
     bool filesDeleted = true;  // whether DeleteFileA is called at all
-    bool uninstallKeyOpens = true;
-    bool runKeyOpens = true;
+    KeyOpens uninstallKey = KeyOpens::Yes;
+    KeyOpens runKey = KeyOpens::Yes;
+    bool entriesPresent = true;  // when the keys are refused: whether the look finds them
     const char* status = UninstallCompleteText;
     UINT timerId = UNINSTALL_TIMER_ID;
 };
@@ -55,9 +73,9 @@ Lines sequence(const Expected& e) {
         lines.push_back(step);
     }
     int handle = 0;
-    for (auto [key, deletion, opens] : {std::tuple{"Uninstall", "RegDeleteKeyA", e.uninstallKeyOpens},
-                                        std::tuple{"Run", "RegDeleteValueA", e.runKeyOpens}}) {
-        Lines calls = keyCalls(key, deletion, opens ? ++handle : 0, opens);
+    for (auto [key, deletion, opens] : {std::tuple{"Uninstall", "RegDeleteKeyA", e.uninstallKey},
+                                        std::tuple{"Run", "RegDeleteValueA", e.runKey}}) {
+        Lines calls = keyCalls(key, deletion, handle, opens, e.entriesPresent);
         lines.insert(lines.end(), calls.begin(), calls.end());
         lines.push_back(step);
     }
@@ -125,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 m.seedRegistry("Windows Registry Editor Version 5.00\n\n"
                                                "[-HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run]\n");
                             },
-                            {.runKeyOpens = false}, nothingLeft},
+                            {.runKey = KeyOpens::Missing}, nothingLeft},
                 RemovalCase{"LauncherInUse",
                             [](UninstallerTest& t, host::MemoryMachine& m) {
                                 t.installFootprint();
@@ -143,8 +161,16 @@ INSTANTIATE_TEST_SUITE_P(
                                 t.installFootprint();
                                 m.setRegistryWritable(host::Hive::LocalMachine, false);
                             },
-                            {.uninstallKeyOpens = false, .runKeyOpens = false, .status = UninstallIncompleteText},
+                            {.uninstallKey = KeyOpens::RefusedThenLookedAt, .runKey = KeyOpens::RefusedThenLookedAt, .status = UninstallIncompleteText},
                             {false, false, true, true}},
+                // A second run after a full removal, by a user who may not write the machine's
+                // keys: the entries are gone, and gone is removed.
+                RemovalCase{"KeysRefusedButAlreadyGone",
+                            [](UninstallerTest& t, host::MemoryMachine& m) {
+                                t.seedStandardKeys();
+                                m.setRegistryWritable(host::Hive::LocalMachine, false);
+                            },
+                            {.uninstallKey = KeyOpens::RefusedThenLookedAt, .runKey = KeyOpens::RefusedThenLookedAt, .entriesPresent = false}, nothingLeft},
                 RemovalCase{"UninstallKeyWithSubkeys",
                             [](UninstallerTest& t, host::MemoryMachine& m) {
                                 t.installFootprint();
@@ -173,6 +199,30 @@ INSTANTIATE_TEST_SUITE_P(
                             {.directory = {"GetWindowsDirectoryA(ptr, 30)", "GetWindowsDirectoryA(ptr, 31)"},
                              .directoryText = "C:\\Programs\\Windows\\Folder-030"},
                             nothingLeft},
+                // The directory changes between the two reads: no cut or stale path is used,
+                // so no file is deleted.
+                RemovalCase{"DirectoryGoneAtTheSecondRead",
+                            [](UninstallerTest&, host::MemoryMachine& m) {
+                                m.setWindowsDirectory("C:\\Programs\\Windows\\Folder-030");
+                                m.addFile("C:\\Programs\\Windows\\Folder-030\\harnolt.exe");
+                                m.addFile("C:\\Programs\\Windows\\Folder-030\\harnuninst.exe");
+                                m.changeWindowsDirectoryAfter(1, std::nullopt);
+                            },
+                            {.directory = {"GetWindowsDirectoryA(ptr, 30)", "GetWindowsDirectoryA(ptr, 31)"},
+                             .filesDeleted = false, .status = UninstallIncompleteText},
+                            {false, false, false, false}},
+                RemovalCase{"DirectoryLongerAtTheSecondRead",
+                            [](UninstallerTest&, host::MemoryMachine& m) {
+                                for (const char* dir : {"C:\\Programs\\Windows\\Folder-030", "C:\\Programs\\Windows\\Folder-030-longer"}) {
+                                    m.addFile(std::string(dir) + "\\harnolt.exe");
+                                    m.addFile(std::string(dir) + "\\harnuninst.exe");
+                                }
+                                m.setWindowsDirectory("C:\\Programs\\Windows\\Folder-030");
+                                m.changeWindowsDirectoryAfter(1, "C:\\Programs\\Windows\\Folder-030-longer");
+                            },
+                            {.directory = {"GetWindowsDirectoryA(ptr, 30)", "GetWindowsDirectoryA(ptr, 31)"},
+                             .filesDeleted = false, .status = UninstallIncompleteText},
+                            {true, true, false, false}},
                 RemovalCase{"UnreadableDirectory",
                             [](UninstallerTest& t, host::MemoryMachine& m) {
                                 t.installFootprint();

@@ -112,6 +112,24 @@ INSTANTIATE_TEST_SUITE_P(
                           ButtonCase{"CloseBox", [](host::ScriptedUser& u) { u.closeWindow(); }, false}),
         [](const ::testing::TestParamInfo<ButtonCase>& info) { return std::string(info.param.name); });
 
+// The longer status text goes through the saving exchange, with its 50-character limit, too.
+TEST_F(UninstallerTest, RestartAfterAnIncompleteRemovalSavesTheTextAndEnds) {
+    installFootprint();
+    desktop.machine.addFile("C:\\WINDOWS\\harnolt.exe", host::FileState::InUse);
+    findDialogFirst();
+    desktop.user.at(500).clickButton("restart");
+
+    host::RunResult r = run();
+
+    EXPECT_TRUE(r.endedWith(0)) << describe(r);
+    EXPECT_EQ(desktop.machine.restartRequests(), std::vector<unsigned>{3});
+    EXPECT_EQ(afterTheRemoval(named(r.journal)),
+              (Lines{"ExitWindowsEx(3, 0)", "CWnd::UpdateData(TRUE)",
+                     std::string("DDX_Text(TRUE, 1004, \"") + UninstallIncompleteText + "\")", "EndDialog(dlg, 1)"}));
+    EXPECT_TRUE(fileThere("harnolt.exe"));
+    EXPECT_EQ(desktop.display.windowCount(), 0u);
+}
+
 TEST_F(UninstallerTest, ARestartBeforeTheTimerEndsWithNothingRemoved) {
     installFootprint();
     desktop.user.at(50).clickButton("restart");

@@ -92,10 +92,11 @@ std::vector<std::string> UninstallerTest::named(const std::vector<std::string>& 
     std::map<std::string, std::string> keys;
     std::vector<std::string> out;
     for (std::string line : journal) {
-        for (const char* call : {"RegDeleteKeyA(", "RegDeleteValueA(", "RegCloseKey("}) {
+        for (const char* call : {"RegDeleteKeyA(", "RegDeleteValueA(", "RegCloseKey(", "RegOpenKeyExA(", "RegQueryValueExA("}) {
             if (line.rfind(call, 0) != 0) continue;
             const std::size_t open = line.find('(') + 1;
             const std::string handle = line.substr(open, line.find_first_of(",)", open) - open);
+            if (handle.rfind("HKEY_", 0) == 0) continue;  // a predefined root keeps its name
             if (!keys.count(handle)) keys[handle] = "hkey" + std::to_string(keys.size() + 1);
             line = call + keys[handle] + line.substr(open + handle.size());
         }

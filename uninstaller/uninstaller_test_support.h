@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/memory/run_harness.h"
+#include "testing/run_harness.h"
 #include "mfc/afxwin.h"
 #include "resource.h"
 

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "host/memory/run_harness.h"
+#include "testing/run_harness.h"
 #include "mfc/afxwin.h"
 #include "win32/session.h"
 

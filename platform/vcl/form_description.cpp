@@ -1,8 +1,8 @@
 #include "vcl/form_description.h"
-#include "host/text.h"
 
 #include <cctype>
 
+#include "host/text.h"
 #include "vcl/sysutils.h"
 
 namespace vcl {
@@ -13,7 +13,7 @@ public:
     explicit Parser(std::string_view text) : text_(text) {}
 
     DfmObject document() {
-        DfmObject root = object();
+        DfmObject root = object(1);
         skipBlanks();
         if (pos_ < text_.size()) fail("text after the last 'end'");
         return root;
@@ -60,7 +60,8 @@ private:
         return true;
     }
 
-    DfmObject object() {
+    DfmObject object(int depth) {
+        if (depth > kMaxFormNesting) fail("objects nested deeper than " + std::to_string(kMaxFormNesting));
         if (!keyword("object")) fail("'object' expected");
         DfmObject o;
         o.line = line_;
@@ -75,7 +76,7 @@ private:
             int saveLine = line_;
             if (keyword("object")) {
                 pos_ = save, line_ = saveLine;
-                o.children.push_back(object());
+                o.children.push_back(object(depth + 1));
                 continue;
             }
             std::string name = identifier();
@@ -154,9 +155,11 @@ private:
                 ++pos_;
                 long long code = 0;
                 std::size_t start = pos_;
-                while (pos_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[pos_])))
+                while (pos_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[pos_]))) {
                     code = code * 10 + (text_[pos_++] - '0');
-                if (pos_ == start || code > 255) fail("bad character code");
+                    if (code > 255) fail("bad character code");
+                }
+                if (pos_ == start) fail("bad character code");
                 out += static_cast<char>(code);
             } else if (peek('+')) {
                 ++pos_;

@@ -40,6 +40,10 @@ struct DfmObject {
     int line = 0;
 };
 
+// How deep objects may nest: a real form has a handful of levels; the bound keeps a crafted text
+// from exhausting the stack.
+inline constexpr int kMaxFormNesting = 256;
+
 // Throws EReadError naming the line when the text is not a form description.
 DfmObject parseFormDescription(std::string_view text);
 

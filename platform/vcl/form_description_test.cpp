@@ -51,6 +51,9 @@ TEST(FormDescription, MalformedTextNamesTheLine) {
         {"object a: T\nend\nend\n", "text after"},
         {"object a T\nend\n", "':' expected"},
         {"", "'object' expected"},
+        // A long code must not wrap round to a small one ('A' is 65 modulo 2^64).
+        {"object a: T\n  X = #18446744073709551681\nend\n", "bad character code"},
+        {"object a: T\n  X = #256\nend\n", "bad character code"},
     };
     for (auto [text, expected] : cases) {
         try {
@@ -59,6 +62,22 @@ TEST(FormDescription, MalformedTextNamesTheLine) {
         } catch (const EReadError& e) {
             EXPECT_NE(e.Message.find(expected), std::string::npos) << e.Message;
         }
+    }
+}
+
+TEST(FormDescription, NestingBeyondTheBoundIsRefusedNotAStackOverflow) {
+    auto nested = [](int depth) {
+        std::string text;
+        for (int i = 0; i < depth; ++i) text += "object o: T\n";
+        for (int i = 0; i < depth; ++i) text += "end\n";
+        return text;
+    };
+    EXPECT_NO_THROW(parseFormDescription(nested(vcl::kMaxFormNesting)));
+    try {
+        parseFormDescription(nested(25000));
+        ADD_FAILURE() << "accepted";
+    } catch (const EReadError& e) {
+        EXPECT_NE(e.Message.find("nested deeper"), std::string::npos) << e.Message;
     }
 }
 

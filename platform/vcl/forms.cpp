@@ -9,7 +9,6 @@
 #include "vcl/run_state.h"
 #include "win32/resources.h"
 #include "win32/session.h"
-#include "win32/window_manager.h"
 
 namespace vcl {
 
@@ -209,11 +208,11 @@ HWND TCustomForm::GetHandle() {
     if (handle_) return handle_;
     if (!registerWindowClass(className_, FormWindowProc)) return nullptr;
     const DWORD style = windowStyle(*this);
-    const win32::FrameInsets frame = win32::frameInsets(style, 0);
+    RECT frame{0, 0, ClientWidth, ClientHeight};
+    AdjustWindowRectEx(&frame, style, FALSE, 0);
     HWND owner = Application->Handle;
-    CreateWindowExA(0, className_.c_str(), Caption.c_str(), style, Left, Top,
-                    ClientWidth + frame.left + frame.right, ClientHeight + frame.top + frame.bottom,
-                    owner, nullptr, win32::session().instance(), this);
+    CreateWindowExA(0, className_.c_str(), Caption.c_str(), style, Left, Top, frame.right - frame.left,
+                    frame.bottom - frame.top, owner, nullptr, win32::session().instance(), this);
     return handle_;
 }
 

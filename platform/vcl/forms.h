@@ -213,9 +213,6 @@ private:
 };
 extern const TApplicationPointer Application;
 
-// The program's entry, which the program defines and the platform calls.
-int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nCmdShow);
-
 // The program's module instance, as the VCL's global HInstance.
 struct TModuleInstance {
     operator HINSTANCE() const;

@@ -2,16 +2,7 @@
 #pragma once
 
 #include "win32/types.h"
-
-inline constexpr DWORD BS_PUSHBUTTON = 0x0000;
-inline constexpr DWORD BS_DEFPUSHBUTTON = 0x0001;
-inline constexpr DWORD SS_LEFT = 0x0000;
-inline constexpr DWORD SS_CENTER = 0x0001;
-inline constexpr DWORD SS_RIGHT = 0x0002;
-inline constexpr DWORD SS_ICON = 0x0003;
-
-inline constexpr DWORD BS_TYPEMASK = 0x000F;
-inline constexpr DWORD PBS_SMOOTH = 0x01;
+#include "win32/resource_constants.h"
 
 inline constexpr UINT BN_CLICKED = 0;
 inline constexpr UINT BST_PUSHED = 0x0004;

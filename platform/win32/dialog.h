@@ -2,24 +2,10 @@
 #pragma once
 
 #include "win32/types.h"
+#include "win32/resource_constants.h"
 #include "win32/window.h"
 
 using DLGPROC = INT_PTR (*)(HWND, UINT, WPARAM, LPARAM);
-
-inline constexpr int IDOK = 1;
-inline constexpr int IDCANCEL = 2;
-inline constexpr int IDABORT = 3;
-inline constexpr int IDRETRY = 4;
-inline constexpr int IDIGNORE = 5;
-inline constexpr int IDYES = 6;
-inline constexpr int IDNO = 7;
-
-inline constexpr DWORD DS_ABSALIGN = 0x01;
-inline constexpr DWORD DS_SYSMODAL = 0x02;
-inline constexpr DWORD DS_SETFONT = 0x40;
-inline constexpr DWORD DS_MODALFRAME = 0x80;
-inline constexpr DWORD DS_CENTER = 0x0800;
-inline constexpr DWORD DS_CENTERMOUSE = 0x1000;
 
 // Dialog window data: the message result, the dialog procedure, and a slot for the program.
 inline constexpr int DWLP_MSGRESULT = 0;

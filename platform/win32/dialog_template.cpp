@@ -1,11 +1,10 @@
 #include "win32/dialog_template.h"
 
+#include "win32/resource_constants.h"
 #include "win32/template_reader.h"
 
 namespace win32 {
 namespace {
-
-constexpr std::uint32_t DS_SETFONT = 0x40;
 
 TemplateName readName(ByteReader& in) {
     TemplateName name;

@@ -4,16 +4,11 @@
 
 #include "testdata/resource_session.h"
 #include "testdata/sample_ids.h"
+#include "win32/resource_constants.h"
 
 namespace {
 
 using DialogTemplates = resource_tests::ResourceSession;
-
-constexpr std::uint32_t WS_POPUP = 0x80000000, WS_CHILD = 0x40000000, WS_VISIBLE = 0x10000000,
-                        WS_DISABLED = 0x08000000, WS_CAPTION = 0x00C00000, WS_BORDER = 0x00800000,
-                        WS_SYSMENU = 0x00080000, WS_GROUP = 0x00020000, WS_TABSTOP = 0x00010000,
-                        DS_SETFONT = 0x40, DS_MODALFRAME = 0x80, WS_EX_APPWINDOW = 0x40000,
-                        WS_EX_STATICEDGE = 0x20000;
 
 TEST_F(DialogTemplates, TheSampleDialogReadsBackFieldByField) {
     std::string why;

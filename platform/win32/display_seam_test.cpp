@@ -2,7 +2,7 @@
 // manager's placement, activation, the grab of a popup menu, a lost connection.
 #include <gtest/gtest.h>
 
-#include "host/memory/run_harness.h"
+#include "testing/run_harness.h"
 #include "win32/icons.h"
 #include "win32/win32.h"
 

@@ -38,12 +38,22 @@ std::string journalArg(const void* pointer);  // NULL or "ptr"
 // A resource name or type as the program passed it: a number (MAKEINTRESOURCE) or a quoted text.
 Raw resourceNameArg(LPCSTR name);
 
+// Whether a journal keeps its lines. A session's journal is off unless a test harness turns it on:
+// a program that stays resident for days must not grow with every call it makes.
+enum class Journaling { Off, On };
+
 class Journal {
 public:
-    void record(std::string line) { lines_.push_back(std::move(line)); }
+    explicit Journal(Journaling journaling = Journaling::On) : on_(journaling == Journaling::On) {}
+    bool on() const { return on_; }
+
+    void record(std::string line) {
+        if (on_) lines_.push_back(std::move(line));
+    }
 
     template <class... Args>
     void call(std::string_view name, const Args&... args) {
+        if (!on_) return;
         std::string line(name);
         line += '(';
         bool first = true;
@@ -58,6 +68,7 @@ public:
     void clear() { lines_.clear(); }
 
 private:
+    bool on_;
     std::vector<std::string> lines_;
 };
 

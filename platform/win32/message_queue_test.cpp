@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "host/memory/run_harness.h"
+#include "testing/run_harness.h"
 #include "win32/session.h"
 #include "win32/win32.h"
 

@@ -20,4 +20,16 @@ bool runModalLoop(const std::function<bool()>& ended, const std::function<bool(M
     return true;
 }
 
+DisabledOwner::DisabledOwner(HWND owner) {
+    if (owner && IsWindowEnabled(owner)) {
+        EnableWindow(owner, FALSE);
+        owner_ = owner;
+    }
+}
+
+void DisabledOwner::enable() {
+    if (owner_ && IsWindow(owner_)) EnableWindow(owner_, TRUE);
+    owner_ = HWND{};
+}
+
 }  // namespace win32

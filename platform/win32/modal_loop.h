@@ -15,4 +15,20 @@ namespace win32 {
 // the program's own loop ends with the same code.
 bool runModalLoop(const std::function<bool()>& ended, const std::function<bool(MSG&)>& preTranslate = {});
 
+// The owner of a modal window, disabled while the window is open: disabled now when it was
+// enabled, and enabled again by enable() (or at the latest when this goes) if it still exists.
+// An owner that was disabled already stays so.
+class DisabledOwner {
+public:
+    explicit DisabledOwner(HWND owner);
+    ~DisabledOwner() { enable(); }
+    DisabledOwner(const DisabledOwner&) = delete;
+    DisabledOwner& operator=(const DisabledOwner&) = delete;
+
+    void enable();
+
+private:
+    HWND owner_{};
+};
+
 }  // namespace win32

@@ -54,7 +54,7 @@ protected:
 
     host::MemoryMachine machine;
     host::MemoryDisplay display;
-    win32::Session session{machine, display, nullptr};
+    win32::Session session{machine, display, nullptr, win32::Journaling::On};
     win32::SessionScope scope{session};
 };
 

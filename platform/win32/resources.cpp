@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include "win32/errors.h"
+#include "win32/resource_constants.h"
 #include "win32/session.h"
 
 namespace win32 {
@@ -55,7 +56,7 @@ const ResourceEntry* findResource(const ResourceModule& module, LPCSTR name, LPC
     int bestRank = 3;
     for (const ResourceEntry& e : module.entries) {
         if (!matches(e.type, type) || !matches(e.name, name)) continue;
-        int rank = e.language == 0 ? 0 : e.language == 0x0409 ? 1 : 2;
+        int rank = e.language == 0 ? 0 : e.language == (SUBLANG_ENGLISH_US << 10 | LANG_ENGLISH) ? 1 : 2;
         if (rank < bestRank) best = &e, bestRank = rank;
     }
     return best;

@@ -26,7 +26,7 @@ struct ResourceEntry {
     std::span<const std::uint8_t> bytes() const { return {data, size}; }
 };
 
-// One program's resources, as rescomp generates them.
+// One program's resources, as harnolt_resources() generates them from what llvm-rc compiled.
 struct ResourceModule {
     std::span<const ResourceEntry> entries;
 };

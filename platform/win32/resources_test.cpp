@@ -109,10 +109,11 @@ TEST(ResourceReaders, EveryCutOfEveryResourceIsReadOrRefusedSafely) {
     }
 }
 
-// rescomp run on scripts written for the occasion, in a fresh folder per test.
-class Rescomp : public ::testing::Test {
+// Scripts written for the occasion, compiled as the build compiles them (llvm-rc, then the .res
+// reader), in a fresh folder per test.
+class ScriptCompile : public ::testing::Test {
 protected:
-    fs::path dir = fs::path(::testing::TempDir()) / ("rescomp_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::path dir = fs::path(::testing::TempDir()) / ("resources_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
 
     void SetUp() override {
         fs::remove_all(dir);
@@ -120,51 +121,61 @@ protected:
     }
     void write(const std::string& name, const std::string& text) { std::ofstream(dir / name) << text; }
 
-    // The exit status and what rescomp said.
-    std::pair<int, std::string> run(const std::string& script, const std::string& extra = "") {
-        std::string command = std::string(HARNOLT_RESCOMP) + " " + extra + " '" + (dir / script).string() + "' '" +
-                              (dir / "out.cpp").string() + "' 2> '" + (dir / "said.txt").string() + "'";
+    // The exit status and what the compile said.
+    std::pair<int, std::string> run(const std::string& script, const std::string& includes = "") {
+        auto quoted = [](const fs::path& p) { return "'" + p.string() + "'"; };
+        std::string command = std::string(HARNOLT_COMPILE_RESOURCES) + " '-DSCRIPT=" + (dir / script).string() +
+                              "' '-DINCLUDES=" + includes + "' -DFUNCTION=someResources '-DOUTPUT=" + (dir / "out.cpp").string() +
+                              "' '-DDEPFILE=" + (dir / "out.d").string() + "' -P " + quoted(HARNOLT_RESOURCE_DRIVER) +
+                              " > " + quoted(dir / "said.txt") + " 2>&1";
         int status = std::system(command.c_str());
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readText(dir / "said.txt")};
     }
 };
 
-TEST_F(Rescomp, AFaultyScriptIsReportedAtItsFileAndLine) {
+// llvm-rc names no line for what it cannot parse; the preprocessor names file and line.
+TEST_F(ScriptCompile, AFaultyScriptFailsTheBuildSayingWhatIsWrong) {
     write("ids.h", "#define IDC_OK 1\n#bogus\n");
     struct Case {
         std::string script;
         std::string said;
     } cases[] = {
-        {"1 DIALOGEX 0, 0, 10, 10\nBEGIN\n  PUSHBUTTON \"OK\" 1, 0, 0, 1, 1\nEND\n",
-         "bad.rc:3: error: expected ',' after the control's text, found '1'"},
-        {"1 DIALOGEX 0, 0, 10, 10\nBEGIN\n\n  LTEXT \"a\", IDC_NOPE, 0, 0, 1, 1\nEND\n",
-         "bad.rc:4: error: 'IDC_NOPE' is not defined"},
-        {"// an icon\n1 ICON \"nowhere.ico\"\n", "bad.rc:2: error: cannot find file 'nowhere.ico'"},
-        {"#ifdef X\n1 RCDATA \"bad.rc\"\n", "bad.rc:1: error: #if without #endif"},
-        {"1 DIALOGEX 0, 0, 10, 10\nCAPTION \"open\nBEGIN\nEND\n", "bad.rc:2: error: string is not closed on its line"},
-        {"1 DIALOGEX 0, 0, 10, 10\nBEGIN\n  CHECKBUTTON \"a\", 1, 0, 0, 1, 1\nEND\n",
-         "bad.rc:3: error: expected a control statement or END, found 'CHECKBUTTON'"},
-        {"\n#include \"ids.h\"\n", "ids.h:2: error: unknown directive '#bogus'"},
+        {"1 DIALOGEX 0, 0, 10, 10\nBEGIN\n  PUSHBUTTON \"OK\" 1, 0, 0, 1, 1\nEND\n", "expected ',', got 1"},
+        {"1 DIALOGEX 0, 0, 10, 10\nBEGIN\n\n  LTEXT \"a\", IDC_NOPE, 0, 0, 1, 1\nEND\n", "got IDC_NOPE"},
+        {"// an icon\n1 ICON \"nowhere.ico\"\n", "file not found : nowhere.ico"},
+        {"#ifdef X\n1 RCDATA \"bad.rc\"\n", "bad.rc:1:2: error: unterminated conditional directive"},
+        {"1 DIALOGEX 0, 0, 10, 10\nCAPTION \"open\nBEGIN\nEND\n", "String literal not terminated in the line"},
+        {"1 DIALOGEX 0, 0, 10, 10\nBEGIN\n  CHECKBUTTON \"a\", 1, 0, 0, 1, 1\nEND\n", "got CHECKBUTTON"},
+        {"\n#include \"ids.h\"\n", "ids.h:2:2: error: invalid preprocessing directive"},
     };
     for (const Case& c : cases) {
         write("bad.rc", c.script);
         auto [status, said] = run("bad.rc");
         EXPECT_EQ(status, 1) << c.script;
-        EXPECT_NE(said.find(c.said), std::string::npos) << "rescomp said: " << said;
+        EXPECT_NE(said.find(c.said), std::string::npos) << "the compile said: " << said;
         EXPECT_FALSE(fs::exists(dir / "out.cpp"));
     }
 }
 
-TEST_F(Rescomp, ItsDepfileNamesEveryFileTheScriptUses) {
-    write("ids.h", "#define IDR_TEXT 5\n");
+TEST_F(ScriptCompile, ItsDepfileNamesEveryFileTheScriptUses) {
+    fs::create_directories(dir / "inc");
+    write("ids.h", "#define IDR_TEXT 5\n#include \"more.h\"\n");
+    write("inc/more.h", "#define IDR_MORE 6\n");
     write("nested.rc", "#include \"ids.h\"\n");
     write("text.txt", "some text");
-    write("good.rc", "#include <windows.h>\n#include \"nested.rc\"\nIDR_TEXT RCDATA \"text.txt\"\n");
-    auto [status, said] = run("good.rc", "--depfile '" + (dir / "out.d").string() + "'");
+    write("inc/more.txt", "more text");
+    write("good.rc", "#include <windows.h>\n#include \"nested.rc\"\nIDR_TEXT RCDATA \"text.txt\"\n"
+                     "IDR_MORE RCDATA more.txt\n");
+    auto [status, said] = run("good.rc", (dir / "inc").string());
     ASSERT_EQ(status, 0) << said;
     std::string deps = readText(dir / "out.d");
-    for (const char* name : {"out.cpp:", "good.rc", "nested.rc", "ids.h", "text.txt"})
+    for (const char* name : {"out.cpp:", "good.rc", "nested.rc", "ids.h", "text.txt", "inc/more.h", "inc/more.txt"})
         EXPECT_NE(deps.find((dir / name).string()), std::string::npos) << name << " is missing from\n" << deps;
+    EXPECT_NE(deps.find("platform/win32/resource_constants.h"), std::string::npos) << deps;
+    // Both files reached the program, the one from the include folder too.
+    std::string source = readText(dir / "out.cpp");
+    EXPECT_NE(source.find("{{10, nullptr}, {6, nullptr}, 0x0409, resource1, sizeof resource1}"), std::string::npos)
+        << source;
 }
 
 }  // namespace

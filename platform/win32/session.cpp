@@ -5,8 +5,9 @@ namespace {
 Session* current = nullptr;
 }
 
-Session::Session(host::Machine& machine, host::Display& display, const ResourceModule* resources)
-    : machine_(machine), display_(display), resources_(resources) {}
+Session::Session(host::Machine& machine, host::Display& display, const ResourceModule* resources,
+                 Journaling journaling)
+    : machine_(machine), display_(display), resources_(resources), journal_(journaling) {}
 
 Session::~Session() {
     // Newest state first: later subsystems may refer to earlier ones while they go.

@@ -1,9 +1,10 @@
 // One program run's platform state.
 //
 // The Win32 functions are free functions, as on the real platform; they find their state in the
-// current Session. The platform's main (or a test's run harness) makes one Session per run, so
-// every run starts with fresh windows, queues, handles and journal. Each subsystem keeps its own
-// state type, made on first use through state<T>() and destroyed with the session, newest first.
+// current Session. The runtime (runtime::Run, for a main and for the test harness) makes one
+// Session per run, so every run starts with fresh windows, queues, handles and journal. Each
+// subsystem keeps its own state type, made on first use through state<T>() and destroyed with
+// the session, newest first.
 #pragma once
 
 #include <cassert>
@@ -21,14 +22,15 @@ namespace win32 {
 
 struct ResourceModule;
 
-// Thrown by ExitProcess; the platform's main or the run harness catches it.
+// Thrown by ExitProcess; the runtime catches it.
 struct ProcessExit {
     unsigned code;
 };
 
 class Session {
 public:
-    Session(host::Machine& machine, host::Display& display, const ResourceModule* resources);
+    Session(host::Machine& machine, host::Display& display, const ResourceModule* resources,
+            Journaling journaling = Journaling::Off);
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "host/memory/run_harness.h"
+#include "testing/run_harness.h"
 #include "win32/win32.h"
 
 namespace {

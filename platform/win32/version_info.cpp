@@ -1,5 +1,6 @@
 #include "win32/version_info.h"
 
+#include "win32/resource_constants.h"
 #include "win32/template_reader.h"
 
 namespace win32 {
@@ -84,7 +85,7 @@ std::optional<VersionInfo> parseVersionInfo(std::span<const std::uint8_t> bytes,
                                &info.fixed.fileFlags, &info.fixed.fileOS, &info.fixed.fileType,
                                &info.fixed.fileSubtype, &info.fixed.fileDateMS, &info.fixed.fileDateLS};
     for (std::uint32_t* field : fields) *field = fixed.u32();
-    if (info.fixed.signature != 0xFEEF04BD) {
+    if (info.fixed.signature != VS_FFI_SIGNATURE) {
         if (why) *why = "the fixed file information has a wrong signature";
         return std::nullopt;
     }

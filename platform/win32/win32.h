@@ -1,6 +1,7 @@
 // Everything a program of ours includes to call the platform, as it would include windows.h.
 #pragma once
 
+#include "win32/entry.h"
 #include "win32/errors.h"
 #include "win32/process.h"
 #include "win32/registry.h"

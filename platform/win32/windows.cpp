@@ -425,6 +425,16 @@ BOOL GetClientRect(HWND handle, LPRECT rect) {
     return TRUE;
 }
 
+BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL, DWORD exStyle) {
+    if (!rect) return FALSE;
+    const FrameInsets f = frameInsets(style, exStyle);
+    rect->left -= f.left;
+    rect->top -= f.top;
+    rect->right += f.right;
+    rect->bottom += f.bottom;
+    return TRUE;
+}
+
 BOOL GetWindowRect(HWND handle, LPRECT rect) {
     Window* w = windowOf(handle);
     if (!w || !rect) return FALSE;

@@ -1,7 +1,7 @@
 // Window data the shell and the painter read: icons, taskbar buttons, and where the frame ends.
 #include <gtest/gtest.h>
 
-#include "host/memory/run_harness.h"
+#include "testing/run_harness.h"
 #include "win32/paint/classic_look.h"
 #include "win32/win32.h"
 

@@ -175,6 +175,7 @@ std::optional<InputEvent> MemoryDisplay::nextInput(std::optional<Millis> deadlin
         if (next.at && *next.at > now_) now_ = *next.at;
         ScriptStep step = std::move(next);
         script_.pop_front();
+        ++stepsTaken_;
         idleWakeups_ = 0;
         step.action(*this);
         // A step may have changed the program's state without input (posted a message, say):

@@ -83,6 +83,14 @@ public:
     void addStep(ScriptStep step) { script_.push_back(std::move(step)); }
     bool scriptDone() const { return script_.empty(); }
     std::size_t stepsLeft() const { return script_.size(); }
+    std::size_t stepsTaken() const { return stepsTaken_; }
+    // The first step not yet taken, to name it when a run ends before it.
+    const ScriptStep* nextStep() const { return script_.empty() ? nullptr : &script_.front(); }
+    // Forgets the steps and input left, so that the next run starts with none.
+    void dropScript() {
+        script_.clear();
+        input_.clear();
+    }
     // Input a step makes, delivered to the program one event at a time.
     void queueInput(InputEvent event) { input_.push_back(event); }
 
@@ -126,6 +134,7 @@ private:
     Millis now_ = 0;
     std::deque<ScriptStep> script_;
     std::deque<InputEvent> input_;
+    std::size_t stepsTaken_ = 0;
     int idleWakeups_ = 0;
 };
 

@@ -146,7 +146,18 @@ RegistryStatus MemoryMachine::updateRegistry(Hive h, const std::function<bool(Re
 }
 
 bool MemoryMachine::mayWriteRegistry(Hive h) { return hive(h).writable; }
-std::optional<std::string> MemoryMachine::windowsDirectory() { return windowsDirectory_; }
+void MemoryMachine::changeWindowsDirectoryAfter(int reads, std::optional<std::string> next) {
+    directoryChange_ = DirectoryChange{reads, std::move(next)};
+}
+
+std::optional<std::string> MemoryMachine::windowsDirectory() {
+    std::optional<std::string> now = windowsDirectory_;
+    if (directoryChange_ && --directoryChange_->reads <= 0) {
+        setWindowsDirectory(std::move(directoryChange_->next));
+        directoryChange_.reset();
+    }
+    return now;
+}
 
 FileResult MemoryMachine::deleteFile(const std::string& windowsPath) {
     auto path = parseWindowsPath(windowsPath);

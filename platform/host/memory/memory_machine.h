@@ -47,6 +47,9 @@ public:
     bool hasFile(std::string_view windowsPath) const;
     // Any text, or nothing when the machine cannot tell; "C:\WINDOWS" at first.
     void setWindowsDirectory(std::optional<std::string> directory);
+    // After `reads` more reads the directory becomes `next`, as when the system is changed
+    // between a program's two reads of it.
+    void changeWindowsDirectoryAfter(int reads, std::optional<std::string> next);
 
     // Application names that start (exact, without regard to case). Without an application
     // name, the first word of the command line names the program.
@@ -84,6 +87,11 @@ private:
     std::map<std::string, FileState> files_;  // by folded path
     std::set<std::string> directories_;       // folded
     std::optional<std::string> windowsDirectory_ = "C:\\WINDOWS";
+    struct DirectoryChange {
+        int reads;
+        std::optional<std::string> next;
+    };
+    std::optional<DirectoryChange> directoryChange_;
     std::set<std::string> startable_;         // folded
     unsigned startError_ = 2;                 // ERROR_FILE_NOT_FOUND
     unsigned nextProcessId_ = 1000;

@@ -4,14 +4,14 @@
 #include <filesystem>
 #include <system_error>
 
-#include "win32/paint/png.h"
+#include "png/png_file.h"
 
 namespace host {
 
 bool saveWindowPng(const MemoryDisplay& display, WindowId window, const std::string& path) {
     const MemoryDisplay::WindowView* view = display.window(window);
     if (!view || !view->presented || view->frame.image.pixels.empty()) return false;
-    return win32::paint::savePng(view->frame.image, path);
+    return png::savePng(view->frame.image, path);
 }
 
 std::string artifactPath(const std::string& name) {

@@ -2,7 +2,10 @@
 
 namespace host {
 
-ScriptedUser& ScriptedUser::add(std::string description, std::function<void(MemoryDisplay&)> action) {
+ScriptedUser& ScriptedUser::add(std::string description, Where where, std::function<void(MemoryDisplay&)> action) {
+    std::string file = where.file_name();
+    file = file.substr(file.find_last_of('/') + 1);
+    description += " (" + file + ":" + std::to_string(where.line()) + ")";
     display_.addStep(ScriptStep{pendingAt_, std::move(description), std::move(action)});
     pendingAt_.reset();
     return *this;
@@ -24,8 +27,8 @@ InputEvent hotKeyEvent(WindowId window, unsigned modifiers, unsigned vk) {
 }
 }  // namespace
 
-ScriptedUser& ScriptedUser::pressKey(unsigned vk, unsigned modifiers) {
-    return add("press key " + std::to_string(vk), [vk, modifiers](MemoryDisplay& d) {
+ScriptedUser& ScriptedUser::pressKey(unsigned vk, unsigned modifiers, Where where) {
+    return add("press key " + std::to_string(vk), where, [vk, modifiers](MemoryDisplay& d) {
         if (auto owner = d.grabOwner(modifiers, vk)) {
             d.queueInput(hotKeyEvent(*owner, modifiers, vk));
             return;
@@ -41,8 +44,8 @@ ScriptedUser& ScriptedUser::pressKey(unsigned vk, unsigned modifiers) {
     });
 }
 
-ScriptedUser& ScriptedUser::deliverHotKey(WindowId window, unsigned modifiers, unsigned vk) {
-    return add("hot key event", [=](MemoryDisplay& d) { d.queueInput(hotKeyEvent(window, modifiers, vk)); });
+ScriptedUser& ScriptedUser::deliverHotKey(WindowId window, unsigned modifiers, unsigned vk, Where where) {
+    return add("hot key event", where, [=](MemoryDisplay& d) { d.queueInput(hotKeyEvent(window, modifiers, vk)); });
 }
 
 namespace {
@@ -87,8 +90,8 @@ std::optional<InputEvent> trayEvent(const MemoryDisplay::TrayView& icon, unsigne
 }
 }  // namespace
 
-ScriptedUser& ScriptedUser::pressTrayIcon(int button, Point pointer) {
-    return add("press button on the tray icon", [button, pointer](MemoryDisplay& d) {
+ScriptedUser& ScriptedUser::pressTrayIcon(int button, Point pointer, Where where) {
+    return add("press button on the tray icon", where, [button, pointer](MemoryDisplay& d) {
         const auto icon = onlyTrayIcon(d);
         d.setPointer(pointer);
         unsigned down = button == 1 ? 0x201 : button == 2 ? 0x207 : 0x204;
@@ -97,8 +100,8 @@ ScriptedUser& ScriptedUser::pressTrayIcon(int button, Point pointer) {
     });
 }
 
-ScriptedUser& ScriptedUser::trayNotification(unsigned mouseMessage, std::optional<Point> pointer) {
-    return add("tray notification " + std::to_string(mouseMessage), [=](MemoryDisplay& d) {
+ScriptedUser& ScriptedUser::trayNotification(unsigned mouseMessage, std::optional<Point> pointer, Where where) {
+    return add("tray notification " + std::to_string(mouseMessage), where, [=](MemoryDisplay& d) {
         const auto icon = onlyTrayIcon(d);
         if (pointer) d.setPointer(*pointer);
         auto event = trayEvent(icon, mouseMessage, d.pointer());
@@ -107,20 +110,20 @@ ScriptedUser& ScriptedUser::trayNotification(unsigned mouseMessage, std::optiona
     });
 }
 
-ScriptedUser& ScriptedUser::click(Point at, int button) {
-    return add("click", [at, button](MemoryDisplay& d) { queueClick(d, at, button); });
+ScriptedUser& ScriptedUser::click(Point at, int button, Where where) {
+    return add("click", where, [at, button](MemoryDisplay& d) { queueClick(d, at, button); });
 }
 
-ScriptedUser& ScriptedUser::clickLabel(const std::string& text, int button, const std::string& role) {
-    return add("click \"" + text + "\"", [text, button, role](MemoryDisplay& d) {
+ScriptedUser& ScriptedUser::clickLabel(const std::string& text, int button, const std::string& role, Where where) {
+    return add("click \"" + text + "\"", where, [text, button, role](MemoryDisplay& d) {
         auto label = d.findLabel(text, role);
         if (!label) throw ScriptFailure("nothing labelled \"" + text + "\" is shown");
         queueClick(d, label->rect.centre(), button);
     });
 }
 
-ScriptedUser& ScriptedUser::moveWindow(const std::string& title, Rect to) {
-    return add("a window manager places \"" + title + "\"", [title, to](MemoryDisplay& d) {
+ScriptedUser& ScriptedUser::moveWindow(const std::string& title, Rect to, Where where) {
+    return add("a window manager places \"" + title + "\"", where, [title, to](MemoryDisplay& d) {
         const auto* view = d.findVisible(title);
         if (!view) throw ScriptFailure("no window titled \"" + title + "\" is shown");
         InputEvent e;
@@ -132,16 +135,16 @@ ScriptedUser& ScriptedUser::moveWindow(const std::string& title, Rect to) {
     });
 }
 
-ScriptedUser& ScriptedUser::disconnect() {
-    return add("the display goes away", [](MemoryDisplay& d) {
+ScriptedUser& ScriptedUser::disconnect(Where where) {
+    return add("the display goes away", where, [](MemoryDisplay& d) {
         InputEvent e;
         e.kind = InputEvent::Kind::Disconnected;
         d.queueInput(e);
     });
 }
 
-ScriptedUser& ScriptedUser::closeWindow() {
-    return add("close the window", [](MemoryDisplay& d) {
+ScriptedUser& ScriptedUser::closeWindow(Where where) {
+    return add("close the window", where, [](MemoryDisplay& d) {
         const auto* top = d.topmostVisible();
         if (!top) throw ScriptFailure("no window is shown to close");
         InputEvent e;
@@ -151,8 +154,8 @@ ScriptedUser& ScriptedUser::closeWindow() {
     });
 }
 
-ScriptedUser& ScriptedUser::expect(std::function<void(MemoryDisplay&)> check, std::string description) {
-    return add(std::move(description), std::move(check));
+ScriptedUser& ScriptedUser::expect(std::function<void(MemoryDisplay&)> check, std::string description, Where where) {
+    return add(std::move(description), where, std::move(check));
 }
 
 }  // namespace host

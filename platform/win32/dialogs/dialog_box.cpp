@@ -10,13 +10,9 @@ namespace {
 
 INT_PTR runModal(std::span<const std::uint8_t> bytes, HWND parent, DLGPROC proc, LPARAM initParam) {
     HWND owner = parent ? topLevelOf(parent) : HWND{};
-    bool disabledOwner = false;
     HWND dialog = createDialog(bytes, parent, proc, initParam, true);
     if (!dialog) return -1;
-    if (owner && IsWindowEnabled(owner)) {
-        EnableWindow(owner, FALSE);
-        disabledOwner = true;
-    }
+    DisabledOwner disabled(owner);
     DialogData* d = dialogOf(dialog);
     if (d && !d->ended && !IsWindowVisible(dialog)) ShowWindow(dialog, SW_SHOWNORMAL);
     runModalLoop([dialog] {
@@ -25,7 +21,7 @@ INT_PTR runModal(std::span<const std::uint8_t> bytes, HWND parent, DLGPROC proc,
     }, [dialog](MSG& msg) { return IsDialogMessageA(dialog, &msg) != FALSE; });
     INT_PTR result = 0;
     if ((d = dialogOf(dialog)) != nullptr && d->ended) result = d->result;
-    if (disabledOwner) EnableWindow(owner, TRUE);
+    disabled.enable();  // before the dialog goes, so that the owner can take the activation
     if (windowManager().find(dialog)) destroyWindow(dialog);
     if (owner && windowManager().find(owner)) windowManager().active = owner;
     return result;

@@ -1,7 +1,6 @@
 // Dialogs from templates: dialog units from the template's font, the window around the template's
 // client size, its place, the controls in template order, then WM_INITDIALOG.
 #include <algorithm>
-#include <cctype>
 #include <string>
 
 #include "win32/controls.h"
@@ -16,18 +15,16 @@
 namespace win32 {
 namespace {
 
+// Dialog units to pixels, rounded half away from zero as MulDiv rounds, so a negative place
+// mirrors a positive one.
 int mulDiv(int a, int b, int c) {
     long long n = static_cast<long long>(a) * b;
     return int((n >= 0 ? n + c / 2 : n - c / 2) / c);
 }
 
-std::string lower(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-// Base units of a template font. The classic dialog face at 8 points has the platform's own
-// 6x13; other fonts are measured; a template without a font uses the system font's 8x16.
+// Base units of a template font, measured as Windows measures them: the average letter width
+// and the line height of the face that draws it. A template without a font uses the system
+// font's 8x16.
 void baseUnits(const DialogTemplate& t, DialogData& d, paint::FontRequest& font) {
     if (!t.hasFont) {
         d.baseX = 8, d.baseY = 16;
@@ -35,11 +32,6 @@ void baseUnits(const DialogTemplate& t, DialogData& d, paint::FontRequest& font)
         return;
     }
     font = {t.typeface, paint::pointsToPixels(t.pointSize), t.weight >= 700};
-    std::string face = lower(t.typeface);
-    if ((face == "ms sans serif" || face == "ms shell dlg") && t.pointSize == 8) {
-        d.baseX = 6, d.baseY = 13;
-        return;
-    }
     d.baseX = std::max(1, fontCache().averageCharWidth(font));
     d.baseY = std::max(1, fontCache().lineMetrics(font).height);
 }
@@ -143,6 +135,9 @@ HWND createDialog(std::span<const std::uint8_t> bytes, HWND parent, DLGPROC proc
         destroyWindow(dialog);
         return nullptr;
     }
+    // The template's default button stays the default while the focus visits other buttons:
+    // once the focus leaves the push buttons, Enter presses it again.
+    if (DialogData* d = dialogOf(dialog); d && !d->defaultId) d->defaultId = LOWORD(sendMessage(dialog, DM_GETDEFID));
     HWND first = GetNextDlgTabItem(dialog, nullptr, FALSE);
     LRESULT focus = sendMessage(dialog, WM_INITDIALOG, first.value, initParam);
     if (!windowManager().find(dialog)) return nullptr;
@@ -194,8 +189,7 @@ HWND CreateDialogParamA(HINSTANCE instance, LPCSTR templateName, HWND parent, DL
 BOOL MapDialogRect(HWND dialog, LPRECT rect) {
     DialogData* d = dialogOf(dialog);
     if (!d || !rect) return FALSE;
-    auto map = [](int v, int base, int units) { return int((static_cast<long long>(v) * base + units / 2) / units); };
-    *rect = {map(rect->left, d->baseX, 4), map(rect->top, d->baseY, 8), map(rect->right, d->baseX, 4),
-             map(rect->bottom, d->baseY, 8)};
+    *rect = {mulDiv(rect->left, d->baseX, 4), mulDiv(rect->top, d->baseY, 8), mulDiv(rect->right, d->baseX, 4),
+             mulDiv(rect->bottom, d->baseY, 8)};
     return TRUE;
 }

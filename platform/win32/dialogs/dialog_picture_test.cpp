@@ -2,11 +2,11 @@
 // classic colours where the frame, the progress blocks and the default button must be.
 #include <gtest/gtest.h>
 
-#include "host/memory/run_harness.h"
+#include "testing/run_harness.h"
 #include "host/memory/screenshot.h"
 #include "win32/dialogs/template_builder_test_util.h"
 #include "win32/paint/classic_look.h"
-#include "win32/paint/png.h"
+#include "png/png_file.h"
 
 namespace dialog_tests {
 namespace {
@@ -40,7 +40,7 @@ TEST(DialogPicture, SampleDialogWithProgressAtSixtyLooksClassic) {
     EXPECT_TRUE(r.endedWith(IDCANCEL)) << describe(r);
     std::cout << "[ artifact ] " << path << "\n";
 
-    auto image = win32::paint::loadPng(path);
+    auto image = png::loadPng(path);
     ASSERT_TRUE(image);
     ASSERT_EQ(image->width, 285);
     ASSERT_EQ(image->height, 179);

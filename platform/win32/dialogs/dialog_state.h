@@ -13,7 +13,7 @@ namespace win32 {
 struct DialogData {
     int baseX = 6;   // pixels per 4 horizontal dialog units
     int baseY = 13;  // pixels per 8 vertical dialog units
-    int defaultId = 0;  // set by DM_SETDEFID; 0 until then
+    int defaultId = 0;  // the template's default button, or the one DM_SETDEFID set
     bool modal = false;
     bool ended = false;
     INT_PTR result = 0;

@@ -2,9 +2,11 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "host/memory/run_harness.h"
+#include "testing/run_harness.h"
+#include "win32/device_context.h"
 #include "win32/dialogs/template_builder_test_util.h"
 #include "win32/resources.h"
 #include "win32/session.h"
@@ -175,8 +177,15 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"TabWrapsAroundToRestart", [](auto& u) { u.pressKey(VK_TAB).pressKey(VK_TAB).pressKey(VK_SPACE); }, IDOK},
         KeyCase{"ShiftTabGoesBack", [](auto& u) { u.pressKey(VK_TAB, host::ModShift).pressKey(VK_SPACE); }, IDCANCEL},
         KeyCase{"SpacePressesTheFocusedButton", [](auto& u) { u.pressKey(VK_SPACE); }, IDOK},
+        // With the focus on a button Enter presses that button, so the focus goes to the dialog
+        // itself first; Esc must then still find the dialog there.
         KeyCase{"EnterDoesNothingWhileTheDefaultIsDisabled",
-                [](auto& u) { u.pressKey(VK_RETURN).pressKey(VK_ESCAPE); }, IDCANCEL, true}),
+                [](auto& u) {
+                    u.run([](auto&) { SetFocus(GetActiveWindow()); }, "focus the dialog itself")
+                            .pressKey(VK_RETURN)
+                            .pressKey(VK_ESCAPE);
+                },
+                IDCANCEL, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DialogTest, UserClicksTheButtonsThatPresentPublished) {
@@ -256,6 +265,44 @@ TEST_F(DialogTest, QuitMessageEndsTheModalLoopAndIsPostedAgain) {
         return int(msg.wParam);
     });
     EXPECT_TRUE(r.endedWith(5)) << describe(r);
+}
+
+// The pixels of 4x8 dialog units in a dialog of this template font (no face: no DS_SETFONT).
+std::pair<LONG, LONG> baseUnitsOf(const std::string& face, WORD points) {
+    TemplateBuilder t(WS_POPUP | WS_CAPTION, 0, 0, 100, 50, "Units", face, points);
+    auto bytes = t.bytes();
+    HWND dialog = CreateDialogIndirectParamA(nullptr, bytes.data(), nullptr, sampleProc, 0);
+    RECT r{0, 0, 4, 8};
+    EXPECT_TRUE(MapDialogRect(dialog, &r)) << face;
+    DestroyWindow(dialog);
+    return {r.right, r.bottom};
+}
+
+TEST_F(DialogTest, BaseUnitsAreTheTemplateFontsOwnMetrics) {
+    using Units = std::pair<LONG, LONG>;
+    RunResult r = desktop.run([] {
+        // The template font of both programs: its stand-in measures as the classic 6x13.
+        EXPECT_EQ(baseUnitsOf("MS Sans Serif", 8), Units(6, 13));
+        EXPECT_EQ(baseUnitsOf("ms shell dlg", 8), Units(6, 13));
+        EXPECT_EQ(baseUnitsOf("", 0), Units(8, 16)) << "the system font";
+        // A larger size is measured too, not given the 8-point pair.
+        win32::paint::FontRequest large{"MS Sans Serif", win32::paint::pointsToPixels(12), false};
+        Units units = baseUnitsOf("MS Sans Serif", 12);
+        EXPECT_EQ(units, Units(win32::fontCache().averageCharWidth(large), win32::fontCache().lineMetrics(large).height));
+        EXPECT_GT(units.second, 13);
+        // Rounding is MulDiv's, half away from zero: a negative place mirrors a positive one.
+        TemplateBuilder t(WS_POPUP | WS_CAPTION, 0, 0, 100, 50, "Units", "MS Sans Serif", 8);
+        auto bytes = t.bytes();
+        HWND dialog = CreateDialogIndirectParamA(nullptr, bytes.data(), nullptr, sampleProc, 0);
+        RECT mirrored{-3, -5, 3, 5};
+        MapDialogRect(dialog, &mirrored);
+        EXPECT_EQ(mirrored.left, -mirrored.right);
+        EXPECT_EQ(mirrored.top, -mirrored.bottom);
+        EXPECT_EQ(mirrored.right, 5) << "18/4 rounds up";
+        DestroyWindow(dialog);
+        return 0;
+    });
+    EXPECT_TRUE(r.endedWith(0)) << describe(r);
 }
 
 TEST_F(DialogTest, DialogThatCannotBeMadeReturnsMinusOne) {

@@ -249,8 +249,7 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     if (!window) return 0;
     windowManager().find(window)->userData = reinterpret_cast<LONG_PTR>(&box);
 
-    bool disabledOwner = ownerTop && IsWindowEnabled(ownerTop);
-    if (disabledOwner) EnableWindow(ownerTop, FALSE);
+    DisabledOwner disabled(ownerTop);
     HWND previousFocus = GetFocus();
     ShowWindow(window, SW_SHOW);
     SetFocus(window);
@@ -259,7 +258,7 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     if (!runModalLoop([&box] { return box.done; })) box.result = box.escape;
 
     if (IsWindow(window)) destroyWindow(window);
-    if (disabledOwner && IsWindow(ownerTop)) EnableWindow(ownerTop, TRUE);
+    disabled.enable();
     if (previousFocus && IsWindow(previousFocus)) SetFocus(previousFocus);
     return box.result;
 }

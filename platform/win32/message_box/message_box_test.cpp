@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/memory/run_harness.h"
+#include "testing/run_harness.h"
 #include "host/memory/screenshot.h"
 #include "win32/session.h"
 #include "win32/win32.h"

@@ -109,6 +109,11 @@ void drawDisabledText(Canvas& canvas, FontCache& fonts, const FontRequest& font,
     fonts.draw(canvas, font, at, text, GrayText, flags);
 }
 
+host::Rect buttonCaptionArea(const host::Rect& r, bool isDefault) {
+    host::Rect inner = isDefault ? inflate(r, -1, -1) : r;  // inside the default button's black frame
+    return inflate(inner, -2, -2);                          // and the bevel
+}
+
 host::Rect drawButtonFrame(Canvas& canvas, const host::Rect& r, const ButtonLook& look) {
     canvas.fillRect(r, ButtonFace);
     host::Rect inner = r;
@@ -124,7 +129,7 @@ host::Rect drawButtonFrame(Canvas& canvas, const host::Rect& r, const ButtonLook
         bevel(canvas, inner, ButtonHighlight, DarkShadow);
         bevel(canvas, inflate(inner, -1, -1), ButtonLight, ButtonShadow);
     }
-    return inflate(inner, -2, -2);
+    return buttonCaptionArea(r, look.isDefault);
 }
 
 void drawPushButton(Canvas& canvas, FontCache& fonts, const host::Rect& r, std::string_view text,
@@ -253,6 +258,10 @@ MenuLayout layoutPopupMenu(FontCache& fonts, const std::vector<MenuItemLook>& it
     return layout;
 }
 
+host::Rect menuItemTextArea(const host::Rect& item) {
+    return {item.left + kMenuCheckArea, item.top, item.right - kMenuRightPad, item.bottom};
+}
+
 MenuLayout drawPopupMenu(Canvas& canvas, FontCache& fonts, host::Point at, const std::vector<MenuItemLook>& items) {
     MenuLayout layout = layoutPopupMenu(fonts, items);
     CanvasScope scope(canvas, {at.x, at.y, at.x + layout.width, at.y + layout.height});
@@ -276,8 +285,9 @@ MenuLayout drawPopupMenu(Canvas& canvas, FontCache& fonts, host::Point at, const
         std::size_t tab = label.find('\t');
         std::string_view accel = tab == std::string_view::npos ? std::string_view() : label.substr(tab + 1);
         label = label.substr(0, tab);
-        host::Point labelAt{r.left + kMenuCheckArea, y};
-        host::Point accelAt{r.right - kMenuRightPad - fonts.measure(font, accel, TextMnemonic).width, y};
+        host::Rect textArea = menuItemTextArea(r);
+        host::Point labelAt{textArea.left, y};
+        host::Point accelAt{textArea.right - fonts.measure(font, accel, TextMnemonic).width, y};
         if (item.checked) {
             Colour mark = item.enabled ? text : GrayText;
             drawCheckGlyph(canvas, r.left + (kMenuCheckArea - 7) / 2, r.top + (r.height() - 7) / 2, mark);

@@ -77,6 +77,7 @@ struct ButtonLook {
 
 // The bevel and background of a push button; returns the area left for its caption.
 host::Rect drawButtonFrame(Canvas& canvas, const host::Rect& r, const ButtonLook& look);
+host::Rect buttonCaptionArea(const host::Rect& r, bool isDefault);
 // A whole push button: frame, centred caption with its mnemonic, focus outline.
 void drawPushButton(Canvas& canvas, FontCache& fonts, const host::Rect& r, std::string_view text,
                     const ButtonLook& look);
@@ -124,6 +125,8 @@ struct MenuLayout {
     std::vector<host::Rect> items;  // relative to the menu's top-left corner
 };
 MenuLayout layoutPopupMenu(FontCache& fonts, const std::vector<MenuItemLook>& items);
+// Where an item's text and accelerator go: between the check mark's column and the right margin.
+host::Rect menuItemTextArea(const host::Rect& item);
 // Paints the menu with its top-left corner at `at`; returns its layout (relative to `at`).
 MenuLayout drawPopupMenu(Canvas& canvas, FontCache& fonts, host::Point at, const std::vector<MenuItemLook>& items);
 

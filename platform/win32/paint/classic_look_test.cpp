@@ -151,16 +151,16 @@ TEST(ClassicLook, PopupMenuItemsSeparatorAndHighlight) {
     auto at = [&](const host::Rect& r) { return offset(r, 10, 10); };
     host::Rect first = at(layout.items[0]);
     EXPECT_EQ(canvas.pixel(first.left + 1, first.top + 1), Highlight);
-    EXPECT_GT(testing::countIn(canvas, first, HighlightText), 15);
+    EXPECT_GT(testing::countNearer(canvas, first, HighlightText, Highlight), 15);
     host::Rect close = at(layout.items[2]);
     EXPECT_EQ(canvas.pixel(close.left + 1, close.top + 1), Menu);
-    EXPECT_GT(testing::countIn(canvas, close, MenuText), 15);
+    EXPECT_GT(testing::countNearer(canvas, close, MenuText, Menu), 15);
     host::Rect separator = at(layout.items[1]);
     EXPECT_GT(testing::countIn(canvas, separator, ButtonShadow), separator.width() / 2);
     EXPECT_GT(testing::countIn(canvas, separator, ButtonHighlight), separator.width() / 2);
     host::Rect grey = at(layout.items[3]);
     EXPECT_EQ(testing::countIn(canvas, grey, MenuText), 0);
-    EXPECT_GT(testing::countIn(canvas, grey, GrayText), 5);
+    EXPECT_GT(testing::countNearer(canvas, grey, GrayText, Menu), 5);
     EXPECT_EQ(canvas.pixel(10 + layout.width - 1, 10 + layout.height - 1), DarkShadow);
     EXPECT_EQ(canvas.pixel(10 + layout.width, 10), 0x008080u);
 }

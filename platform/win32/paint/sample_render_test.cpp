@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "win32/paint/classic_look.h"
-#include "win32/paint/png.h"
+#include "png/png_file.h"
 
 namespace win32::paint {
 namespace {
@@ -26,8 +26,8 @@ std::filesystem::path artifactsDir() {
 void save(const host::Image& image, const std::string& name) {
     auto path = (artifactsDir() / name).string();
     std::string error;
-    ASSERT_TRUE(savePng(image, path, &error)) << error;
-    auto back = loadPng(path);
+    ASSERT_TRUE(png::savePng(image, path, &error)) << error;
+    auto back = png::loadPng(path);
     ASSERT_TRUE(back) << path;
     EXPECT_EQ(back->pixels, image.pixels) << path;
     std::cout << "[ artifact ] " << path << "\n";

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 
@@ -35,6 +36,23 @@ inline int countIn(const Canvas& canvas, const host::Rect& r, Colour colour) {
     int n = 0;
     for (int y = r.top; y < r.bottom; ++y)
         for (int x = r.left; x < r.right; ++x) n += canvas.pixel(x, y) == colour;
+    return n;
+}
+
+// Pixels nearer to colour than to background: the ink of anti-aliased text, whose thin strokes
+// may never cover a pixel whole.
+inline int countNearer(const Canvas& canvas, const host::Rect& r, Colour colour, Colour background) {
+    auto distance = [](Colour a, Colour b) {
+        int d = 0;
+        for (int shift : {0, 8, 16}) d += std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF));
+        return d;
+    };
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) {
+            Colour c = canvas.pixel(x, y);
+            n += distance(c, colour) < distance(c, background);
+        }
     return n;
 }
 

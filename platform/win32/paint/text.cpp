@@ -11,6 +11,8 @@
 #include FT_FREETYPE_H
 #include FT_SYNTHESIS_H
 
+#include "win32/paint/stand_in_fonts.h"
+
 namespace win32::paint {
 
 namespace {
@@ -185,9 +187,10 @@ FontCache::Face& FontCache::face(const FontRequest& font) {
     if (found != faces_.end()) return *found->second;
 
     if (!library_) library_ = std::make_unique<Library>();  // on first use: loading fontconfig costs
-    int height = std::max(1, font.pixelHeight);
+    StandInFace standIn = standInFor(font);
+    int height = standIn.pixelHeight;
     auto made = std::make_unique<Face>();
-    for (const std::string& family : {font.family, std::string("sans-serif")}) {
+    for (const std::string& family : {standIn.family, std::string("sans-serif")}) {
         auto resolved = resolve(library_->config, family, height, font.bold);
         if (!resolved) continue;
         if (FT_New_Face(library_->ft, resolved->file.c_str(), resolved->index, &made->face) == 0) {
@@ -234,8 +237,10 @@ TextMetrics FontCache::measure(const FontRequest& font, std::string_view text, u
 }
 
 int FontCache::averageCharWidth(const FontRequest& font) {
-    int width = measure(font, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz").width;
-    return (width / 26 + 1) / 2;
+    Face& f = face(font);
+    int advances = 0;
+    for (char c = 'A'; c <= 'Z'; ++c) advances += f.glyph(char32_t(c)).advance + f.glyph(char32_t(c - 'A' + 'a')).advance;
+    return (advances + 26) / 52;
 }
 
 void FontCache::draw(Canvas& canvas, const FontRequest& font, host::Point at, std::string_view text,

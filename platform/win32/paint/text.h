@@ -1,8 +1,8 @@
 // Text through FreeType, with fonts found by fontconfig.
 //
-// A font is asked for by family and pixel height (the em height, as a negative LOGFONT height
-// gives it). When the family is not installed fontconfig's matching picks an installed sans-serif
-// face, so "MS Sans Serif" shows in DejaVu Sans on a bare machine.
+// A font is asked for by its Windows family and pixel height (the em height, as a negative
+// LOGFONT height gives it); stand_in_fonts.h says which installed face and size draw it. A family
+// that is not installed falls to fontconfig's sans-serif default.
 #pragma once
 
 #include <map>
@@ -69,7 +69,8 @@ public:
     // Metrics of one line of text (UTF-8; line breaks are not interpreted).
     TextMetrics measure(const FontRequest& font, std::string_view text, unsigned flags = TextPlain);
     TextMetrics lineMetrics(const FontRequest& font);  // height and ascent of any line
-    // The average width of the letters a-z and A-Z, rounded up, as dialog base units use it.
+    // The average advance of the letters A-Z and a-z, rounded to nearest as Windows derives a
+    // dialog's horizontal base unit from it.
     int averageCharWidth(const FontRequest& font);
 
     // Draws one line with the top-left corner of its cell at `at`; the baseline is at

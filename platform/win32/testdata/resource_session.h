@@ -14,7 +14,7 @@ class ResourceSession : public ::testing::Test {
 protected:
     host::MemoryMachine machine;
     host::MemoryDisplay display;
-    win32::Session session{machine, display, &harnoltResources()};
+    win32::Session session{machine, display, &harnoltResources(), win32::Journaling::On};
     win32::SessionScope scope{session};
 
     // The bytes of a resource of sample.rc; fails the test when it is missing.

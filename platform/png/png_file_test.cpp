@@ -1,4 +1,4 @@
-#include "win32/paint/png.h"
+#include "png/png_file.h"
 
 #include <unistd.h>
 
@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace win32::paint {
+namespace png {
 namespace {
 
 std::filesystem::path scratchDir() {
@@ -43,4 +43,4 @@ TEST(Png, FailuresAreReported) {
 }
 
 }  // namespace
-}  // namespace win32::paint
+}  // namespace png

@@ -1,4 +1,5 @@
-// Windows' pixels as PNG files, for test artifacts and for looking at what a program showed.
+// Pixels as PNG files, for test artifacts and for looking at what a program showed. A leaf: it
+// knows the host's image type and libpng, nothing of the platform above.
 #pragma once
 
 #include <optional>
@@ -6,7 +7,7 @@
 
 #include "host/display.h"
 
-namespace win32::paint {
+namespace png {
 
 // Writes the image as 8-bit RGBA; on failure returns false and, when error is given, says why.
 bool savePng(const host::Image& image, const std::string& path, std::string* error = nullptr);
@@ -14,4 +15,4 @@ bool savePng(const host::Image& image, const std::string& path, std::string* err
 // Reads any PNG into 0xAARRGGBB pixels; nothing when the file is missing or not a PNG.
 std::optional<host::Image> loadPng(const std::string& path);
 
-}  // namespace win32::paint
+}  // namespace png

@@ -1,11 +1,11 @@
-#include "win32/paint/png.h"
+#include "png/png_file.h"
 
 #include <cstring>
 #include <vector>
 
 #include <png.h>
 
-namespace win32::paint {
+namespace png {
 
 bool savePng(const host::Image& image, const std::string& path, std::string* error) {
     auto fail = [&](const std::string& why) {
@@ -64,4 +64,4 @@ std::optional<host::Image> loadPng(const std::string& path) {
     return image;
 }
 
-}  // namespace win32::paint
+}  // namespace png

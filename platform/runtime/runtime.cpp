@@ -1,0 +1,24 @@
+#include "runtime/runtime.h"
+
+namespace runtime {
+
+Run::Run(host::Machine& machine, host::Display& display, const win32::ResourceModule* resources,
+         win32::Journaling journaling)
+    : session_(machine, display, resources, journaling) {}
+
+Exit Run::enter(const Entry& entry) {
+    win32::SessionScope scope(session_);
+    try {
+        return Exit{Exit::How::Returned, entry()};
+    } catch (const win32::ProcessExit& exit) {
+        return Exit{Exit::How::ExitProcess, static_cast<int>(exit.code)};
+    }
+}
+
+int runProgram(host::Machine& machine, host::Display& display, const Entry& entry,
+               const win32::ResourceModule* resources) {
+    Run run(machine, display, resources);
+    return run.enter(entry).code;
+}
+
+}  // namespace runtime

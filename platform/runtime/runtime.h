@@ -1,0 +1,67 @@
+// The runtime: what starts a program's run on a machine and a display, and what ends it. Both the
+// test harness and the programs' mains use it, so a test runs a program the way a user's desktop
+// does.
+//
+// A main, once the real back ends land, is three lines:
+//
+//   int main(int argc, char** argv) {
+//       RealMachine machine;                                  // files, registry, processes
+//       RealDisplay display = RealDisplay::connect();         // windows, input, tray
+//       return runtime::runProgram(machine, display, runtime::winMain(commandTail(argc, argv)),
+//                                  &harnoltResources());
+//   }
+//
+// The journal stays off there; only a harness asks for it (see Run).
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "host/display.h"
+#include "host/machine.h"
+#include "win32/journal.h"
+#include "win32/session.h"
+#include "win32/window.h"
+
+namespace win32 {
+struct ResourceModule;
+}
+
+namespace runtime {
+
+using Entry = std::function<int()>;
+
+// How a run ended on its own.
+struct Exit {
+    enum class How { Returned, ExitProcess };
+    How how = How::Returned;
+    int code = 0;
+};
+
+// One run of a program: a fresh session (windows, queues, handles, journal) that is current
+// while the entry runs. Whoever must look at the session after the entry ended (a harness
+// reading the journal) keeps the Run until then; the session goes with it.
+class Run {
+public:
+    Run(host::Machine& machine, host::Display& display, const win32::ResourceModule* resources,
+        win32::Journaling journaling = win32::Journaling::Off);
+
+    // Runs the entry with the session current. ExitProcess ends the run as a return does; any
+    // other exception passes through to the caller, the session still intact.
+    Exit enter(const Entry& entry);
+
+    win32::Session& session() { return session_; }
+
+private:
+    win32::Session session_;
+};
+
+// The program's WinMain with this command line (the text after the program's name) and show
+// command, as the entry of a run. (In its own source: only what links a WinMain may use it.)
+Entry winMain(std::string commandLine, int showCommand = SW_SHOWDEFAULT);
+
+// What a main does: one run from start to end, its exit code the process's.
+int runProgram(host::Machine& machine, host::Display& display, const Entry& entry,
+               const win32::ResourceModule* resources);
+
+}  // namespace runtime

@@ -1,0 +1,120 @@
+#include "runtime/runtime.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "host/memory/memory_display.h"
+#include "host/memory/memory_machine.h"
+#include "win32/win32.h"
+
+namespace {
+
+// What the program's WinMain below saw.
+std::string seenCommandLine;
+int seenShow = -1;
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show) {
+    EXPECT_EQ(instance, win32::session().instance());
+    EXPECT_FALSE(previous);
+    seenCommandLine = commandLine;
+    seenShow = show;
+    commandLine[0] = '*';  // a program may write into its command line
+    return 42;
+}
+
+namespace {
+
+struct EndCase {
+    const char* name;
+    runtime::Entry entry;
+    runtime::Exit::How how;
+    int code;
+};
+
+class RuntimeTest : public ::testing::Test {
+protected:
+    host::MemoryMachine machine;
+    host::MemoryDisplay display;
+};
+
+class RunEnd : public RuntimeTest, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(RunEnd, EndsAsTheEntryEnded) {
+    runtime::Run run(machine, display, nullptr);
+    runtime::Exit exit = run.enter(GetParam().entry);
+    EXPECT_EQ(exit.how, GetParam().how);
+    EXPECT_EQ(exit.code, GetParam().code);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, RunEnd,
+    ::testing::Values(EndCase{"Returns", [] { return 7; }, runtime::Exit::How::Returned, 7},
+                      EndCase{"CallsExitProcess", []() -> int { ExitProcess(3); }, runtime::Exit::How::ExitProcess, 3},
+                      EndCase{"CallsExitProcessWithAWindowOpen",
+                              []() -> int {
+                                  CreateWindowExA(0, "STATIC", "open", WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr,
+                                                  nullptr, nullptr);
+                                  ExitProcess(0xC0000005u);
+                              },
+                              runtime::Exit::How::ExitProcess, int(0xC0000005u)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RuntimeTest, SessionIsCurrentOnlyWhileTheEntryRuns) {
+    runtime::Run run(machine, display, nullptr);
+    EXPECT_FALSE(win32::hasSession());
+    run.enter([] {
+        EXPECT_TRUE(win32::hasSession());
+        return 0;
+    });
+    EXPECT_FALSE(win32::hasSession());
+    // Whatever else the entry throws passes through, and the session is no longer current.
+    EXPECT_THROW(run.enter([]() -> int { throw std::runtime_error("stop"); }), std::runtime_error);
+    EXPECT_FALSE(win32::hasSession());
+}
+
+TEST_F(RuntimeTest, JournalIsKeptOnlyWhenAsked) {
+    auto entry = [] {
+        char directory[MAX_PATH];
+        return int(GetWindowsDirectoryA(directory, sizeof directory));
+    };
+    runtime::Run quiet(machine, display, nullptr);
+    EXPECT_EQ(quiet.enter(entry).code, 10);
+    EXPECT_TRUE(quiet.session().journal().lines().empty());
+
+    runtime::Run journalled(machine, display, nullptr, win32::Journaling::On);
+    journalled.enter(entry);
+    EXPECT_EQ(journalled.session().journal().lines(), std::vector<std::string>{"GetWindowsDirectoryA(ptr, 260)"});
+}
+
+TEST_F(RuntimeTest, EveryRunStartsWithAFreshSession) {
+    std::uint32_t left = 0;
+    int code = runtime::runProgram(machine, display, [&left]() -> int {
+        left = CreateWindowExA(0, "STATIC", "left open", WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr).value;
+        ExitProcess(5);
+    }, nullptr);
+    EXPECT_EQ(code, 5);
+    ASSERT_NE(left, 0u);
+    runtime::runProgram(machine, display, [left] {
+        EXPECT_FALSE(IsWindow(HWND(left)));
+        return 0;
+    }, nullptr);
+}
+
+TEST_F(RuntimeTest, WinMainGetsItsOwnCopyOfTheCommandLine) {
+    runtime::Entry entry = runtime::winMain("/quiet now", SW_SHOWMINIMIZED);
+    EXPECT_EQ(runtime::runProgram(machine, display, entry, nullptr), 42);
+    EXPECT_EQ(seenCommandLine, "/quiet now");
+    EXPECT_EQ(seenShow, SW_SHOWMINIMIZED);
+    // The entry can run again: the program's write went to a copy.
+    runtime::runProgram(machine, display, entry, nullptr);
+    EXPECT_EQ(seenCommandLine, "/quiet now");
+    seenShow = -1;
+    runtime::runProgram(machine, display, runtime::winMain(""), nullptr);
+    EXPECT_EQ(seenShow, SW_SHOWDEFAULT);
+}
+
+}  // namespace
