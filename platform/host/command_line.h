@@ -11,8 +11,9 @@ namespace host {
 // double quotes group blanks into an argument and are removed; inside or outside quotes, 2n
 // backslashes before a quote give n backslashes and the quote delimits, 2n+1 give n and a
 // literal quote; other backslashes are literal; "" inside a quoted part gives a literal quote.
-// The program name (the first argument) follows the simpler rule the system uses for it: up to
-// the first blank, or between quotes with no escapes.
+// The program name (the first argument) follows the simpler rule the system uses for it: quotes
+// group blanks and are removed, backslashes are always literal, and it ends at the first blank
+// outside quotes.
 std::vector<std::string> splitCommandLine(std::string_view line);
 
 }  // namespace host

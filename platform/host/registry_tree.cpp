@@ -1,39 +1,29 @@
 #include "host/registry_tree.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 #include <utility>
+
+#include "host/text.h"
 
 namespace host {
 namespace {
 
 constexpr std::string_view kHeader = "Windows Registry Editor Version 5.00";
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-
-// The form names are looked up by: ASCII letters folded, everything else as it stands.
-std::string fold(std::string_view text) {
-    std::string folded(text);
-    for (char& c : folded) c = lower(c);
-    return folded;
-}
-
-bool equalNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i])) return false;
-    return true;
-}
-
-bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && equalNoCase(text.substr(0, prefix.size()), prefix);
-}
+constexpr std::string_view kOldHeader = "REGEDIT4";
 
 // A name that cannot be written on one line of .reg text is refused everywhere, so that every
 // tree has a text form.
 bool hasLineBreak(std::string_view name) { return name.find_first_of("\r\n") != std::string_view::npos; }
 
-// The names of a key path; nothing when a name is empty or holds a line break.
+bool validKeyName(std::string_view name) {
+    return !name.empty() && name.size() <= kMaxKeyNameLength && !hasLineBreak(name);
+}
+
+bool validValueName(std::string_view name) { return name.size() <= kMaxValueNameLength && !hasLineBreak(name); }
+
+// The names of a key path; nothing when a name is invalid or the path deeper than the limit.
 std::optional<std::vector<std::string_view>> splitPath(std::string_view path) {
     std::vector<std::string_view> names;
     if (path.empty()) return names;
@@ -42,7 +32,7 @@ std::optional<std::vector<std::string_view>> splitPath(std::string_view path) {
         std::size_t end = path.find('\\', start);
         std::string_view name =
             path.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-        if (name.empty() || hasLineBreak(name)) return std::nullopt;
+        if (!validKeyName(name) || names.size() == kMaxKeyDepth) return std::nullopt;
         names.push_back(name);
         if (end == std::string_view::npos) return names;
         start = end + 1;
@@ -59,7 +49,7 @@ std::string_view trim(std::string_view text) {
 
 int hexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
-    c = lower(c);
+    c = lowerAscii(c);
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return -1;
 }
@@ -76,6 +66,45 @@ std::optional<std::uint32_t> parseHex32(std::string_view text) {
     return v;
 }
 
+void appendUtf8(std::string& out, std::uint32_t code) {
+    if (code < 0x80) {
+        out += char(code);
+    } else if (code < 0x800) {
+        out += char(0xC0 | (code >> 6));
+        out += char(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += char(0xE0 | (code >> 12));
+        out += char(0x80 | ((code >> 6) & 0x3F));
+        out += char(0x80 | (code & 0x3F));
+    } else {
+        out += char(0xF0 | (code >> 18));
+        out += char(0x80 | ((code >> 12) & 0x3F));
+        out += char(0x80 | ((code >> 6) & 0x3F));
+        out += char(0x80 | (code & 0x3F));
+    }
+}
+
+// UTF-16LE code units (an even number of bytes) as UTF-8; a lone surrogate becomes '?', as a
+// character the 8-bit text cannot hold does on Windows.
+std::string utf16ToUtf8(const std::uint8_t* bytes, std::size_t count) {
+    std::string out;
+    out.reserve(count / 2);
+    for (std::size_t i = 0; i + 1 < count; i += 2) {
+        std::uint32_t unit = bytes[i] | std::uint32_t(bytes[i + 1]) << 8;
+        if (unit >= 0xD800 && unit < 0xDC00 && i + 3 < count) {
+            std::uint32_t low = bytes[i + 2] | std::uint32_t(bytes[i + 3]) << 8;
+            if (low >= 0xDC00 && low < 0xE000) {
+                appendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+                i += 2;
+                continue;
+            }
+        }
+        if (unit >= 0xD800 && unit < 0xE000) unit = '?';
+        appendUtf8(out, unit);
+    }
+    return out;
+}
+
 // What one line (or a value with its continuation lines) of .reg text asks for.
 struct Operation {
     enum class Kind { CreateKey, DeleteKey, SetValue, DeleteValue } kind;
@@ -85,9 +114,7 @@ struct Operation {
     RegistryValue value;
 };
 
-[[noreturn]] void malformed(std::size_t line, const std::string& why) {
-    throw std::invalid_argument("line " + std::to_string(line) + ": " + why);
-}
+[[noreturn]] void malformed(std::size_t line, const std::string& why) { throw RegTextError(line, why); }
 
 // A quoted text with the escapes \\ and \" at the start of `text`; `text` is left after it.
 std::string parseQuoted(std::string_view& text, std::size_t line) {
@@ -124,7 +151,37 @@ std::vector<std::uint8_t> parseHexList(std::string_view text, std::size_t line) 
     }
 }
 
-std::vector<Operation> parseRegText(std::string_view regText, std::string_view rootName) {
+// The key path a key line's inside names under the root; malformed when outside it or invalid.
+std::string_view keyPathOf(std::string_view inner, std::string_view rootName, std::size_t lineNo) {
+    std::string_view path;
+    if (equalIgnoringCase(inner, rootName)) {
+        path = {};
+    } else if (startsWithIgnoringCase(inner, rootName) && inner.size() > rootName.size() &&
+               inner[rootName.size()] == '\\') {
+        path = inner.substr(rootName.size() + 1);
+    } else {
+        malformed(lineNo, "key outside " + std::string(rootName));
+    }
+    auto names = splitPath(path);
+    if (names) return path;
+    // Say which limit a well-formed path broke, so a person can mend the file.
+    std::size_t depth = 1;
+    for (std::size_t start = 0;; ++depth) {
+        std::size_t end = path.find('\\', start);
+        std::string_view name = path.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        if (name.size() > kMaxKeyNameLength)
+            malformed(lineNo, "key name longer than " + std::to_string(kMaxKeyNameLength) + " characters");
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+    if (depth > kMaxKeyDepth) malformed(lineNo, "key nested deeper than " + std::to_string(kMaxKeyDepth));
+    malformed(lineNo, "malformed key path");
+}
+
+// Value data of one of the string types written as hex in a UTF-16 file is UTF-16 too.
+bool isTextType(std::uint32_t type) { return type == 1 || type == 2 || type == 7; }
+
+std::vector<Operation> parseRegText(std::string_view regText, bool wide, std::string_view rootName) {
     std::vector<std::string_view> lines;
     for (std::size_t start = 0; start <= regText.size();) {
         std::size_t end = regText.find('\n', start);
@@ -132,7 +189,6 @@ std::vector<Operation> parseRegText(std::string_view regText, std::string_view r
         lines.push_back(regText.substr(start, end - start));
         start = end + 1;
     }
-    if (!lines.empty() && lines[0].starts_with("\xEF\xBB\xBF")) lines[0].remove_prefix(3);
 
     std::vector<Operation> ops;
     bool sawHeader = false;
@@ -142,7 +198,8 @@ std::vector<Operation> parseRegText(std::string_view regText, std::string_view r
         std::string_view text = trim(lines[i]);
         if (text.empty() || text[0] == ';') continue;
         if (!sawHeader) {
-            if (text != kHeader) malformed(lineNo, "expected \"" + std::string(kHeader) + "\"");
+            if (text != kHeader && text != kOldHeader)
+                malformed(lineNo, "expected \"" + std::string(kHeader) + "\" or \"" + std::string(kOldHeader) + "\"");
             sawHeader = true;
             continue;
         }
@@ -151,16 +208,7 @@ std::vector<Operation> parseRegText(std::string_view regText, std::string_view r
             std::string_view inner = text.substr(1, text.size() - 2);
             bool remove = !inner.empty() && inner[0] == '-';
             if (remove) inner.remove_prefix(1);
-            std::string_view path;
-            if (equalNoCase(inner, rootName)) {
-                path = {};
-            } else if (startsWithNoCase(inner, rootName) && inner.size() > rootName.size() &&
-                       inner[rootName.size()] == '\\') {
-                path = inner.substr(rootName.size() + 1);
-            } else {
-                malformed(lineNo, "key outside " + std::string(rootName));
-            }
-            if (!splitPath(path)) malformed(lineNo, "malformed key path");
+            std::string_view path = keyPathOf(inner, rootName, lineNo);
             if (remove && path.empty()) malformed(lineNo, "the root key cannot be deleted");
             ops.push_back({remove ? Operation::Kind::DeleteKey : Operation::Kind::CreateKey, lineNo,
                            std::string(path), {}, {}});
@@ -173,6 +221,9 @@ std::vector<Operation> parseRegText(std::string_view regText, std::string_view r
         Operation op{Operation::Kind::SetValue, lineNo, *currentKey, {}, {}};
         if (text[0] == '@') text.remove_prefix(1);
         else op.name = parseQuoted(text, lineNo);
+        if (hasLineBreak(op.name)) malformed(lineNo, "value name holds a line break");
+        if (op.name.size() > kMaxValueNameLength)
+            malformed(lineNo, "value name longer than " + std::to_string(kMaxValueNameLength) + " characters");
         text = trim(text);
         if (text.empty() || text[0] != '=') malformed(lineNo, "expected '=' after the value name");
         text = trim(text.substr(1));
@@ -183,11 +234,11 @@ std::vector<Operation> parseRegText(std::string_view regText, std::string_view r
             std::string s = parseQuoted(text, lineNo);
             if (!trim(text).empty()) malformed(lineNo, "text after the quoted value");
             op.value = regString(s);
-        } else if (startsWithNoCase(text, "dword:")) {
+        } else if (startsWithIgnoringCase(text, "dword:")) {
             auto v = parseHex32(trim(text.substr(6)));
             if (!v) malformed(lineNo, "bad dword value");
             op.value = regDword(*v);
-        } else if (startsWithNoCase(text, "hex")) {
+        } else if (startsWithIgnoringCase(text, "hex")) {
             text.remove_prefix(3);
             std::uint32_t type = 3;
             if (!text.empty() && text[0] == '(') {
@@ -207,6 +258,10 @@ std::vector<Operation> parseRegText(std::string_view regText, std::string_view r
             }
             op.value.type = type;
             op.value.data = parseHexList(list, lineNo);
+            if (wide && isTextType(type) && op.value.data.size() % 2 == 0) {
+                std::string narrow = utf16ToUtf8(op.value.data.data(), op.value.data.size());
+                op.value.data.assign(narrow.begin(), narrow.end());
+            }
         } else {
             malformed(lineNo, "unknown value data");
         }
@@ -259,17 +314,43 @@ std::string valueText(const RegistryValue& v) {
 
 }  // namespace
 
+RegTextError::RegTextError(std::size_t line, const std::string& reason)
+    : std::invalid_argument("line " + std::to_string(line) + ": " + reason), line_(line), reason_(reason) {}
+
+DecodedRegText decodeRegText(std::string_view bytes) {
+    if (bytes.size() >= 2 && std::uint8_t(bytes[0]) == 0xFF && std::uint8_t(bytes[1]) == 0xFE)
+        return {utf16ToUtf8(reinterpret_cast<const std::uint8_t*>(bytes.data()) + 2, bytes.size() - 2), true};
+    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+    return {std::string(bytes), false};
+}
+
+// Walks recurse at most kMaxKeyDepth deep: no path in ever makes a deeper tree.
 struct RegistryTree::Node {
+    struct Entry {
+        std::string name;  // as first spelled
+        RegistryValue value;
+        std::uint64_t order;  // when first set, so values keep their order
+    };
     std::string name;  // as first spelled
-    std::map<std::string, std::unique_ptr<Node>> children;               // by folded name
-    std::map<std::string, std::pair<std::string, RegistryValue>> values;  // folded name -> (name, value)
+    std::map<std::string, std::unique_ptr<Node>> children;  // by folded name
+    std::map<std::string, Entry> values;                     // by folded name
+    std::uint64_t nextOrder = 0;
 
     std::unique_ptr<Node> clone() const {
         auto copy = std::make_unique<Node>();
         copy->name = name;
         copy->values = values;
+        copy->nextOrder = nextOrder;
         for (const auto& [key, child] : children) copy->children.emplace(key, child->clone());
         return copy;
+    }
+
+    std::vector<const Entry*> orderedValues() const {
+        std::vector<const Entry*> entries;
+        entries.reserve(values.size());
+        for (const auto& [key, entry] : values) entries.push_back(&entry);
+        std::sort(entries.begin(), entries.end(), [](const Entry* a, const Entry* b) { return a->order < b->order; });
+        return entries;
     }
 };
 
@@ -288,7 +369,7 @@ RegistryTree::Node* RegistryTree::find(std::string_view path) const {
     if (!names) return nullptr;
     Node* node = root_.get();
     for (auto name : *names) {
-        auto found = node->children.find(fold(name));
+        auto found = node->children.find(lowerAscii(name));
         if (found == node->children.end()) return nullptr;
         node = found->second.get();
     }
@@ -302,7 +383,7 @@ bool RegistryTree::createKey(std::string_view path) {
     if (!names) return false;
     Node* node = root_.get();
     for (auto name : *names) {
-        auto& child = node->children[fold(name)];
+        auto& child = node->children[lowerAscii(name)];
         if (!child) {
             child = std::make_unique<Node>();
             child->name = std::string(name);
@@ -319,11 +400,28 @@ RegistryTree::DeleteResult RegistryTree::deleteKey(std::string_view path) {
     std::string_view last = names->back();
     Node* parent = find(path.substr(0, path.size() - last.size() - (names->size() > 1 ? 1 : 0)));
     if (!parent) return DeleteResult::NotFound;
-    auto found = parent->children.find(fold(last));
+    auto found = parent->children.find(lowerAscii(last));
     if (found == parent->children.end()) return DeleteResult::NotFound;
     if (!found->second->children.empty()) return DeleteResult::HasSubkeys;
     parent->children.erase(found);
     return DeleteResult::Deleted;
+}
+
+bool RegistryTree::deleteBranch(std::string_view path) {
+    auto names = splitPath(path);
+    if (!names || names->empty()) return false;
+    std::string_view last = names->back();
+    Node* parent = find(path.substr(0, path.size() - last.size() - (names->size() > 1 ? 1 : 0)));
+    return parent && parent->children.erase(lowerAscii(last)) > 0;
+}
+
+std::optional<RegistryTree> RegistryTree::branch(std::string_view path) const {
+    const Node* node = find(path);
+    if (!node) return std::nullopt;
+    RegistryTree copy;
+    copy.root_ = node->clone();
+    copy.root_->name.clear();
+    return copy;
 }
 
 std::size_t RegistryTree::subkeyCount(std::string_view path) const {
@@ -341,68 +439,60 @@ std::vector<std::string> RegistryTree::subkeyNames(std::string_view path) const 
 std::optional<RegistryValue> RegistryTree::value(std::string_view keyPath, std::string_view name) const {
     const Node* node = find(keyPath);
     if (!node) return std::nullopt;
-    auto found = node->values.find(fold(name));
+    auto found = node->values.find(lowerAscii(name));
     if (found == node->values.end()) return std::nullopt;
-    return found->second.second;
+    return found->second.value;
 }
 
 bool RegistryTree::setValue(std::string_view keyPath, std::string_view name, RegistryValue value) {
     Node* node = find(keyPath);
-    if (!node || hasLineBreak(name)) return false;
-    auto [slot, inserted] = node->values.try_emplace(fold(name), std::string(name), RegistryValue{});
-    slot->second.second = std::move(value);  // an existing value keeps its spelling
+    if (!node || !validValueName(name)) return false;
+    auto [slot, inserted] = node->values.try_emplace(lowerAscii(name), Node::Entry{std::string(name), {}, node->nextOrder});
+    if (inserted) ++node->nextOrder;
+    slot->second.value = std::move(value);  // an existing value keeps its spelling and place
     return true;
 }
 
 bool RegistryTree::deleteValue(std::string_view keyPath, std::string_view name) {
     Node* node = find(keyPath);
-    return node && node->values.erase(fold(name)) > 0;
+    return node && node->values.erase(lowerAscii(name)) > 0;
 }
 
 std::vector<std::string> RegistryTree::valueNames(std::string_view keyPath) const {
     std::vector<std::string> names;
     if (const Node* node = find(keyPath))
-        for (const auto& [key, entry] : node->values) names.push_back(entry.first);
+        for (const Node::Entry* entry : node->orderedValues()) names.push_back(entry->name);
     return names;
 }
 
 void RegistryTree::merge(std::string_view regText, std::string_view rootName) {
-    std::vector<Operation> ops = parseRegText(regText, rootName);
+    merge(decodeRegText(regText), rootName);
+}
+
+void RegistryTree::merge(const DecodedRegText& regText, std::string_view rootName) {
+    std::vector<Operation> ops = parseRegText(regText.text, regText.wide, rootName);
     RegistryTree result(*this);
     for (auto& op : ops) {
         switch (op.kind) {
             case Operation::Kind::CreateKey: result.createKey(op.path); break;
-            case Operation::Kind::DeleteKey: {
-                // "[-key]" removes the whole branch, as regedit does.
-                auto names = splitPath(op.path);
-                Node* parent = result.root_.get();
-                for (std::size_t i = 0; parent && i + 1 < names->size(); ++i) {
-                    auto found = parent->children.find(fold((*names)[i]));
-                    parent = found == parent->children.end() ? nullptr : found->second.get();
-                }
-                if (parent) parent->children.erase(fold(names->back()));
-                break;
-            }
-            case Operation::Kind::SetValue:
-                if (!result.setValue(op.path, op.name, std::move(op.value)))
-                    malformed(op.line, "value name holds a line break");
-                break;
+            case Operation::Kind::DeleteKey: result.deleteBranch(op.path); break;
+            case Operation::Kind::SetValue: result.setValue(op.path, op.name, std::move(op.value)); break;
             case Operation::Kind::DeleteValue: result.deleteValue(op.path, op.name); break;
         }
     }
     *this = std::move(result);
 }
 
-std::string RegistryTree::toRegText(std::string_view rootName) const {
+std::string RegistryTree::toRegText(std::string_view rootName, bool includeRoot) const {
     std::string out(kHeader);
     out += '\n';
     // Every key gets its line, empty ones too, so they survive; the root only when it has values.
     auto write = [&](auto& self, const Node& node, const std::string& path, bool isRoot) -> void {
-        if (!isRoot || !node.values.empty()) {
+        if (!isRoot || includeRoot || !node.values.empty()) {
             out += "\n[" + path + "]\n";
-            for (const auto& [key, entry] : node.values)
-                out += (entry.first.empty() ? std::string("@") : quote(entry.first)) + '=' +
-                       valueText(entry.second) + '\n';
+            for (const Node::Entry* entry : node.orderedValues())
+                out += (entry->name.empty() ? std::string("@") : quote(entry->name)) + '=' +
+                       valueText(entry->value) + '\n';
         }
         for (const auto& [key, child] : node.children) self(self, *child, path + '\\' + child->name, false);
     };
@@ -412,7 +502,12 @@ std::string RegistryTree::toRegText(std::string_view rootName) const {
 
 bool operator==(const RegistryTree& a, const RegistryTree& b) {
     auto same = [](auto& self, const RegistryTree::Node& x, const RegistryTree::Node& y) -> bool {
-        if (x.name != y.name || x.values != y.values || x.children.size() != y.children.size()) return false;
+        if (x.name != y.name || x.values.size() != y.values.size() || x.children.size() != y.children.size())
+            return false;
+        auto xs = x.orderedValues();
+        auto ys = y.orderedValues();
+        for (std::size_t i = 0; i < xs.size(); ++i)
+            if (xs[i]->name != ys[i]->name || xs[i]->value != ys[i]->value) return false;
         for (auto i = x.children.begin(), j = y.children.begin(); i != x.children.end(); ++i, ++j)
             if (i->first != j->first || !self(self, *i->second, *j->second)) return false;
         return true;

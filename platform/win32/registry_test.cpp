@@ -162,7 +162,8 @@ TEST_F(Registry, SetValueStoresTextWithItsNul) {
     EXPECT_EQ(hkcu.value("Software\\Harnolt", "Dir"), host::regString(withNul));
     EXPECT_EQ(hkcu.value("Software\\Harnolt", "NoNul"), host::regString("abc"));
     EXPECT_EQ(hkcu.value("Software\\Harnolt", "Hotkey"), host::regDword(7));
-    EXPECT_EQ(hkcu.valueNames("Software\\Harnolt"), std::vector<std::string>({"Dir", "Hotkey", "NoNul"}));
+    // Values keep the order they were first set in; the seeded one came first.
+    EXPECT_EQ(hkcu.valueNames("Software\\Harnolt"), std::vector<std::string>({"Hotkey", "Dir", "NoNul"}));
     EXPECT_EQ(machine.registryChangeCount(host::Hive::CurrentUser), 3);
 
     ASSERT_EQ(RegDeleteValueA(key, "DIR"), ERROR_SUCCESS);

@@ -1,0 +1,138 @@
+#include "host/posix/posix_machine.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "host/command_line.h"
+#include "host/posix/host_path.h"
+#include "host/posix/prefix.h"
+#include "host/posix/process_start.h"
+#include "host/windows_path.h"
+
+namespace host::posix {
+namespace {
+
+constexpr unsigned kErrorPathNotFound = 3;
+constexpr unsigned kErrorDirectory = 267;  // ERROR_DIRECTORY: the current directory is not one
+
+bool isDirectory(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool exists(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0;
+}
+
+std::string folderOf(const std::string& hostPath) {
+    std::size_t slash = hostPath.rfind('/');
+    return slash == 0 ? "/" : hostPath.substr(0, slash);
+}
+
+// The program a start names: the application name, else the command line's first word.
+std::string programOf(const ProcessRequest& request) {
+    if (request.applicationName && !request.applicationName->empty()) return *request.applicationName;
+    if (!request.commandLine) return {};
+    auto words = splitCommandLine(*request.commandLine);
+    return words.empty() ? std::string() : words.front();
+}
+
+ProcessStart failed(unsigned error) {
+    ProcessStart start;
+    start.error = error;
+    return start;
+}
+
+}  // namespace
+
+PosixMachine::PosixMachine(std::string prefix)
+    : prefix_(std::move(prefix)),
+      system_(systemHivePath(prefix_), "HKEY_LOCAL_MACHINE"),
+      user_(userHivePath(prefix_), "HKEY_CURRENT_USER") {
+    createPrefix(prefix_);
+}
+
+std::string PosixMachine::defaultPrefix() { return defaultPrefixDirectory(); }
+
+RegistryStatus PosixMachine::readRegistry(Hive h, const std::function<void(const RegistryTree&)>& read) {
+    return hive(h).read(read);
+}
+
+RegistryStatus PosixMachine::updateRegistry(Hive h, const std::function<bool(RegistryTree&)>& change) {
+    return hive(h).update(change);
+}
+
+bool PosixMachine::mayWriteRegistry(Hive h) { return hive(h).mayWrite(); }
+
+std::optional<std::string> PosixMachine::windowsDirectory() { return "C:\\Windows"; }
+
+FileResult PosixMachine::deleteFile(const std::string& windowsPath) {
+    auto path = hostPathOf(prefix_, windowsPath);
+    if (!path || parseWindowsPath(windowsPath)->isRoot()) return FileResult::PathNotFound;
+    struct stat st {};
+    if (lstat(path->c_str(), &st) != 0) {
+        if (errno == ENOENT) return isDirectory(folderOf(*path)) ? FileResult::NotFound : FileResult::PathNotFound;
+        return errno == ENOTDIR ? FileResult::PathNotFound
+             : errno == EACCES  ? FileResult::AccessDenied
+                                : FileResult::Failed;
+    }
+    // A folder, or a file without its owner's write bit: our form of the read-only attribute.
+    if (S_ISDIR(st.st_mode) || (!S_ISLNK(st.st_mode) && !(st.st_mode & S_IWUSR))) return FileResult::AccessDenied;
+    // A file a running process executes goes like any other: the process keeps its copy.
+    if (unlink(path->c_str()) == 0) return FileResult::Deleted;
+    switch (errno) {
+        case ENOENT: return FileResult::NotFound;
+        case ENOTDIR: return FileResult::PathNotFound;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+        case EISDIR: return FileResult::AccessDenied;
+        case EBUSY:
+        case ETXTBSY: return FileResult::InUse;
+        default: return FileResult::Failed;
+    }
+}
+
+ProcessStart PosixMachine::startProcess(const ProcessRequest& request) {
+    const std::string program = programOf(request);
+    auto path = hostPathOf(prefix_, program);
+    if (!path) return failed(kErrorPathNotFound);
+    // As Windows does, a name without an extension may name its .exe.
+    const std::vector<std::string> components = parseWindowsPath(program)->components;
+    if (!exists(*path) && !components.empty() && components.back().find('.') == std::string::npos) {
+        auto withExe = hostPathOf(prefix_, program + ".exe");
+        if (exists(*withExe)) path = withExe;
+    }
+    if (!exists(folderOf(*path))) return failed(kErrorPathNotFound);
+
+    std::optional<std::string> directory;
+    if (request.currentDirectory) {
+        directory = hostPathOf(prefix_, *request.currentDirectory);
+        if (!directory || !isDirectory(*directory)) return failed(kErrorDirectory);
+    }
+    std::vector<std::string> arguments;
+    if (request.commandLine) arguments = splitCommandLine(*request.commandLine);
+    if (arguments.empty()) arguments.push_back(program);
+
+    Spawned spawned = spawnDetached(*path, arguments, directory);
+    if (spawned.pid < 0) return failed(win32ErrorOf(spawned.error));
+    ProcessStart start;
+    start.started = true;
+    start.processId = unsigned(spawned.pid);
+    start.threadId = unsigned(spawned.pid);  // the main thread's id is the process id
+    return start;
+}
+
+bool PosixMachine::requestRestart(unsigned) {
+    auto command = readSetting(prefix_, "restart-command");
+    if (!command) return false;
+    auto arguments = splitCommandLine(*command);
+    if (arguments.empty()) return false;
+    // A host command: a bare name is looked up in PATH, as a shell would.
+    const bool searchPath = arguments.front().find('/') == std::string::npos;
+    return spawnDetached(arguments.front(), arguments, std::nullopt, searchPath).pid >= 0;
+}
+
+}  // namespace host::posix

@@ -1,0 +1,38 @@
+// The real machine on a Linux computer: a prefix on disk (see prefix.h) with its two hives,
+// its drive C: and the host's files on Z:, and real processes.
+#pragma once
+
+#include <string>
+
+#include "host/machine.h"
+#include "host/posix/hive_file.h"
+#include "host/posix/prefix.h"
+
+namespace host::posix {
+
+class PosixMachine : public Machine {
+public:
+    // Creates what is missing of the prefix; throws std::runtime_error when it cannot.
+    explicit PosixMachine(std::string prefix = defaultPrefix());
+    static std::string defaultPrefix();
+
+    const std::string& prefix() const { return prefix_; }
+
+    RegistryStatus readRegistry(Hive hive, const std::function<void(const RegistryTree&)>& read) override;
+    RegistryStatus updateRegistry(Hive hive, const std::function<bool(RegistryTree&)>& change) override;
+    bool mayWriteRegistry(Hive hive) override;
+    std::optional<std::string> windowsDirectory() override;
+    FileResult deleteFile(const std::string& windowsPath) override;
+    ProcessStart startProcess(const ProcessRequest& request) override;
+    // Runs the prefix's restart-command, not waiting for it; refused when none is set.
+    bool requestRestart(unsigned flags) override;
+
+private:
+    HiveFile& hive(Hive h) { return h == Hive::LocalMachine ? system_ : user_; }
+
+    std::string prefix_;
+    HiveFile system_;
+    HiveFile user_;
+};
+
+}  // namespace host::posix

@@ -1,0 +1,206 @@
+#include "host/posix/posix_machine.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "host/posix/test_prefix.h"
+
+namespace host::posix {
+namespace {
+
+using test::readFile;
+using test::waitFor;
+using test::writeFile;
+
+constexpr unsigned kFileNotFound = 2;
+constexpr unsigned kPathNotFound = 3;
+constexpr unsigned kAccessDenied = 5;
+constexpr unsigned kDirectory = 267;
+constexpr unsigned kBadExeFormat = 193;
+
+class PosixMachineTest : public ::testing::Test {
+protected:
+    test::TempFolder folder;
+    std::string prefix = folder.path() + "/prefix";
+    std::string record = folder.path() + "/record";
+    PosixMachine machine{prefix};
+
+    void SetUp() override {
+        test::copyExecutable(HARNOLT_STUB_PROGRAM, prefix + "/drive_c/windows/stub.exe");
+        setenv("HARNOLT_STUB_RECORD", record.c_str(), 1);
+    }
+    void TearDown() override {
+        unsetenv("HARNOLT_STUB_RECORD");
+        unsetenv("HARNOLT_STUB_VALUE");
+    }
+
+    ProcessStart start(std::optional<std::string> application, std::optional<std::string> commandLine = std::nullopt,
+                       std::optional<std::string> directory = std::nullopt) {
+        ProcessRequest request;
+        request.applicationName = std::move(application);
+        request.commandLine = std::move(commandLine);
+        request.currentDirectory = std::move(directory);
+        return machine.startProcess(request);
+    }
+
+    // The stub's record, once it has written it.
+    std::vector<std::string> recorded() {
+        EXPECT_TRUE(waitFor([&] { return access(record.c_str(), F_OK) == 0; })) << "the stub never wrote";
+        std::vector<std::string> lines;
+        std::string text = readFile(record);
+        for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+            lines.push_back(text.substr(start, end - start));
+        unlink(record.c_str());
+        return lines;
+    }
+};
+
+int openDescriptors() {
+    int count = 0;
+    DIR* dir = opendir("/proc/self/fd");
+    while (dirent* entry = readdir(dir)) count += entry->d_name[0] != '.';
+    closedir(dir);
+    return count - 1;  // the listing's own
+}
+
+bool gone(unsigned pid) { return kill(pid_t(pid), 0) != 0 && errno == ESRCH; }  // a zombie still answers
+
+TEST_F(PosixMachineTest, AStartedProgramGetsItsArgumentsEnvironmentFolderAndNothingElse) {
+    setenv("HARNOLT_STUB_VALUE", "inherited", 1);
+    int leaked = open("/dev/null", O_RDONLY);  // deliberately not close-on-exec
+    ProcessStart s = start("C:\\WINDOWS\\STUB.EXE", "\"C:\\Windows\\stub.exe\" one \"two words\" a\\\"b \"\"", "c:\\windows");
+    close(leaked);
+    ASSERT_TRUE(s.started) << s.error;
+    EXPECT_GT(s.processId, 0u);
+    const std::string windows = prefix + "/drive_c/windows";
+    EXPECT_EQ(recorded(), (std::vector<std::string>{"arg=C:\\Windows\\stub.exe", "arg=one", "arg=two words",
+                                                    "arg=a\"b", "arg=", "cwd=" + windows, "own-session=yes",
+                                                    "value=inherited", "fd=0", "fd=1", "fd=2"}));
+}
+
+TEST_F(PosixMachineTest, TheProgramComesFromTheCommandLineOrStandsAlone) {
+    // No command line: the path alone; no application name: the command line's first word, an
+    // .exe found for a name without one.
+    ASSERT_TRUE(start("C:\\Windows\\stub.exe").started);
+    EXPECT_EQ(recorded()[0], "arg=C:\\Windows\\stub.exe");
+    ASSERT_TRUE(start(std::nullopt, "C:\\Windows\\Stub x").started);
+    EXPECT_EQ(recorded()[1], "arg=x");
+    // The caller's folder when none is named.
+    ASSERT_TRUE(start(std::nullopt, "\"Z:" + std::string(prefix) + "/drive_c/windows/stub.exe\"").started);
+    char cwd[4096];
+    ASSERT_TRUE(getcwd(cwd, sizeof cwd));
+    EXPECT_EQ(recorded()[1], std::string("cwd=") + cwd);
+}
+
+TEST_F(PosixMachineTest, StartErrorsAreWin32Codes) {
+    writeFile(prefix + "/drive_c/windows/plain.txt", "not a program", 0644);
+    writeFile(prefix + "/drive_c/windows/garbage.exe", "\x01\x02garbage", 0755);
+    std::filesystem::create_directories(prefix + "/drive_c/windows/folder.exe");
+    const struct {
+        const char* application;
+        const char* directory;
+        unsigned error;
+    } cases[] = {
+        {"C:\\Windows\\missing.exe", nullptr, kFileNotFound},
+        {"C:\\Missing\\stub.exe", nullptr, kPathNotFound},
+        {"C:\\Windows\\plain.txt\\stub.exe", nullptr, kPathNotFound},
+        {"D:\\stub.exe", nullptr, kPathNotFound},
+        {"stub.exe", nullptr, kPathNotFound},
+        {"\\\\server\\share\\stub.exe", nullptr, kPathNotFound},
+        {"C:\\Windows\\plain.txt", nullptr, kAccessDenied},
+        {"C:\\Windows\\folder.exe", nullptr, kAccessDenied},
+        {"C:\\Windows\\garbage.exe", nullptr, kBadExeFormat},
+        {"C:\\Windows\\stub.exe", "C:\\Missing", kDirectory},
+        {"C:\\Windows\\stub.exe", "C:\\Windows\\stub.exe", kDirectory},
+    };
+    for (const auto& c : cases) {
+        ProcessStart s = start(c.application, std::nullopt,
+                               c.directory ? std::optional<std::string>(c.directory) : std::nullopt);
+        EXPECT_FALSE(s.started) << c.application;
+        EXPECT_EQ(s.error, c.error) << c.application;
+    }
+    EXPECT_FALSE(start(std::nullopt, "").started);
+}
+
+TEST_F(PosixMachineTest, ManyStartsLeaveNoZombieAndNoDescriptor) {
+    unsetenv("HARNOLT_STUB_RECORD");  // exits at once
+    ProcessStart first = start("C:\\Windows\\stub.exe");
+    ASSERT_TRUE(first.started);
+    ASSERT_TRUE(waitFor([&] { return gone(first.processId); }));
+    const int descriptors = openDescriptors();
+    std::vector<unsigned> pids;
+    for (int i = 0; i < 1000; ++i) {
+        ProcessStart s = start("C:\\Windows\\stub.exe");
+        ASSERT_TRUE(s.started) << i << ": " << s.error;
+        pids.push_back(s.processId);
+    }
+    // Reaped, not left as zombies: gone entirely.
+    EXPECT_TRUE(waitFor([&] {
+        for (unsigned pid : pids)
+            if (!gone(pid)) return false;
+        return true;
+    }));
+    EXPECT_TRUE(waitFor([&] { return openDescriptors() == descriptors; })) << openDescriptors() << " vs " << descriptors;
+}
+
+TEST_F(PosixMachineTest, DeleteFileAnswersEachCase) {
+    const std::string windows = prefix + "/drive_c/windows";
+    writeFile(windows + "/present.exe", "x");
+    writeFile(windows + "/readonly.exe", "x", 0444);
+    std::filesystem::create_directories(windows + "/folder");
+    writeFile(prefix + "/drive_c/file", "x");
+    const struct {
+        const char* path;
+        FileResult result;
+    } cases[] = {
+        {"C:\\WINDOWS\\PRESENT.EXE", FileResult::Deleted},
+        {"C:\\Windows\\present.exe", FileResult::NotFound},  // gone now
+        {"C:\\Windows\\missing.exe", FileResult::NotFound},
+        {"C:\\missing.exe", FileResult::NotFound},
+        {"C:\\Missing\\x.exe", FileResult::PathNotFound},
+        {"C:\\file\\x.exe", FileResult::PathNotFound},
+        {"D:\\x.exe", FileResult::PathNotFound},
+        {"x.exe", FileResult::PathNotFound},
+        {"C:\\", FileResult::PathNotFound},
+        {"C:\\Windows\\readonly.exe", FileResult::AccessDenied},
+        {"C:\\Windows\\folder", FileResult::AccessDenied},
+        {"C:\\Windows", FileResult::AccessDenied},
+    };
+    for (const auto& c : cases) EXPECT_EQ(machine.deleteFile(c.path), c.result) << c.path;
+    EXPECT_TRUE(std::filesystem::exists(windows + "/readonly.exe"));
+    EXPECT_TRUE(std::filesystem::is_directory(windows + "/folder"));
+}
+
+TEST_F(PosixMachineTest, ARunningProgramsFileMayGoAndTheProgramRunsOn) {
+    ProcessStart s = start("C:\\Windows\\stub.exe", "stub --pause");
+    ASSERT_TRUE(s.started);
+    recorded();  // it runs
+    EXPECT_EQ(machine.deleteFile("C:\\Windows\\stub.exe"), FileResult::Deleted);
+    EXPECT_FALSE(std::filesystem::exists(prefix + "/drive_c/windows/stub.exe"));
+    EXPECT_EQ(kill(pid_t(s.processId), 0), 0) << "still running";
+    kill(pid_t(s.processId), SIGKILL);
+    EXPECT_TRUE(waitFor([&] { return gone(s.processId); }));
+}
+
+TEST_F(PosixMachineTest, RestartRunsTheSettingOrIsRefused) {
+    EXPECT_FALSE(machine.requestRestart(0)) << "a new prefix has no restart command";
+    writeFile(prefix + "/settings", "# mine\nrestart-command = \"" + std::string(HARNOLT_STUB_PROGRAM) + "\" reboot \"now please\"\n");
+    EXPECT_TRUE(machine.requestRestart(2));
+    const auto lines = recorded();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[1], "arg=reboot");
+    EXPECT_EQ(lines[2], "arg=now please");
+
+    writeFile(prefix + "/settings", "restart-command = /nonexistent/reboot\n");
+    EXPECT_FALSE(machine.requestRestart(2));
+    writeFile(prefix + "/settings", "restart-command =\n");
+    EXPECT_FALSE(machine.requestRestart(2));
+}
+
+}  // namespace
+}  // namespace host::posix

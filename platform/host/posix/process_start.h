@@ -1,0 +1,26 @@
+// Starting host programs detached: posix_spawn, no shell, a session of their own, only standard
+// input, output and error handed on, and reaped the moment they end.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace host::posix {
+
+struct Spawned {
+    pid_t pid = -1;
+    int error = 0;  // errno when not started
+};
+
+// Starts `program` (a host path; searched in PATH only with searchPath) with the arguments,
+// the caller's environment and, when given, the directory as its working directory.
+Spawned spawnDetached(const std::string& program, const std::vector<std::string>& arguments,
+                      const std::optional<std::string>& directory, bool searchPath = false);
+
+// The Win32 error code that matches an errno from starting a program or removing a file.
+unsigned win32ErrorOf(int error);
+
+}  // namespace host::posix

@@ -1,0 +1,181 @@
+#include "browser_discovery.h"
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <poll.h>
+#include <spawn.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "host/text.h"
+
+extern char** environ;
+
+namespace prefix_tool {
+namespace {
+
+bool isExecutableFile(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+std::vector<std::string> splitList(const std::string& text) {
+    std::vector<std::string> parts;
+    std::stringstream in(text);
+    for (std::string part; std::getline(in, part, ':');)
+        if (!part.empty()) parts.push_back(part);
+    return parts;
+}
+
+std::string environment(const char* name, const std::string& fallback) {
+    const char* value = std::getenv(name);
+    return value && *value ? value : fallback;
+}
+
+// What a program prints on standard output, when it ends well within ten seconds.
+std::optional<std::string> outputOf(const std::vector<std::string>& arguments) {
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) return std::nullopt;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    std::vector<char*> argv;
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    if (error != 0) {
+        close(pipeFds[0]);
+        return std::nullopt;
+    }
+    std::string out;
+    bool timedOut = false;
+    while (true) {
+        pollfd p{pipeFds[0], POLLIN, 0};
+        int ready = poll(&p, 1, 10000);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) {
+            timedOut = true;
+            break;
+        }
+        char buffer[4096];
+        ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0 || out.size() > 65536) break;
+        out.append(buffer, std::size_t(n));
+    }
+    close(pipeFds[0]);
+    if (timedOut) kill(pid, SIGKILL);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (timedOut || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    return out;
+}
+
+std::optional<std::string> browserFromDesktopSetting() {
+    auto answer = outputOf({"xdg-settings", "get", "default-web-browser"});
+    if (!answer) return std::nullopt;
+    std::string id(host::trimmed(*answer));
+    if (id.empty() || id.find('/') != std::string::npos || !id.ends_with(".desktop")) return std::nullopt;
+    std::vector<std::string> folders{environment("XDG_DATA_HOME", environment("HOME", "") + "/.local/share")};
+    for (const std::string& folder : splitList(environment("XDG_DATA_DIRS", "/usr/local/share:/usr/share")))
+        folders.push_back(folder);
+    for (const std::string& folder : folders) {
+        std::ifstream in(folder + "/applications/" + id, std::ios::binary);
+        if (!in) continue;
+        std::ostringstream text;
+        text << in.rdbuf();
+        return desktopEntryProgram(text.str());  // the first file found is the entry, good or not
+    }
+    return std::nullopt;
+}
+
+// The program the x-www-browser alternative points at: the link through /etc/alternatives
+// followed to where it ends up.
+std::optional<std::string> browserAlternative() {
+    auto path = findInPath("x-www-browser");
+    if (!path) return std::nullopt;
+    for (int hops = 0; hops < 8; ++hops) {
+        char target[PATH_MAX];
+        ssize_t n = readlink(path->c_str(), target, sizeof target - 1);
+        if (n <= 0) break;
+        std::string next(target, std::size_t(n));
+        if (next[0] != '/') next = path->substr(0, path->rfind('/') + 1) + next;
+        *path = next;
+    }
+    return isExecutableFile(*path) ? path : std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> findInPath(const std::string& name) {
+    if (name.empty() || name.find('/') != std::string::npos) return std::nullopt;
+    for (const std::string& folder : splitList(environment("PATH", "/usr/local/bin:/usr/bin:/bin"))) {
+        std::string path = folder + "/" + name;
+        if (isExecutableFile(path)) return path;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> desktopEntryProgram(std::string_view desktopFile) {
+    std::stringstream in{std::string(desktopFile)};
+    bool inEntry = false;
+    for (std::string line; std::getline(in, line);) {
+        std::string_view text = host::trimmed(line);
+        if (text.starts_with("[")) {
+            inEntry = text == "[Desktop Entry]";
+            continue;
+        }
+        if (!inEntry || !text.starts_with("Exec")) continue;
+        text.remove_prefix(4);
+        text = host::trimmed(text);
+        if (!text.starts_with("=")) continue;  // Exec[...] or another key
+        text = host::trimmed(text.substr(1));
+        // The string escapes first (\s, \n, \t, \r, \\), then the quoting of arguments.
+        std::string value;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '\\' && i + 1 < text.size()) {
+                char c = text[++i];
+                value += c == 's' ? ' ' : c == 'n' ? '\n' : c == 't' ? '\t' : c == 'r' ? '\r' : c == '\\' ? '\\' : '\\';
+                if (c != 's' && c != 'n' && c != 't' && c != 'r' && c != '\\') value += c;
+                continue;
+            }
+            value += text[i];
+        }
+        std::string program;
+        std::size_t i = 0;
+        if (!value.empty() && value[0] == '"') {
+            for (i = 1; i < value.size() && value[i] != '"'; ++i) {
+                if (value[i] == '\\' && i + 1 < value.size()) ++i;
+                program += value[i];
+            }
+            if (i == value.size()) return std::nullopt;  // unterminated
+        } else {
+            program = value.substr(0, value.find_first_of(" \t"));
+        }
+        if (program.empty()) return std::nullopt;
+        if (program[0] == '/') return program;
+        return findInPath(program);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> findDefaultBrowser() {
+    if (auto browser = browserFromDesktopSetting()) return browser;
+    if (auto browser = browserAlternative()) return browser;
+    return findInPath("xdg-open");
+}
+
+}  // namespace prefix_tool

@@ -1,0 +1,232 @@
+// install and logon: what sets a prefix up and what starts its programs when the user logs on.
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "browser_discovery.h"
+#include "host/posix/host_path.h"
+#include "host/posix/posix_machine.h"
+#include "host/posix/prefix.h"
+#include "host/windows_path.h"
+#include "prefix_tool.h"
+
+namespace prefix_tool {
+namespace {
+
+using host::Hive;
+using host::RegistryStatus;
+using host::RegistryTree;
+
+constexpr const char* kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Harnolt";
+constexpr const char* kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+constexpr const char* kHttpCommandKey = "Software\\Classes\\http\\shell\\open\\command";
+
+std::string readAll(const std::string& path, bool& ok) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    ok = bool(in);
+    return text.str();
+}
+
+// Written to a temporary beside it and renamed into place, so a running program's file is
+// replaced, not overwritten; a file that is already the same is left alone.
+void placeFile(const std::string& path, const std::string& content, mode_t mode) {
+    bool existing = false;
+    if (readAll(path, existing) == content && existing) {
+        chmod(path.c_str(), mode);
+        return;
+    }
+    std::string temp = path + ".tmp-XXXXXX";
+    int fd = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
+    bool ok = fchmod(fd, mode) == 0 && write(fd, content.data(), content.size()) == ssize_t(content.size()) &&
+              fsync(fd) == 0;
+    int error = errno;
+    close(fd);
+    if (!ok || rename(temp.c_str(), path.c_str()) != 0) {
+        if (ok) error = errno;
+        unlink(temp.c_str());
+        throw std::runtime_error("cannot write " + path + ": " + std::strerror(error));
+    }
+}
+
+void copyProgram(const std::string& from, const std::string& to) {
+    bool ok = false;
+    std::string content = readAll(from, ok);
+    if (!ok) throw std::runtime_error("cannot read " + from + " (--from names the folder of the built programs)");
+    placeFile(to, content, 0755);
+}
+
+// An argument of a .desktop file's Exec line: quoted, with the escapes its rules ask for.
+std::string desktopQuoted(const std::string& argument) {
+    std::string out = "\"";
+    for (char c : argument) {
+        if (c == '"' || c == '`' || c == '$') out += "\\";
+        if (c == '\\') out += "\\\\\\";  // "\\\\": the string escape, then the quoting escape
+        if (c == '%') out += '%';
+        out += c;
+    }
+    return out + '"';
+}
+
+std::string autostartFolder() {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config && *config == '/') return std::string(config) + "/autostart";
+    const char* home = std::getenv("HOME");
+    if (!home || !*home) throw std::runtime_error("neither XDG_CONFIG_HOME nor HOME is set: no place for the log-on entry");
+    return std::string(home) + "/.config/autostart";
+}
+
+void makeFolders(const std::string& path) {
+    for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        std::string part = path.substr(0, slash);
+        if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST)
+            throw std::runtime_error("cannot create " + part + ": " + std::strerror(errno));
+        if (slash == std::string::npos) return;
+    }
+}
+
+std::string writeAutostartEntry(const std::string& prefix) {
+    const std::string folder = autostartFolder();
+    makeFolders(folder);
+    const std::string path = folder + "/harnolt.desktop";
+    placeFile(path,
+              "[Desktop Entry]\n"
+              "Type=Application\n"
+              "Name=Harnolt\n"
+              "Comment=Starts the programs of the Harnolt prefix's Run keys at log-on\n"
+              "Exec=" + desktopQuoted(executablePath()) + " --prefix " + desktopQuoted(prefix) + " logon\n"
+              "Terminal=false\n"
+              "NoDisplay=true\n",
+              0644);
+    return path;
+}
+
+std::string absolute(const std::string& path) {
+    if (path.empty() || path[0] == '/') return path;
+    char cwd[PATH_MAX];
+    return std::string(getcwd(cwd, sizeof cwd) ? cwd : ".") + "/" + path;
+}
+
+// The http open command for a browser: a Windows path as given, a host path on its drive.
+std::string browserCommand(const std::string& prefix, const std::string& browser) {
+    std::string windows = host::parseWindowsPath(browser) ? browser : host::posix::windowsPathOf(prefix, absolute(browser));
+    return "\"" + windows + "\" \"%1\"";
+}
+
+std::string registryError(RegistryStatus status) {
+    switch (status) {
+        case RegistryStatus::Ok: return "";
+        case RegistryStatus::AccessDenied: return "access is denied";
+        case RegistryStatus::Damaged: return "the hive is damaged";
+        case RegistryStatus::StorageFailed: return "the change could not be stored";
+    }
+    return "";
+}
+
+std::string win32Text(unsigned error) {
+    switch (error) {
+        case 2: return "the file was not found";
+        case 3: return "the path was not found";
+        case 5: return "access is denied";
+        case 193: return "it is not a program this computer runs";
+        default: return "Win32 error " + std::to_string(error);
+    }
+}
+
+}  // namespace
+
+int runInstall(host::posix::PosixMachine& machine, const std::vector<std::string>& args, std::ostream& out,
+               std::ostream& err) {
+    std::string from = executableFolder();
+    std::optional<std::string> browser;
+    bool autostart = true;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if ((args[i] == "--from" || args[i] == "--browser") && i + 1 < args.size()) {
+            (args[i] == "--from" ? from : browser.emplace()) = args[i + 1];
+            ++i;
+        } else if (args[i] == "--no-autostart") {
+            autostart = false;
+        } else {
+            throw UsageError("install: unknown argument " + args[i]);
+        }
+    }
+    const std::string& prefix = machine.prefix();
+    const std::string windows = host::posix::windowsDirectoryPath(prefix);
+    copyProgram(from + "/harnolt", windows + "/harnolt.exe");
+    copyProgram(from + "/harnuninst", windows + "/harnuninst.exe");
+
+    // The browser is looked for only when it is needed, and outside the hive's lock.
+    bool browserSet = false;
+    RegistryStatus status = machine.readRegistry(Hive::LocalMachine, [&](const RegistryTree& tree) {
+        browserSet = tree.value(kHttpCommandKey, "").has_value();
+    });
+    std::optional<std::string> command;
+    if (browser) {
+        command = browserCommand(prefix, *browser);
+    } else if (status == RegistryStatus::Ok && !browserSet) {
+        if (auto found = findDefaultBrowser()) command = browserCommand(prefix, *found);
+        else err << "harnolt-prefix: no web browser found; install --browser PATH sets one\n";
+    }
+    status = machine.updateRegistry(Hive::LocalMachine, [&](RegistryTree& tree) {
+        tree.createKey(kUninstallKey);
+        tree.setValue(kUninstallKey, "DisplayName", host::regString("Harnolt"));
+        tree.setValue(kUninstallKey, "UninstallString", host::regString("C:\\Windows\\harnuninst.exe"));
+        tree.createKey(kRunKey);
+        tree.setValue(kRunKey, "Harnolt", host::regString("C:\\Windows\\harnolt.exe"));
+        if (command && (browser || !tree.value(kHttpCommandKey, ""))) {
+            tree.createKey(kHttpCommandKey);
+            tree.setValue(kHttpCommandKey, "", host::regString(*command));
+        }
+        return true;
+    });
+    if (status != RegistryStatus::Ok) {
+        err << "harnolt-prefix: cannot register Harnolt in " << host::posix::systemHivePath(prefix) << ": "
+            << registryError(status) << '\n';
+        return kFailure;
+    }
+    out << "Installed Harnolt in " << prefix << '\n';
+    if (command) out << "Browser: " << *command << '\n';
+    if (autostart) out << "Log-on entry: " << writeAutostartEntry(prefix) << '\n';
+    return kSuccess;
+}
+
+int runLogon(host::posix::PosixMachine& machine, std::ostream& err) {
+    int result = kSuccess;
+    const std::pair<Hive, const char*> hives[] = {{Hive::LocalMachine, "HKEY_LOCAL_MACHINE"},
+                                                  {Hive::CurrentUser, "HKEY_CURRENT_USER"}};
+    for (auto [hive, rootName] : hives) {
+        std::vector<std::pair<std::string, std::string>> commands;  // value name, command line
+        RegistryStatus status = machine.readRegistry(hive, [&](const RegistryTree& tree) {
+            for (const std::string& name : tree.valueNames(kRunKey)) {
+                auto v = tree.value(kRunKey, name);
+                if (v->type != 1 && v->type != 2) continue;
+                commands.emplace_back(name, std::string(v->data.begin(), std::find(v->data.begin(), v->data.end(), 0)));
+            }
+        });
+        if (status != RegistryStatus::Ok) {
+            err << "harnolt-prefix: cannot read " << rootName << "\\" << kRunKey << ": " << registryError(status) << '\n';
+            result = kFailure;
+            continue;
+        }
+        for (const auto& [name, commandLine] : commands) {
+            host::ProcessRequest request;
+            request.commandLine = commandLine;
+            host::ProcessStart start = machine.startProcess(request);
+            if (start.started) continue;
+            err << "harnolt-prefix: " << rootName << "\\" << kRunKey << "\\" << name << ": cannot start " << commandLine
+                << ": " << win32Text(start.error) << '\n';
+            result = kFailure;
+        }
+    }
+    return result;
+}
+
+}  // namespace prefix_tool

@@ -1,0 +1,111 @@
+#include "prefix_tool.h"
+
+#include <climits>
+#include <cstdlib>
+#include <unistd.h>
+
+#include "host/posix/host_path.h"
+#include "host/posix/posix_machine.h"
+
+namespace prefix_tool {
+namespace {
+
+constexpr const char* kHelp =
+    "Usage: harnolt-prefix [--prefix DIR] COMMAND [ARGUMENTS]\n"
+    "Sets up and edits a Harnolt prefix: the folder that holds a Windows-like computer\n"
+    "(drive_c/ as C:, the registry hives system.reg and user.reg, and its settings).\n"
+    "The prefix is DIR, else $HARNOLT_PREFIX, else ${XDG_DATA_HOME:-~/.local/share}/harnolt;\n"
+    "it is created when missing.\n"
+    "\n"
+    "Commands:\n"
+    "  install [--from DIR] [--browser PATH] [--no-autostart]\n"
+    "      Copies harnolt and harnuninst from DIR (default: this program's folder) to\n"
+    "      C:\\Windows, registers them, sets the browser the launcher starts when none is\n"
+    "      set (PATH sets it always; default: the desktop's web browser) and adds the\n"
+    "      log-on entry to ${XDG_CONFIG_HOME:-~/.config}/autostart.\n"
+    "  logon\n"
+    "      Starts the programs of the Run keys of HKLM and HKCU, as at log-on.\n"
+    "  reg query KEY [/v NAME | /ve] [/s]\n"
+    "  reg add KEY [/v NAME | /ve] [/t TYPE] [/s SEPARATOR] [/d DATA] [/f]\n"
+    "  reg delete KEY [/v NAME | /ve | /va] /f\n"
+    "  reg import FILE\n"
+    "  reg export KEY FILE [/y]\n"
+    "      Reads and changes the registry as Windows' reg does. KEY starts with HKLM,\n"
+    "      HKCU or HKCR (or their long names); TYPE is REG_SZ (default), REG_EXPAND_SZ,\n"
+    "      REG_MULTI_SZ, REG_DWORD, REG_QWORD, REG_BINARY or REG_NONE.\n"
+    "  path WINDOWS-PATH\n"
+    "      Prints the host path a Windows path maps to, whether or not it exists.\n"
+    "\n"
+    "Exit status: 0 on success, 1 on failure, 2 on a usage error.\n";
+
+int runPath(const std::string& prefix, const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (args.size() != 1) throw UsageError("path takes one Windows path");
+    auto host = host::posix::hostPathOf(prefix, args[0]);
+    if (!host) {
+        err << "harnolt-prefix: not an absolute path on drive C: or Z:: " << args[0] << '\n';
+        return kFailure;
+    }
+    out << *host << '\n';
+    return kSuccess;
+}
+
+std::string absolute(const std::string& path) {
+    if (path.empty() || path[0] == '/') return path;
+    char cwd[PATH_MAX];
+    return std::string(getcwd(cwd, sizeof cwd) ? cwd : ".") + "/" + path;
+}
+
+}  // namespace
+
+std::string executablePath() {
+    char buffer[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    return n > 0 ? std::string(buffer, std::size_t(n)) : std::string();
+}
+
+std::string executableFolder() {
+    std::string path = executablePath();
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    try {
+        std::string prefix;
+        std::size_t i = 0;
+        for (; i < args.size() && args[i].starts_with("-"); ++i) {
+            if (args[i] == "--help" || args[i] == "-h") {
+                out << kHelp;
+                return kSuccess;
+            }
+            if (args[i] == "--prefix" && i + 1 < args.size()) {
+                prefix = args[++i];
+            } else if (args[i].starts_with("--prefix=")) {
+                prefix = args[i].substr(9);
+            } else {
+                throw UsageError("unknown option " + args[i]);
+            }
+            if (prefix.empty()) throw UsageError("--prefix needs a folder");
+        }
+        if (i == args.size()) throw UsageError("no command given");
+        const std::string verb = args[i];
+        const std::vector<std::string> rest(args.begin() + long(i) + 1, args.end());
+        if (verb != "install" && verb != "logon" && verb != "reg" && verb != "path")
+            throw UsageError("unknown command " + verb);
+        if (verb == "logon" && !rest.empty()) throw UsageError("logon takes no arguments");
+
+        host::posix::PosixMachine machine(absolute(prefix.empty() ? host::posix::PosixMachine::defaultPrefix() : prefix));
+        if (verb == "install") return runInstall(machine, rest, out, err);
+        if (verb == "logon") return runLogon(machine, err);
+        if (verb == "reg") return runReg(machine, rest, out, err);
+        return runPath(machine.prefix(), rest, out, err);
+    } catch (const UsageError& e) {
+        err << "harnolt-prefix: " << e.what() << "\nTry 'harnolt-prefix --help' for more information.\n";
+        return kUsage;
+    } catch (const std::exception& e) {
+        err << "harnolt-prefix: " << e.what() << '\n';
+        return kFailure;
+    }
+}
+
+}  // namespace prefix_tool

@@ -1,0 +1,39 @@
+// harnolt-prefix: sets up a prefix (install), starts its log-on programs (logon), edits its
+// registry with the syntax of Windows' reg (reg query|add|delete|import|export) and maps paths
+// (path). Exit status 0 for success, 1 for a failure, 2 for a usage error.
+#pragma once
+
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace host::posix {
+class PosixMachine;
+}
+
+namespace prefix_tool {
+
+constexpr int kSuccess = 0;
+constexpr int kFailure = 1;
+constexpr int kUsage = 2;
+
+// A command line the tool cannot make sense of: exit status 2.
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// args: what follows the program's name.
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+int runReg(host::posix::PosixMachine& machine, const std::vector<std::string>& args, std::ostream& out,
+           std::ostream& err);
+int runInstall(host::posix::PosixMachine& machine, const std::vector<std::string>& args, std::ostream& out,
+               std::ostream& err);
+int runLogon(host::posix::PosixMachine& machine, std::ostream& err);
+
+// The folder this program's executable is in.
+std::string executableFolder();
+std::string executablePath();
+
+}  // namespace prefix_tool

@@ -1,0 +1,441 @@
+#include "prefix_tool.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <map>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+
+#include "browser_discovery.h"
+#include "host/posix/posix_machine.h"
+#include "host/posix/prefix.h"
+#include "host/posix/test_prefix.h"
+
+extern char** environ;
+
+namespace prefix_tool {
+namespace {
+
+using host::posix::test::copyExecutable;
+using host::posix::test::readFile;
+using host::posix::test::waitFor;
+using host::posix::test::writeFile;
+
+struct Ran {
+    int status = -1;
+    std::string out, err;
+};
+
+// The real executable, with the environment changed as given ("" removes a variable).
+Ran runTool(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
+            const std::string& scratch) {
+    std::vector<std::string> environment;
+    for (char** e = environ; *e; ++e) {
+        std::string entry = *e;
+        if (!env.count(entry.substr(0, entry.find('=')))) environment.push_back(entry);
+    }
+    for (const auto& [name, value] : env)
+        if (!value.empty()) environment.push_back(name + "=" + value);
+    std::vector<std::string> argv{HARNOLT_PREFIX_TOOL};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> argp, envp;
+    for (auto& a : argv) argp.push_back(a.data());
+    for (auto& e : environment) envp.push_back(e.data());
+    argp.push_back(nullptr);
+    envp.push_back(nullptr);
+    const std::string outPath = scratch + "/out", errPath = scratch + "/err";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    Ran ran;
+    if (posix_spawn(&pid, argp[0], &actions, nullptr, argp.data(), envp.data()) == 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    ran.out = readFile(outPath);
+    ran.err = readFile(errPath);
+    return ran;
+}
+
+// Every file below a folder with its mode and content, to compare two states of a prefix.
+std::map<std::string, std::string> snapshot(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        struct stat st {};
+        lstat(entry.path().c_str(), &st);
+        files[entry.path().string()] = std::to_string(st.st_mode) + ":" +
+                                       (entry.is_regular_file() ? readFile(entry.path().string()) : std::string());
+    }
+    return files;
+}
+
+class PrefixTool : public ::testing::Test {
+protected:
+    host::posix::test::TempFolder folder;
+    std::string prefix = folder.path() + "/prefix";
+    std::string built = folder.path() + "/built";     // stand-ins for the built programs
+    std::string bin = folder.path() + "/bin";         // the only PATH
+    std::string config = folder.path() + "/config";
+    std::string data = folder.path() + "/share";
+    std::string records = folder.path() + "/records";
+
+    void SetUp() override {
+        copyExecutable(HARNOLT_STUB_PROGRAM, built + "/harnolt");
+        copyExecutable(HARNOLT_STUB_PROGRAM, built + "/harnuninst");
+        std::filesystem::create_directories(bin);
+        std::filesystem::create_directories(records);
+    }
+
+    std::map<std::string, std::string> environment() const {
+        return {{"PATH", bin},  {"XDG_CONFIG_HOME", config}, {"XDG_DATA_HOME", data + "/home"},
+                {"XDG_DATA_DIRS", data}, {"HARNOLT_PREFIX", ""}, {"HARNOLT_STUB_RECORD_DIR", records}};
+    }
+    Ran tool(std::vector<std::string> args) {
+        args.insert(args.begin(), {"--prefix", prefix});
+        return runTool(args, environment(), folder.path());
+    }
+
+    // reg in this process, on the same prefix.
+    Ran reg(std::vector<std::string> args) {
+        args.insert(args.begin(), {"--prefix", prefix, "reg"});
+        std::ostringstream out, err;
+        Ran ran;
+        ran.status = run(args, out, err);
+        ran.out = out.str();
+        ran.err = err.str();
+        return ran;
+    }
+
+    host::RegistryTree hive(host::Hive which) {
+        host::posix::PosixMachine machine(prefix);
+        host::RegistryTree copy;
+        machine.readRegistry(which, [&](const host::RegistryTree& t) { copy = t; });
+        return copy;
+    }
+
+    // A desktop whose default browser setting names a .desktop file with this Exec line.
+    void desktopBrowser(const std::string& execLine) {
+        writeFile(bin + "/xdg-settings", "#!/bin/sh\n[ \"$1 $2\" = \"get default-web-browser\" ] && echo my-browser.desktop\n", 0755);
+        writeFile(data + "/applications/my-browser.desktop",
+                  "[Desktop Action New]\nExec=/wrong\n[Desktop Entry]\nName=Mine\nExec[de]=/wrong\nExec=" + execLine + "\n");
+    }
+
+    // The stub's records: one line of arguments a start.
+    std::vector<std::string> startsRecorded(std::size_t expected) {
+        std::vector<std::string> starts;
+        EXPECT_TRUE(waitFor([&] {
+            std::size_t n = 0;
+            for (const auto& e : std::filesystem::directory_iterator(records))
+                n += e.path().string().find(".part") == std::string::npos;
+            return n >= expected;
+        }));
+        for (const auto& e : std::filesystem::directory_iterator(records)) {
+            if (e.path().string().find(".part") != std::string::npos) continue;
+            std::string args, text = readFile(e.path().string());
+            for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+                if (text.compare(start, 4, "arg=") == 0) args += (args.empty() ? "" : " ") + text.substr(start + 4, end - start - 4);
+            starts.push_back(args);
+        }
+        std::sort(starts.begin(), starts.end());
+        return starts;
+    }
+};
+
+constexpr const char* kHttpCommand = "Software\\Classes\\http\\shell\\open\\command";
+constexpr const char* kRun = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+constexpr const char* kUninstall = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Harnolt";
+
+TEST_F(PrefixTool, InstallSetsUpAPrefixAndTwiceGivesTheSamePrefix) {
+    desktopBrowser("\"/opt/My Browser/browser\" --new-window %u");
+    Ran first = tool({"install", "--from", built});
+    ASSERT_EQ(first.status, 0) << first.err;
+    const std::string windows = prefix + "/drive_c/windows";
+    EXPECT_EQ(readFile(windows + "/harnolt.exe"), readFile(HARNOLT_STUB_PROGRAM));
+    EXPECT_EQ(readFile(windows + "/harnuninst.exe"), readFile(HARNOLT_STUB_PROGRAM));
+    EXPECT_EQ(access((windows + "/harnolt.exe").c_str(), X_OK), 0);
+
+    host::RegistryTree lm = hive(host::Hive::LocalMachine);
+    EXPECT_EQ(lm.value(kUninstall, "DisplayName"), host::regString("Harnolt"));
+    EXPECT_EQ(lm.value(kUninstall, "UninstallString"), host::regString("C:\\Windows\\harnuninst.exe"));
+    EXPECT_EQ(lm.value(kRun, "Harnolt"), host::regString("C:\\Windows\\harnolt.exe"));
+    EXPECT_EQ(lm.value(kHttpCommand, ""), host::regString("\"Z:\\opt\\My Browser\\browser\" \"%1\""));
+    EXPECT_EQ(readFile(config + "/autostart/harnolt.desktop"),
+              "[Desktop Entry]\nType=Application\nName=Harnolt\n"
+              "Comment=Starts the programs of the Harnolt prefix's Run keys at log-on\n"
+              "Exec=\"" HARNOLT_PREFIX_TOOL "\" --prefix \"" + prefix + "\" logon\n"
+              "Terminal=false\nNoDisplay=true\n");
+
+    const auto before = snapshot(folder.path() + "/prefix");
+    Ran second = tool({"install", "--from", built});
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(snapshot(folder.path() + "/prefix"), before);
+}
+
+TEST_F(PrefixTool, InstallKeepsABrowserThatIsSetUnlessToldOne) {
+    desktopBrowser("/usr/bin/other-browser");
+    ASSERT_EQ(reg({"add", "HKCR\\http\\shell\\open\\command", "/ve", "/d", "\"C:\\b.exe\" \"%1\""}).status, 0);
+    ASSERT_EQ(tool({"install", "--from", built, "--no-autostart"}).status, 0);
+    EXPECT_EQ(hive(host::Hive::LocalMachine).value(kHttpCommand, ""), host::regString("\"C:\\b.exe\" \"%1\""));
+    EXPECT_FALSE(std::filesystem::exists(config + "/autostart/harnolt.desktop"));
+
+    ASSERT_EQ(tool({"install", "--from", built, "--no-autostart", "--browser", prefix + "/drive_c/b/browser"}).status, 0);
+    EXPECT_EQ(hive(host::Hive::LocalMachine).value(kHttpCommand, ""), host::regString("\"C:\\b\\browser\" \"%1\""));
+}
+
+TEST_F(PrefixTool, InstallFindsTheDesktopsBrowserInItsOrder) {
+    writeFile(folder.path() + "/alternatives/x-www-browser", "", 0755);  // replaced by a link below
+    std::filesystem::remove(folder.path() + "/alternatives/x-www-browser");
+    writeFile(folder.path() + "/real/firefox", "#!/bin/sh\n", 0755);
+    writeFile(bin + "/bare-browser", "#!/bin/sh\n", 0755);
+    struct Case {
+        std::function<void()> arrange;
+        std::string command;  // "" for none found
+    };
+    const Case cases[] = {
+        {[&] { desktopBrowser("bare-browser %U"); }, "\"Z:" + bin + "/bare-browser\" \"%1\""},
+        {[&] {
+             std::filesystem::remove(bin + "/xdg-settings");
+             std::filesystem::create_symlink(folder.path() + "/alternatives/x-www-browser", bin + "/x-www-browser");
+             std::filesystem::create_symlink(folder.path() + "/real/firefox", folder.path() + "/alternatives/x-www-browser");
+             writeFile(bin + "/xdg-open", "#!/bin/sh\n", 0755);
+         },
+         "\"Z:" + folder.path() + "/real/firefox\" \"%1\""},
+        {[&] { std::filesystem::remove(bin + "/x-www-browser"); }, "\"Z:" + bin + "/xdg-open\" \"%1\""},
+        {[&] { std::filesystem::remove(bin + "/xdg-open"); }, ""},
+    };
+    for (const Case& c : cases) {
+        c.arrange();
+        std::filesystem::remove_all(prefix);
+        Ran ran = tool({"install", "--from", built, "--no-autostart"});
+        EXPECT_EQ(ran.status, 0) << ran.err;
+        std::string expected = c.command;
+        for (char& ch : expected)
+            if (ch == '/') ch = '\\';
+        auto value = hive(host::Hive::LocalMachine).value(kHttpCommand, "");
+        if (c.command.empty()) {
+            EXPECT_FALSE(value);
+            EXPECT_NE(ran.err.find("no web browser found"), std::string::npos) << ran.err;
+        } else {
+            EXPECT_EQ(value, host::regString(expected));
+        }
+    }
+}
+
+TEST_F(PrefixTool, InstallWithoutTheBuiltProgramsFails) {
+    Ran ran = tool({"install", "--from", folder.path() + "/nowhere"});
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_NE(ran.err.find(folder.path() + "/nowhere/harnolt"), std::string::npos) << ran.err;
+}
+
+TEST_F(PrefixTool, LogonStartsEveryRunValueAndNamesTheOnesThatFail) {
+    ASSERT_EQ(tool({"install", "--from", built, "--no-autostart", "--browser", "/x"}).status, 0);
+    ASSERT_EQ(reg({"add", std::string("HKCU\\") + kRun, "/v", "Broken", "/d", "C:\\Missing\\x.exe"}).status, 0);
+    ASSERT_EQ(reg({"add", std::string("HKCU\\") + kRun, "/v", "Second", "/d", "\"C:\\Windows\\HARNUNINST.EXE\" two words"}).status, 0);
+    Ran ran = tool({"logon"});
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_NE(ran.err.find("Run\\Broken: cannot start C:\\Missing\\x.exe: the path was not found"), std::string::npos)
+        << ran.err;
+    EXPECT_EQ(startsRecorded(2), (std::vector<std::string>{"C:\\Windows\\HARNUNINST.EXE two words", "C:\\Windows\\harnolt.exe"}));
+}
+
+TEST_F(PrefixTool, LogonWithNothingToStartStartsNothing) {
+    Ran ran = tool({"logon"});
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_TRUE(std::filesystem::is_empty(records));
+}
+
+TEST_F(PrefixTool, RegQueryPrintsAsWindowsRegDoes) {
+    writeFile(host::posix::userHivePath(prefix),
+              "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\T]\n@=\"default\"\n\"Sz\"=\"a b\"\n\"Dw\"=dword:0000001f\n"
+              "\"Bin\"=hex:0a,ff\n\"Ex\"=hex(2):25,41,25,00\n\"Multi\"=hex(7):61,00,62,00,00\n"
+              "\"Q\"=hex(b):01,00,00,00,00,00,00,01\n\"None\"=hex(0):\n"
+              "[HKEY_CURRENT_USER\\Software\\T\\Sub]\n");
+    Ran all = reg({"query", "hkcu\\software\\t"});
+    EXPECT_EQ(all.status, 0);
+    EXPECT_EQ(all.out,
+              "\nHKEY_CURRENT_USER\\software\\t\n"
+              "    (Default)    REG_SZ    default\n"
+              "    Sz    REG_SZ    a b\n"
+              "    Dw    REG_DWORD    0x1f\n"
+              "    Bin    REG_BINARY    0AFF\n"
+              "    Ex    REG_EXPAND_SZ    %A%\n"
+              "    Multi    REG_MULTI_SZ    a\\0b\n"
+              "    Q    REG_QWORD    0x100000000000001\n"
+              "    None    REG_NONE    \n"
+              "\nHKEY_CURRENT_USER\\software\\t\\Sub\n\n");
+    Ran one = reg({"query", "HKCU\\Software\\T", "/v", "dw"});
+    EXPECT_EQ(one.out, "\nHKEY_CURRENT_USER\\Software\\T\n    dw    REG_DWORD    0x1f\n\n");
+    EXPECT_EQ(reg({"query", "HKCU\\Software\\T", "/ve"}).out, "\nHKEY_CURRENT_USER\\Software\\T\n    (Default)    REG_SZ    default\n\n");
+
+    for (const std::vector<std::string>& missing : std::vector<std::vector<std::string>>{
+             {"query", "HKCU\\Software\\Nope"}, {"query", "HKCU\\Software\\T", "/v", "nope"}, {"query", "HKCU\\Software\\T\\Sub", "/ve"}}) {
+        Ran ran = reg(missing);
+        EXPECT_EQ(ran.status, 1) << missing[1];
+        EXPECT_EQ(ran.out, "");
+        EXPECT_NE(ran.err.find("not found"), std::string::npos);
+    }
+}
+
+TEST_F(PrefixTool, RegAddStoresEachType) {
+    const struct {
+        std::vector<std::string> args;
+        host::RegistryValue value;
+    } cases[] = {
+        {{"/d", "text"}, host::regString("text")},
+        {{"/t", "REG_EXPAND_SZ", "/d", "%PATH%"}, host::regString("%PATH%", 2)},
+        {{"/t", "reg_dword", "/d", "0x10"}, host::regDword(16)},
+        {{"/t", "REG_DWORD", "/d", "4294967295"}, host::regDword(0xFFFFFFFF)},
+        {{"/t", "REG_QWORD", "/d", "258"}, host::RegistryValue{11, {2, 1, 0, 0, 0, 0, 0, 0}}},
+        {{"/t", "REG_BINARY", "/d", "00fF10"}, host::regBinary({0, 0xff, 0x10})},
+        {{"/t", "REG_MULTI_SZ", "/d", "a\\0bc"}, host::RegistryValue{7, {'a', 0, 'b', 'c', 0, 0}}},
+        {{"/t", "REG_MULTI_SZ", "/s", "#", "/d", "a#b"}, host::RegistryValue{7, {'a', 0, 'b', 0, 0}}},
+        {{"/t", "REG_NONE"}, host::RegistryValue{0, {}}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"add", "HKLM\\Software\\Added", "/v", "V", "/f"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Ran ran = reg(args);
+        EXPECT_EQ(ran.status, 0) << c.args[0] << ran.err;
+        EXPECT_EQ(hive(host::Hive::LocalMachine).value("Software\\Added", "V"), c.value) << c.args.back();
+    }
+    // Without /f an existing value stays; bad data is a usage error.
+    Ran again = reg({"add", "HKLM\\Software\\Added", "/v", "V", "/d", "other"});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_NE(again.err.find("/f"), std::string::npos);
+    for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
+             {"/t", "REG_DWORD", "/d", "4294967296"}, {"/t", "REG_DWORD", "/d", "x"}, {"/t", "REG_BINARY", "/d", "abc"},
+             {"/t", "REG_WHAT", "/d", "1"}, {"/q"}}) {
+        std::vector<std::string> args{"add", "HKLM\\Software\\Added", "/v", "W", "/f"};
+        args.insert(args.end(), bad.begin(), bad.end());
+        EXPECT_EQ(reg(args).status, 2) << bad.back();
+    }
+    EXPECT_FALSE(hive(host::Hive::LocalMachine).value("Software\\Added", "W"));
+    EXPECT_EQ(reg({"add", "HKXX\\Software"}).status, 2);
+    EXPECT_EQ(reg({"add", "HKLM\\" + std::string(256, 'k')}).status, 1);
+}
+
+TEST_F(PrefixTool, RegDeleteTakesValuesAndWholeKeys) {
+    ASSERT_EQ(reg({"add", "HKCU\\A\\B\\C", "/v", "x", "/d", "1"}).status, 0);
+    ASSERT_EQ(reg({"add", "HKCU\\A", "/v", "y", "/d", "2"}).status, 0);
+    EXPECT_EQ(reg({"delete", "HKCU\\A", "/v", "y"}).status, 2) << "asks first without /f";
+    EXPECT_EQ(reg({"delete", "HKCU\\A", "/v", "y", "/f"}).status, 0);
+    EXPECT_EQ(reg({"delete", "HKCU\\A", "/v", "y", "/f"}).status, 1);
+    EXPECT_EQ(reg({"delete", "HKCU\\A\\B", "/f"}).status, 0);
+    EXPECT_FALSE(hive(host::Hive::CurrentUser).keyExists("A\\B"));
+    EXPECT_TRUE(hive(host::Hive::CurrentUser).keyExists("A"));
+    EXPECT_EQ(reg({"delete", "HKCU\\A\\B", "/f"}).status, 1);
+    EXPECT_EQ(reg({"delete", "HKCU", "/f"}).status, 1);
+}
+
+TEST_F(PrefixTool, ExportThenImportGivesTheSameTree) {
+    ASSERT_EQ(reg({"add", "HKCR\\http\\shell\\open\\command", "/ve", "/d", "\"C:\\b.exe\" \"%1\""}).status, 0);
+    ASSERT_EQ(reg({"add", "HKCR\\http\\Empty"}).status, 0);
+    ASSERT_EQ(reg({"add", "HKCR\\http", "/v", "Bin", "/t", "REG_BINARY", "/d", "0102"}).status, 0);
+    const host::RegistryTree before = hive(host::Hive::LocalMachine);
+    const std::string file = folder.path() + "/http.reg";
+    ASSERT_EQ(reg({"export", "HKCR\\http", file}).status, 0);
+    EXPECT_EQ(readFile(file).rfind("Windows Registry Editor Version 5.00\n\n[HKEY_CLASSES_ROOT\\http]\n", 0), 0u);
+    EXPECT_EQ(reg({"export", "HKCR\\http", file}).status, 1) << "no overwrite without /y";
+    ASSERT_EQ(reg({"delete", "HKCR\\http", "/f"}).status, 0);
+    ASSERT_EQ(reg({"import", file}).status, 0);
+    EXPECT_TRUE(hive(host::Hive::LocalMachine) == before);
+    EXPECT_EQ(reg({"export", "HKCR\\nope", file, "/y"}).status, 1);
+}
+
+TEST_F(PrefixTool, AMalformedImportNamesTheLineAndChangesNothing) {
+    ASSERT_EQ(reg({"add", "HKLM\\Keep", "/v", "v", "/d", "1"}).status, 0);
+    const std::string systemBefore = readFile(host::posix::systemHivePath(prefix));
+    const std::string userBefore = readFile(host::posix::userHivePath(prefix));
+    const std::string file = folder.path() + "/bad.reg";
+    const struct {
+        std::string text;
+        const char* error;
+    } cases[] = {
+        {"REGEDIT4\n[HKEY_CURRENT_USER\\Good]\n\"a\"=\"b\"\n[HKEY_LOCAL_MACHINE\\X]\n\"v\"=dword:xyz\n", ":5: bad dword value"},
+        {"REGEDIT4\n[HKEY_CURRENT_USER\\Good]\n[HKEY_USERS\\X]\n", ":3: a key outside"},
+        {"Not a registry file\n", ":1: expected"},
+    };
+    for (const auto& c : cases) {
+        writeFile(file, c.text);
+        Ran ran = reg({"import", file});
+        EXPECT_EQ(ran.status, 1);
+        EXPECT_NE(ran.err.find(file + c.error), std::string::npos) << ran.err;
+        EXPECT_EQ(readFile(host::posix::systemHivePath(prefix)), systemBefore);
+        EXPECT_EQ(readFile(host::posix::userHivePath(prefix)), userBefore);
+    }
+}
+
+TEST_F(PrefixTool, ImportsARegeditExport) {
+    std::string wide = "\xFF\xFE";
+    for (char c : std::string("Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CLASSES_ROOT\\http\\shell\\open\\command]\r\n"
+                              "@=\"\\\"C:\\\\b.exe\\\" \\\"%1\\\"\"\r\n\r\n[HKEY_CURRENT_USER\\Software\\X]\r\n\"n\"=dword:00000002\r\n")) {
+        wide += c;
+        wide += '\0';
+    }
+    writeFile(folder.path() + "/wide.reg", wide);
+    ASSERT_EQ(reg({"import", folder.path() + "/wide.reg"}).status, 0);
+    EXPECT_EQ(hive(host::Hive::LocalMachine).value(kHttpCommand, ""), host::regString("\"C:\\b.exe\" \"%1\""));
+    EXPECT_EQ(hive(host::Hive::CurrentUser).value("Software\\X", "n"), host::regDword(2));
+}
+
+TEST_F(PrefixTool, ADamagedOrReadOnlyHiveFailsTheCommand) {
+    host::posix::createPrefix(prefix);
+    writeFile(host::posix::systemHivePath(prefix), "REGEDIT4\n[HKEY_LOCAL_MACHINE\\A\n");
+    EXPECT_EQ(reg({"query", "HKLM\\A"}).status, 1);
+    EXPECT_EQ(tool({"install", "--from", built, "--no-autostart", "--browser", "/b"}).status, 1);
+    EXPECT_EQ(readFile(host::posix::systemHivePath(prefix)), "REGEDIT4\n[HKEY_LOCAL_MACHINE\\A\n");
+    writeFile(host::posix::userHivePath(prefix), "REGEDIT4\n", 0444);
+    Ran ran = reg({"add", "HKCU\\A"});
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_NE(ran.err.find("access is denied"), std::string::npos);
+}
+
+TEST_F(PrefixTool, CommandLineHabits) {
+    Ran help = tool({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: harnolt-prefix", 0), 0u);
+    for (const std::vector<std::string>& usage : std::vector<std::vector<std::string>>{
+             {}, {"frobnicate"}, {"--bogus", "install"}, {"logon", "extra"}, {"path"}, {"reg"}, {"reg", "query"},
+             {"install", "--what"}}) {
+        Ran ran = tool(usage);
+        EXPECT_EQ(ran.status, 2) << (usage.empty() ? "" : usage[0]);
+        EXPECT_NE(ran.err.find("harnolt-prefix: "), std::string::npos);
+    }
+    Ran path = tool({"path", "c:\\Missing\\..\\Windows\\x.exe"});
+    EXPECT_EQ(path.status, 0);
+    EXPECT_EQ(path.out, prefix + "/drive_c/windows/x.exe\n");
+    EXPECT_EQ(tool({"path", "D:\\x"}).status, 1);
+
+    // The prefix from the environment when no --prefix is given.
+    auto env = environment();
+    env["HARNOLT_PREFIX"] = folder.path() + "/from-env";
+    EXPECT_EQ(runTool({"path", "Z:\\usr"}, env, folder.path()).out, "/usr\n");
+    EXPECT_TRUE(std::filesystem::is_directory(folder.path() + "/from-env/drive_c/windows"));
+}
+
+TEST(DesktopEntry, ExecLinesGiveTheirProgram) {
+    const struct {
+        const char* file;
+        std::optional<std::string> program;
+    } cases[] = {
+        {"[Desktop Entry]\nExec=/usr/bin/firefox-esr %u\n", "/usr/bin/firefox-esr"},
+        {"[Desktop Entry]\nExec=\"/opt/a b/c\" %U\n", "/opt/a b/c"},
+        {"[Desktop Entry]\nExec=\"/opt/q\\\\\"x\" %U\n", "/opt/q\"x"},
+        {"[Desktop Entry]\nExec=\"/opt/a\\sb\" %U\n", "/opt/a b"},
+        {"[Desktop Entry]\nExec=/opt/a\\sb %U\n", "/opt/a"},
+        {"[Other]\nExec=/usr/bin/no\n", std::nullopt},
+        {"[Desktop Entry]\nExec=\"/unterminated\n", std::nullopt},
+        {"[Desktop Entry]\nExec=\n", std::nullopt},
+        {"[Desktop Entry]\nExec=surely-not-a-program-here %u\n", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(desktopEntryProgram(c.file), c.program) << c.file;
+}
+
+}  // namespace
+}  // namespace prefix_tool
