@@ -35,7 +35,10 @@ bool HotKeys::grabKeycodes(const std::vector<xcb_keycode_t>& keycodes, uint16_t 
         Owned<xcb_generic_error_t> error{xcb_request_check(c, cookie)};
         if (error) refused = true;
     }
-    if (refused) ungrabKeycodes(keycodes, mask);
+    if (refused) {
+        ungrabKeycodes(keycodes, mask);
+        xcb_flush(c);  // the combination is free for its holder's neighbours at once
+    }
     return !refused;
 }
 

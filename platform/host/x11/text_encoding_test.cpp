@@ -23,7 +23,9 @@ TEST(TextEncoding, Windows1252TitlesBecomeUtf8) {
     for (const Case& c : cases) {
         EXPECT_EQ(windows1252ToUtf8(c.windows1252), c.utf8) << c.windows1252;
         EXPECT_EQ(sameInLatin1(c.windows1252), c.sameInLatin1) << c.windows1252;
-        if (c.sameInLatin1) EXPECT_EQ(latin1ToUtf8(c.windows1252), c.utf8);
+        if (c.sameInLatin1) {
+            EXPECT_EQ(latin1ToUtf8(c.windows1252), c.utf8);
+        }
     }
 }
 

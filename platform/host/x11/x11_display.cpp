@@ -112,11 +112,8 @@ std::optional<InputEvent> X11Display::nextInput(std::optional<Millis> deadline) 
             if (left <= 0) return std::nullopt;
             timeout = static_cast<int>(std::min<Millis>(left, 1 << 30));
         }
+        // What arrived is read on the next turn; a closed socket shows as a broken connection.
         if (!connection_->waitReadable(timeout)) return std::nullopt;
-        // Read what arrived; a closed socket shows as a broken connection on the next turn.
-        if (xcb_generic_event_t* event = xcb_poll_for_event(connection_->get())) {
-            peeked_.emplace_back(event, std::free);
-        }
     }
 }
 
@@ -127,7 +124,7 @@ void X11Display::drainQueued() {
             raw = peeked_.front().release();
             peeked_.pop_front();
         } else {
-            raw = xcb_poll_for_queued_event(connection_->get());
+            raw = xcb_poll_for_event(connection_->get());  // reads the socket without blocking
         }
         if (!raw) break;
         Owned<xcb_generic_event_t> event{raw};

@@ -109,7 +109,7 @@ Probe::~Probe() {
 xcb_atom_t Probe::atom(const std::string& name) {
     Freed<xcb_intern_atom_reply_t> reply{
         xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, uint16_t(name.size()), name.c_str()), nullptr)};
-    return reply ? reply->atom : XCB_ATOM_NONE;
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
 bool Probe::waitUntil(const std::function<bool()>& condition, int ms) {

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
+#include <xcb/xtest.h>
 
 #include <functional>
 #include <optional>
