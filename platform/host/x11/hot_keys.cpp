@@ -35,6 +35,8 @@ bool HotKeys::grabKeycodes(const std::vector<xcb_keycode_t>& keycodes, uint16_t 
         Owned<xcb_generic_error_t> error{xcb_request_check(c, cookie)};
         if (error) refused = true;
     }
+    // A lost connection answers every check with no error.
+    refused = refused || connection_.broken();
     if (refused) {
         ungrabKeycodes(keycodes, mask);
         xcb_flush(c);  // the combination is free for its holder's neighbours at once
