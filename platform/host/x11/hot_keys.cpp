@@ -13,41 +13,37 @@ constexpr uint16_t kModifierBits =
 
 }  // namespace
 
-std::vector<uint16_t> HotKeys::lockVariants() {
-    const uint16_t locks = keyboard_.lockMasks();
-    std::vector<uint16_t> variants;
-    for (uint16_t subset = locks;; subset = static_cast<uint16_t>((subset - 1) & locks)) {
-        variants.push_back(subset);
-        if (subset == 0) break;
+std::vector<HotKeys::Combination> HotKeys::combinations(const Binding& binding) {
+    const uint16_t mask = modifierMaskOf(binding.modifiers);
+    std::vector<Combination> out;
+    for (xcb_keycode_t keycode : binding.keycodes) {
+        for (uint16_t subset = binding.locks;; subset = static_cast<uint16_t>((subset - 1) & binding.locks)) {
+            out.push_back({keycode, static_cast<uint16_t>(mask | subset)});
+            if (subset == 0) break;
+        }
     }
-    return variants;
+    return out;
 }
 
-bool HotKeys::grabKeycodes(const std::vector<xcb_keycode_t>& keycodes, uint16_t mask) {
+bool HotKeys::grabAll(const std::vector<Combination>& wanted) {
     xcb_connection_t* c = connection_.get();
     std::vector<xcb_void_cookie_t> cookies;
-    for (xcb_keycode_t keycode : keycodes)
-        for (uint16_t locks : lockVariants())
-            cookies.push_back(xcb_grab_key_checked(c, 1, connection_.root(), mask | locks, keycode,
-                                                   XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+    for (const Combination& combination : wanted)
+        cookies.push_back(xcb_grab_key_checked(c, 1, connection_.root(), combination.mask, combination.keycode,
+                                               XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
     bool refused = false;
     for (xcb_void_cookie_t cookie : cookies) {
         Owned<xcb_generic_error_t> error{xcb_request_check(c, cookie)};
         if (error) refused = true;
     }
     // A lost connection answers every check with no error.
-    refused = refused || connection_.broken();
-    if (refused) {
-        ungrabKeycodes(keycodes, mask);
-        xcb_flush(c);  // the combination is free for its holder's neighbours at once
-    }
-    return !refused;
+    return !refused && !connection_.broken();
 }
 
-void HotKeys::ungrabKeycodes(const std::vector<xcb_keycode_t>& keycodes, uint16_t mask) {
-    for (xcb_keycode_t keycode : keycodes)
-        for (uint16_t locks : lockVariants())
-            xcb_ungrab_key(connection_.get(), keycode, connection_.root(), mask | locks);
+void HotKeys::ungrabAll(const std::vector<Combination>& combinations) {
+    for (const Combination& combination : combinations)
+        xcb_ungrab_key(connection_.get(), combination.keycode, connection_.root(), combination.mask);
+    xcb_flush(connection_.get());  // the combinations are free for other clients at once
 }
 
 bool HotKeys::grab(WindowId window, unsigned modifiers, unsigned vk) {
@@ -55,9 +51,13 @@ bool HotKeys::grab(WindowId window, unsigned modifiers, unsigned vk) {
         return b.modifiers == modifiers && b.vk == vk;
     });
     if (taken) return false;
-    Binding binding{window, modifiers, vk, keyboard_.keycodesOf(vk)};
-    if (binding.keycodes.empty() || !grabKeycodes(binding.keycodes, modifierMaskOf(modifiers)))
+    Binding binding{window, modifiers, vk, keyboard_.keycodesOf(vk), keyboard_.lockMasks()};
+    if (binding.keycodes.empty()) return false;
+    const std::vector<Combination> wanted = combinations(binding);
+    if (!grabAll(wanted)) {
+        ungrabAll(wanted);  // all or nothing
         return false;
+    }
     bindings_.push_back(std::move(binding));
     return true;
 }
@@ -67,7 +67,7 @@ void HotKeys::release(WindowId window, unsigned modifiers, unsigned vk) {
         return b.window == window && b.modifiers == modifiers && b.vk == vk;
     });
     if (it == bindings_.end()) return;
-    ungrabKeycodes(it->keycodes, modifierMaskOf(modifiers));
+    ungrabAll(combinations(*it));
     bindings_.erase(it);
 }
 
@@ -88,13 +88,17 @@ std::optional<InputEvent> HotKeys::pressed(const xcb_key_press_event_t& event) {
 }
 
 void HotKeys::regrabAll() {
-    // The lock variants may have moved with the map too: drop every grab of the old keycodes.
-    for (Binding& b : bindings_)
-        for (xcb_keycode_t keycode : b.keycodes)
-            xcb_ungrab_key(connection_.get(), keycode, connection_.root(), XCB_MOD_MASK_ANY);
-    for (Binding& b : bindings_) {
-        b.keycodes = keyboard_.keycodesOf(b.vk);
-        grabKeycodes(b.keycodes, modifierMaskOf(b.modifiers));
+    for (Binding& binding : bindings_) {
+        const std::vector<Combination> before = combinations(binding);
+        binding.keycodes = keyboard_.keycodesOf(binding.vk);
+        binding.locks = keyboard_.lockMasks();
+        const std::vector<Combination> after = combinations(binding);
+        if (after == before) continue;
+        grabAll(after);
+        std::vector<Combination> dropped;
+        for (const Combination& old : before)
+            if (std::find(after.begin(), after.end(), old) == after.end()) dropped.push_back(old);
+        ungrabAll(dropped);
     }
 }
 

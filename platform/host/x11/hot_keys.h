@@ -27,7 +27,9 @@ public:
     void release(WindowId window, unsigned modifiers, unsigned vk);
     // The hot key a press on the root window makes, if it is one of ours.
     std::optional<InputEvent> pressed(const xcb_key_press_event_t& event);
-    // After a keyboard map change: the keys may sit on other keycodes now.
+    // After a keyboard map change: the keys may sit on other keycodes now, Num Lock on another
+    // modifier. Only what moved is grabbed anew, so no press slips through between an ungrab
+    // and a grab (a switch of input device makes a MappingNotify with nothing changed).
     void regrabAll();
     bool empty() const { return bindings_.empty(); }
 
@@ -37,10 +39,16 @@ private:
         unsigned modifiers = 0;
         unsigned vk = 0;
         std::vector<xcb_keycode_t> keycodes;
+        uint16_t locks = 0;  // the lock modifiers the grabs were made with
     };
-    bool grabKeycodes(const std::vector<xcb_keycode_t>& keycodes, uint16_t mask);
-    void ungrabKeycodes(const std::vector<xcb_keycode_t>& keycodes, uint16_t mask);
-    std::vector<uint16_t> lockVariants();
+    struct Combination {
+        xcb_keycode_t keycode;
+        uint16_t mask;
+        friend bool operator==(const Combination&, const Combination&) = default;
+    };
+    static std::vector<Combination> combinations(const Binding& binding);
+    bool grabAll(const std::vector<Combination>& combinations);
+    void ungrabAll(const std::vector<Combination>& combinations);
 
     Connection& connection_;
     KeyboardMap& keyboard_;

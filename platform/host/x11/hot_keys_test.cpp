@@ -62,7 +62,7 @@ TEST_F(HotKeysOnX, EveryPressOfAHeldCombinationCounts) {
     probe.key(XK_Control_L, false);
     for (int press = 0; press < 2; ++press) {
         auto hotKey = nextHotKey();
-        ASSERT_TRUE(hotKey);
+        ASSERT_TRUE(hotKey) << "press " << press;
         EXPECT_EQ(hotKey->kind, Kind::HotKey);
     }
 }
@@ -75,6 +75,7 @@ TEST_F(HotKeysOnX, ACombinationHeldElsewhereIsRefusedWithNoPartialGrab) {
                  XCB_GRAB_MODE_ASYNC);
     other.sync();
     EXPECT_FALSE(display.grabHotKey(1, ModControl, kF12));
+    settleDisplay();
 
     xcb_ungrab_key(other.get(), f12, other.root(), XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_2);
     other.sync();
