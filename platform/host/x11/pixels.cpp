@@ -27,7 +27,9 @@ uint32_t scaleOutOf(uint32_t pixel, uint32_t mask) {
 }  // namespace
 
 Pixels::~Pixels() {
-    if (gc_ && !connection_.broken()) xcb_free_gc(connection_.get(), gc_);
+    if (connection_.broken()) return;
+    if (gc_) xcb_free_gc(connection_.get(), gc_);
+    if (argbGc_) xcb_free_gc(connection_.get(), argbGc_);
 }
 
 void Pixels::prepare() {
@@ -56,15 +58,15 @@ uint32_t Pixels::decode(uint32_t pixel) const {
            scaleOutOf(pixel, masks_[2]);
 }
 
-void Pixels::put(xcb_window_t window, const Image& image, Rect area) {
-    prepare();
+template <class Encode>
+void Pixels::putStrips(xcb_window_t window, xcb_gcontext_t gc, uint8_t depth, const Image& image, Rect area,
+                       Encode encode) {
     area.left = std::max(area.left, 0);
     area.top = std::max(area.top, 0);
     area.right = std::min(area.right, image.width);
     area.bottom = std::min(area.bottom, image.height);
     if (area.width() <= 0 || area.height() <= 0) return;
     xcb_connection_t* c = connection_.get();
-    const uint8_t depth = connection_.screen().root_depth;
     const std::size_t maxBytes = std::size_t(xcb_get_maximum_request_length(c)) * 4 - 64;
     const int rowsPerStrip = std::max(1, int(maxBytes / (std::size_t(area.width()) * 4)));
     for (int top = area.top; top < area.bottom; top += rowsPerStrip) {
@@ -77,9 +79,35 @@ void Pixels::put(xcb_window_t window, const Image& image, Rect area) {
             for (int x = 0; x < area.width(); ++x)
                 xcb_image_put_pixel(strip, uint32_t(x), uint32_t(y), encode(row[area.left + x]));
         }
-        xcb_image_put(c, window, gc_, strip, int16_t(area.left), int16_t(top), 0);
+        xcb_image_put(c, window, gc, strip, int16_t(area.left), int16_t(top), 0);
         xcb_image_destroy(strip);
     }
+}
+
+void Pixels::put(xcb_window_t window, const Image& image, Rect area) {
+    prepare();
+    putStrips(window, gc_, connection_.screen().root_depth, image, area,
+              [this](uint32_t argb) { return encode(argb); });
+}
+
+xcb_gcontext_t Pixels::argbContext(xcb_window_t window) {
+    if (!argbGc_) {
+        argbGc_ = xcb_generate_id(connection_.get());
+        const uint32_t noExposures = 0;
+        xcb_create_gc(connection_.get(), argbGc_, window, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+    }
+    return argbGc_;
+}
+
+void Pixels::putArgb(xcb_window_t window, const Image& image) {
+    const auto premultiplied = [](uint32_t argb) {
+        const uint32_t alpha = argb >> 24;
+        uint32_t out = alpha << 24;
+        for (int shift = 0; shift < 24; shift += 8)
+            out |= ((((argb >> shift) & 0xFF) * alpha + 127) / 255) << shift;
+        return out;
+    };
+    putStrips(window, argbContext(window), 32, image, Rect{0, 0, image.width, image.height}, premultiplied);
 }
 
 Image Pixels::get(xcb_window_t window, Rect area) {

@@ -72,32 +72,52 @@ bool Tray::modify(WindowId owner, unsigned id, const TrayIcon& icon) {
     Icon* kept = mutableFind(owner, id);
     if (!kept) return false;
     kept->icon = icon;
-    if (kept->window) {
-        connection_.setString(kept->window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, icon.tip);
-        paint(*kept);
-    }
+    if (kept->window) connection_.setString(kept->window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, icon.tip);
+    if (kept->docked) paint(*kept);
     return true;
 }
 
 bool Tray::remove(WindowId owner, unsigned id) {
     Icon* kept = mutableFind(owner, id);
     if (!kept) return false;
-    if (kept->window) xcb_destroy_window(connection_.get(), kept->window);
+    destroy(*kept);
     icons_.erase(icons_.begin() + (kept - icons_.data()));
     return true;
 }
 
-void Tray::create(Icon& icon) {
+xcb_visualid_t Tray::argbVisualOf(xcb_window_t tray) const {
+    const std::vector<uint32_t> named = connection_.cardinalProperty(tray, connection_.atoms()._NET_SYSTEM_TRAY_VISUAL);
+    if (named.empty() || named[0] == connection_.screen().root_visual) return 0;
+    for (auto depths = xcb_screen_allowed_depths_iterator(&connection_.screen()); depths.rem; xcb_depth_next(&depths)) {
+        if (depths.data->depth != 32) continue;
+        for (auto visuals = xcb_depth_visuals_iterator(depths.data); visuals.rem; xcb_visualtype_next(&visuals))
+            if (visuals.data->visual_id == named[0]) return named[0];
+    }
+    return 0;
+}
+
+void Tray::create(Icon& icon, xcb_visualid_t visual) {
     xcb_connection_t* c = connection_.get();
     icon.window = xcb_generate_id(c);
     icon.width = icon.height = kRequestedSize;
-    const uint32_t values[] = {XCB_BACK_PIXMAP_PARENT_RELATIVE,
-                               XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
-                                   XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
-                                   XCB_EVENT_MASK_POINTER_MOTION};
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, icon.window, connection_.root(), 0, 0, kRequestedSize,
-                      kRequestedSize, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
-                      XCB_CW_BACK_PIXMAP | XCB_CW_EVENT_MASK, values);
+    icon.visual = visual;
+    constexpr uint32_t kEvents = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
+                                 XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
+                                 XCB_EVENT_MASK_POINTER_MOTION;
+    if (visual) {
+        // The tray composites our alpha: a transparent background, our own colormap.
+        icon.colormap = xcb_generate_id(c);
+        xcb_create_colormap(c, XCB_COLORMAP_ALLOC_NONE, icon.colormap, connection_.root(), visual);
+        const uint32_t values[] = {0, 0, kEvents, icon.colormap};
+        xcb_create_window(c, 32, icon.window, connection_.root(), 0, 0, kRequestedSize, kRequestedSize, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, visual,
+                          XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_EVENT_MASK | XCB_CW_COLORMAP, values);
+    } else {
+        const uint32_t values[] = {XCB_BACK_PIXMAP_PARENT_RELATIVE, kEvents};
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, icon.window, connection_.root(), 0, 0, kRequestedSize,
+                          kRequestedSize, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                          XCB_CW_BACK_PIXMAP | XCB_CW_EVENT_MASK, values);
+    }
     xcb_size_hints_t hints{};
     xcb_icccm_size_hints_set_min_size(&hints, kRequestedSize, kRequestedSize);
     xcb_icccm_size_hints_set_base_size(&hints, kRequestedSize, kRequestedSize);
@@ -107,8 +127,17 @@ void Tray::create(Icon& icon) {
                              {0, kXembedMapped});
 }
 
+void Tray::destroy(Icon& icon) {
+    if (icon.window) xcb_destroy_window(connection_.get(), icon.window);
+    if (icon.colormap) xcb_free_colormap(connection_.get(), icon.colormap);
+    icon.window = 0;
+    icon.colormap = 0;
+}
+
 void Tray::dock(Icon& icon, xcb_window_t tray) {
-    if (!icon.window) create(icon);
+    const xcb_visualid_t visual = argbVisualOf(tray);
+    if (icon.window && icon.visual != visual) destroy(icon);  // a new tray with other pixels
+    if (!icon.window) create(icon, visual);
     const uint32_t request[5] = {XCB_CURRENT_TIME, kSystemTrayRequestDock, icon.window, 0, 0};
     connection_.sendClientMessage(tray, tray, connection_.atoms()._NET_SYSTEM_TRAY_OPCODE, request,
                                   XCB_EVENT_MASK_NO_EVENT);
@@ -150,6 +179,10 @@ void Tray::paint(const Icon& icon) {
     const Image* best = bestImage(icon.icon.images, std::min(icon.width, icon.height));
     xcb_clear_area(connection_.get(), 0, icon.window, 0, 0, 0, 0);
     if (!best || icon.width <= 0 || icon.height <= 0) return;
+    if (icon.visual) {
+        pixels_.putArgb(icon.window, fitted(*best, icon.width, icon.height));
+        return;
+    }
     // The tray's own background shows through the icon's transparent parts.
     const Rect whole{0, 0, icon.width, icon.height};
     Image shown = pixels_.get(icon.window, whole);

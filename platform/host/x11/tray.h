@@ -3,7 +3,9 @@
 // Each icon is a small window of ours that the tray (the owner of _NET_SYSTEM_TRAY_S<screen>)
 // embeds when asked with SYSTEM_TRAY_REQUEST_DOCK. Icons are kept here until removed, and
 // every kept icon is docked again whenever a tray announces itself (MANAGER), so a tray that
-// starts late or restarts ends with the icons docked.
+// starts late or restarts ends with the icons docked. A tray that names a 32-bit visual
+// (_NET_SYSTEM_TRAY_VISUAL) gets icons of that visual and blends their alpha itself; otherwise
+// the icon is laid over the tray's own background (ParentRelative).
 #pragma once
 
 #include <xcb/xcb.h>
@@ -27,6 +29,8 @@ public:
         int width = 0;
         int height = 0;
         bool docked = false;
+        xcb_visualid_t visual = 0;    // 0: the screen's own
+        xcb_colormap_t colormap = 0;  // ours, for a visual of the tray's choosing
     };
 
     Tray(Connection& connection, Pixels& pixels) : connection_(connection), pixels_(pixels) {}
@@ -47,7 +51,10 @@ public:
 private:
     Icon* mutableFind(WindowId owner, unsigned id);
     xcb_window_t manager() const;
-    void create(Icon& icon);
+    // The 32-bit visual a tray names in _NET_SYSTEM_TRAY_VISUAL, or 0 for the screen's own.
+    xcb_visualid_t argbVisualOf(xcb_window_t tray) const;
+    void create(Icon& icon, xcb_visualid_t visual);
+    void destroy(Icon& icon);
     void dock(Icon& icon, xcb_window_t manager);
     void paint(const Icon& icon);
 

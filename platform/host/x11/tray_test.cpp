@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "host/x11/testing/x11_fixture.h"
 
 namespace host::x11::testing {
@@ -101,6 +103,48 @@ TEST_F(TrayOnX, AnIconAddedWithNoTrayWaitsAndDocksInEveryTrayThatStarts) {
     tray = startTray(server.name(), probe);
     EXPECT_TRUE(waitDocked()) << "a tray that restarted";
     EXPECT_TRUE(display.addTrayIcon(1, 5, icon())) << "a kept icon added again";
+}
+
+TEST_F(TrayOnX, ATrayThatNamesAnArgbVisualGetsIconsOfThatVisualWithTheirAlpha) {
+    // A minimal tray of the probe's own: it owns the selection, names the visual, announces itself.
+    xcb_visualid_t argb = 0;
+    for (auto depths = xcb_screen_allowed_depths_iterator(xcb_setup_roots_iterator(xcb_get_setup(probe.get())).data);
+         depths.rem && !argb; xcb_depth_next(&depths))
+        if (depths.data->depth == 32)
+            for (auto visuals = xcb_depth_visuals_iterator(depths.data); visuals.rem && !argb; xcb_visualtype_next(&visuals))
+                if (visuals.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR) argb = visuals.data->visual_id;
+    ASSERT_NE(argb, 0u) << "the server offers no 32-bit visual";
+    const xcb_window_t tray = xcb_generate_id(probe.get());
+    xcb_create_window(probe.get(), XCB_COPY_FROM_PARENT, tray, probe.root(), 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_change_property(probe.get(), XCB_PROP_MODE_REPLACE, tray, probe.atom("_NET_SYSTEM_TRAY_VISUAL"),
+                        XCB_ATOM_VISUALID, 32, 1, &argb);
+    const xcb_atom_t selection = probe.atom("_NET_SYSTEM_TRAY_S0");
+    xcb_set_selection_owner(probe.get(), tray, selection, XCB_CURRENT_TIME);
+    probe.sync();
+
+    TrayIcon halfRed;
+    halfRed.images = {solid(24, 24, 0x80FF0000)};
+    ASSERT_TRUE(display.addTrayIcon(1, 5, halfRed));
+    settleDisplay();
+    const xcb_window_t icon = iconWindow();
+    xcb_get_window_attributes_reply_t* attributes =
+        xcb_get_window_attributes_reply(probe.get(), xcb_get_window_attributes(probe.get(), icon), nullptr);
+    ASSERT_TRUE(attributes);
+    EXPECT_EQ(attributes->visual, argb);
+    std::free(attributes);
+
+    // Embedding it as the tray would: the display paints premultiplied ARGB.
+    xcb_map_window(probe.get(), icon);
+    probe.sync();
+    EXPECT_TRUE(serveUntil(display, [&] {
+        xcb_get_image_reply_t* image = xcb_get_image_reply(
+            probe.get(), xcb_get_image(probe.get(), XCB_IMAGE_FORMAT_Z_PIXMAP, icon, 12, 12, 1, 1, ~0u), nullptr);
+        uint32_t pixel = 0;
+        if (image && xcb_get_image_data_length(image) == 4) std::memcpy(&pixel, xcb_get_image_data(image), 4);
+        std::free(image);
+        return pixel == 0x80800000;
+    }));
 }
 
 }  // namespace
