@@ -32,6 +32,14 @@ TEST_F(FocusAndGrabsOnX, ADialogAskedForegroundTakesTheFocusAndItsKeys) {
         EXPECT_EQ(up->vk, vk);
     }
 
+    // A mnemonic: Alt held, then the letter.
+    probe.key(XK_Alt_L, true);
+    probe.tap(XK_n);
+    probe.key(XK_Alt_L, false);
+    auto mnemonic = nextMatching(display, [](const InputEvent& e) { return e.kind == Kind::KeyDown && e.vk == 'N'; });
+    ASSERT_TRUE(mnemonic);
+    EXPECT_EQ(mnemonic->modifiers, unsigned(ModAlt));
+
     // Focus to another program's window: the dialog hears it is no longer active.
     xcb_set_input_focus(probe.get(), XCB_INPUT_FOCUS_POINTER_ROOT, probe.root(), XCB_CURRENT_TIME);
     xcb_flush(probe.get());

@@ -56,6 +56,14 @@ TEST_F(WindowsOnX, MappedOnlyWhileVisibleAtTheAskedPlace) {
     settleDisplay();
     EXPECT_EQ(probe.geometry(window), (Rect{60, 70, 160, 120}));
 
+    // Minimised with no window manager to iconify it: out of sight until restored.
+    WindowInfo minimized = windowInfo("Shown later", {60, 70, 160, 120}, true);
+    minimized.minimized = true;
+    display.windowChanged(1, minimized);
+    EXPECT_TRUE(serveUntil(display, [&] { return !probe.viewable(window); }));
+    display.windowChanged(1, windowInfo("Shown later", {60, 70, 160, 120}, true));
+    EXPECT_TRUE(serveUntil(display, [&] { return probe.viewable(window); }));
+
     display.windowChanged(1, windowInfo("Shown later", {60, 70, 160, 120}, false));
     EXPECT_TRUE(serveUntil(display, [&] { return !probe.viewable(window); }));
 }

@@ -57,7 +57,8 @@ xcb_window_t X11Display::trayIconWindowOf(WindowId id, unsigned trayId) const {
 
 Rect X11Display::screen() {
     const xcb_screen_t& s = connection().screen();
-    return {0, 0, s.width_in_pixels, s.height_in_pixels};
+    if (screenSize_.width() == 0) screenSize_ = {0, 0, s.width_in_pixels, s.height_in_pixels};
+    return screenSize_;
 }
 
 Millis X11Display::now() {
@@ -189,6 +190,10 @@ void X11Display::handleMap(xcb_window_t xid, bool mapped) {
 // Where a window manager (or our own request) put the window; only a place the program did not
 // ask for is news to it.
 void X11Display::handleConfigure(const xcb_configure_notify_event_t& event) {
+    if (event.window == connection_->root()) {
+        screenSize_ = {0, 0, event.width, event.height};  // the screen was resized (RandR)
+        return;
+    }
     tray_->configured(event);
     auto it = windows_.begin();
     for (; it != windows_.end() && it->second.xid != event.window; ++it) {}
