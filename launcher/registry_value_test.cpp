@@ -104,15 +104,16 @@ TEST_F(LauncherTest, DefaultValueOfAnotherTypeShowsTheErrorThenEnds) {
 // A value that grows between the two reads: the second finds its buffer too small.
 class GrowingValueMachine : public host::MemoryMachine {
 public:
-    host::RegistryTree& registry(host::Hive hive) override {
-        host::RegistryTree& tree = MemoryMachine::registry(hive);
+    host::RegistryStatus readRegistry(host::Hive hive,
+                                      const std::function<void(const host::RegistryTree&)>& read) override {
         const auto& lines = win32::session().journal().lines();
         if (!grown_ && !lines.empty() && lines.back().starts_with("RegQueryValueExA(") &&
             !lines.back().ends_with("NULL)")) {
-            tree.setValue(R"(Software\Classes\http\shell\open\command)", "", host::regString(std::string(80, 'x')));
+            registry(hive).setValue(R"(Software\Classes\http\shell\open\command)", "",
+                                    host::regString(std::string(80, 'x')));
             grown_ = true;
         }
-        return tree;
+        return MemoryMachine::readRegistry(hive, read);
     }
 
 private:

@@ -57,7 +57,8 @@ TEST_F(StartupTest, FormCreateMakesItsCallsInOrderAndEnables) {
         EXPECT_FALSE(view->info.taskbarButton);
         ASSERT_EQ(d.trayIcons().size(), 1u);
         EXPECT_EQ(d.trayIcons()[0].icon.tip, "Harnolt");
-        EXPECT_GT(d.trayIcons()[0].icon.image.width, 0);
+        ASSERT_FALSE(d.trayIcons()[0].icon.images.empty());
+        EXPECT_GT(d.trayIcons()[0].icon.images.front().width, 0);
         EXPECT_TRUE(d.hotKeyGrabbed(host::ModControl, VK_F12));
     });
     closeFromMenu();

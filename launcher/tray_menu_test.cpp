@@ -35,7 +35,7 @@ TEST_F(TrayMenuTest, ButtonPressesOpenTheMenuAtThePointer) {
         user.trayNotification(c.notification, c.pointer).expect([c](host::MemoryDisplay& d) {
             const auto* menu = d.topmostVisible();
             ASSERT_NE(menu, nullptr);
-            EXPECT_TRUE(menu->info.popup);
+            EXPECT_EQ(menu->info.role, host::WindowRole::PopupMenu);
             EXPECT_EQ(menu->info.rect.left, c.pointer.x);
             EXPECT_EQ(menu->info.rect.top, c.pointer.y);
             const std::string x = std::to_string(c.pointer.x), y = std::to_string(c.pointer.y);
@@ -58,8 +58,12 @@ TEST_F(TrayMenuTest, ButtonPressesOpenTheMenuAtThePointer) {
 }
 
 TEST_F(TrayMenuTest, OtherNotificationsDoNothing) {
-    const unsigned others[] = {512, 514, 515, 517, 518, 519, 520, 521, 0, 1125, 0x10201, 0x10204};
-    for (unsigned n : others) user.trayNotification(n, host::Point{40, 40});
+    const unsigned fromThePointer[] = {512, 514, 515, 517, 518, 519, 520, 521};
+    for (unsigned n : fromThePointer) user.trayNotification(n, host::Point{40, 40});
+    // Numbers no pointer makes reach the form only when a program sends them.
+    user.run([](host::MemoryDisplay&) {
+        for (LPARAM n : {0, 1125, 0x10201, 0x10204}) SendMessageA(form1->Handle, WM_TRAYICON, 1, n);
+    });
     user.expect([](host::MemoryDisplay& d) {
         EXPECT_THAT(journalNow({"GetCursorPos", "PostMessageA", "TPopupMenu.Popup"}), IsEmpty());
         EXPECT_THAT(d.visibleWindows(), IsEmpty());

@@ -32,8 +32,8 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"a.exe \"e\\\\\" f", {"a.exe", "e\\", "f"}},
         SplitCase{"a.exe \"say \"\"hi\"\"\"", {"a.exe", "say \"hi\""}},
         SplitCase{"a.exe \"\"", {"a.exe", ""}},
-        // The program name takes backslashes literally, even before a quote.
-        SplitCase{"\"C:\\dir\\\"x y", {"C:\\dir\\", "x", "y"}},
+        // The program name takes backslashes literally, even before a quote, and runs on to a blank.
+        SplitCase{"\"C:\\dir\\\"x y", {"C:\\dir\\x", "y"}},
         SplitCase{"\"C:\\a b\\p.exe", {"C:\\a b\\p.exe"}}));
 
 }  // namespace

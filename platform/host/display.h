@@ -112,9 +112,9 @@ struct InputEvent {
     unsigned vk = 0;
     unsigned modifiers = 0;
     int button = 0;
-    Point at;
+    Point at{};
     WindowId window = 0;
-    Rect rect;
+    Rect rect{};
     // A pointer event on a tray icon: window and trayId name the icon, at is the pointer.
     bool onTrayIcon = false;
     unsigned trayId = 0;

@@ -17,6 +17,7 @@ namespace host {
 
 enum class Hive { LocalMachine, CurrentUser };
 
+// Failed: the storage itself failed (an I/O error), which Windows reports as ERROR_GEN_FAILURE.
 enum class FileResult { Deleted, NotFound, PathNotFound, AccessDenied, InUse, Failed };
 
 // How a registry read or update went.

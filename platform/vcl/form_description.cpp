@@ -1,4 +1,5 @@
 #include "vcl/form_description.h"
+#include "host/text.h"
 
 #include <cctype>
 
@@ -53,8 +54,7 @@ private:
     bool keyword(std::string_view word) {
         skipBlanks();
         if (text_.substr(pos_, word.size()).size() != word.size()) return false;
-        for (std::size_t i = 0; i < word.size(); ++i)
-            if (std::tolower(static_cast<unsigned char>(text_[pos_ + i])) != word[i]) return false;
+        if (!host::equalIgnoringCase(text_.substr(pos_, word.size()), word)) return false;
         if (pos_ + word.size() < text_.size() && identChar(text_[pos_ + word.size()])) return false;
         pos_ += word.size();
         return true;

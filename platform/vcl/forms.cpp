@@ -1,4 +1,5 @@
 #include "vcl/forms.h"
+#include "host/text.h"
 
 #include <cctype>
 #include <strings.h>
@@ -151,8 +152,7 @@ AnsiString upper(AnsiString s) {
 }
 
 bool registerWindowClass(const AnsiString& name, WNDPROC proc) {
-    AnsiString key = name;
-    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    AnsiString key = host::lowerAscii(name);
     auto& registered = vcl::run().registeredClasses;
     if (registered.count(key)) return true;
     WNDCLASSA wc{};

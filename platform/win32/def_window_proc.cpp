@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "win32/device_context.h"
+#include "host/text.h"
 #include "win32/frame.h"
 #include "win32/paint/classic_look.h"
 #include "win32/session.h"
@@ -16,9 +17,7 @@ namespace {
 // Fills the client area with the class background, or the button face when the class has none.
 LRESULT eraseBackground(const Window& w, HDC dc) {
     auto& classes = windowManager().classes;
-    std::string key = w.className;
-    for (auto& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    auto found = classes.find(key);
+    auto found = classes.find(host::lowerAscii(w.className));
     HBRUSH brush = found != classes.end() ? found->second.background : HBRUSH{};
     paint::Canvas* canvas = canvasOf(dc);
     if (!canvas) return 0;
@@ -71,6 +70,7 @@ LRESULT DefWindowProcA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) 
             HICON old = wParam ? w->bigIcon : w->smallIcon;
             (wParam ? w->bigIcon : w->smallIcon) = HICON(static_cast<std::uint32_t>(lParam));
             InvalidateRect(handle, nullptr, FALSE);
+            syncWithDisplay(*w);
             return old.value;
         }
         case WM_GETICON:

@@ -217,6 +217,24 @@ const host::Image* iconImage(HICON icon, int size) {
     return &i.images.emplace(best->id, std::move(*image)).first->second;
 }
 
+std::vector<host::Image> iconImages(HICON icon) {
+    std::vector<host::Image> images;
+    auto& icons = session().state<IconState>().icons;
+    auto found = icons.find(icon.value);
+    if (found == icons.end()) return images;
+    if (found->second.systemId) {
+        for (int size : {48, 32, 16})
+            if (const host::Image* image = iconImage(icon, size)) images.push_back(*image);
+        return images;
+    }
+    auto entries = parseIconGroup(found->second.group->bytes());
+    if (!entries) return images;
+    for (const IconGroupEntry& e : *entries)
+        if (auto image = decodeIconImage(resourceBytes(MAKEINTRESOURCEA(e.id), RT_ICON))) images.push_back(std::move(*image));
+    std::stable_sort(images.begin(), images.end(), [](const host::Image& a, const host::Image& b) { return a.width > b.width; });
+    return images;
+}
+
 }  // namespace win32
 
 using namespace win32;

@@ -51,9 +51,17 @@ HWND keyTarget() {
     return nullptr;
 }
 
-void postMouse(UINT message, host::Point screenPoint, WPARAM keys) {
+// The window under the point: inside the top-level window the display says was hit, or by
+// looking through this program's windows when it names none.
+HWND hitWindow(host::WindowId hit, host::Point screenPoint) {
+    if (hit && windowManager().find(HWND(hit))) return windowAtPointIn(HWND(hit), screenPoint);
+    return windowAtPoint(screenPoint);
+}
+
+void postMouse(UINT message, const host::InputEvent& event, WPARAM keys) {
     auto& wm = windowManager();
-    HWND target = wm.capture && wm.find(wm.capture) ? wm.capture : windowAtPoint(screenPoint);
+    const host::Point screenPoint = event.at;
+    HWND target = wm.capture && wm.find(wm.capture) ? wm.capture : hitWindow(event.window, screenPoint);
     if (!target) return;
     // A disabled window (an owner while its modal dialog is up) takes no mouse input.
     for (Window* w = wm.find(target); !wm.capture && w; w = w->parent ? wm.find(w->parent) : nullptr)
@@ -63,6 +71,55 @@ void postMouse(UINT message, host::Point screenPoint, WPARAM keys) {
     int x = screenPoint.x - origin.x;
     int y = screenPoint.y - origin.y;
     postMessage(target, message, keys, MAKELPARAM(WORD(x), WORD(y)));
+}
+
+// The tray callback's lParam for a pointer event on a tray icon, as Windows gives it.
+UINT trayMouseMessage(const host::InputEvent& event) {
+    using Kind = host::InputEvent::Kind;
+    if (event.kind == Kind::PointerMove) return WM_MOUSEMOVE;
+    const UINT down = event.button == 1 ? WM_LBUTTONDOWN : event.button == 2 ? WM_MBUTTONDOWN : WM_RBUTTONDOWN;
+    return event.kind == Kind::ButtonDown ? down : event.kind == Kind::ButtonUp ? down + 1 : down + 2;
+}
+
+void routePointer(const host::InputEvent& event) {
+    using Kind = host::InputEvent::Kind;
+    if (event.onTrayIcon) {
+        deliverTrayMouse(HWND(event.window), event.trayId, trayMouseMessage(event));
+        return;
+    }
+    if (event.kind == Kind::PointerMove) {
+        postMouse(WM_MOUSEMOVE, event, 0);
+        return;
+    }
+    // Windows of ours ask for no double clicks: the second press is a press.
+    const bool down = event.kind != Kind::ButtonUp;
+    if (event.button == 1 && down && pressCloseBox(event.at)) return;
+    if (event.button == 1 && !down && std::exchange(routerState().closeBoxHeld, false)) return;
+    postMouse(buttonMessage(event.button, down), event,
+              down ? (event.button == 1 ? MK_LBUTTON : event.button == 3 ? MK_RBUTTON : MK_MBUTTON) : 0u);
+}
+
+// A window manager moved or resized a top-level window: win32 takes the place as its own.
+void placeWindow(HWND handle, const host::Rect& rect) {
+    Window* w = windowManager().find(handle);
+    if (!w || !isTopLevel(*w) || w->rect == rect) return;
+    const bool resized = w->rect.width() != rect.width() || w->rect.height() != rect.height();
+    w->rect = rect;
+    if (resized) InvalidateRect(handle, nullptr, TRUE);
+    w->framePending = true;
+}
+
+// The display made one of our windows active, or another program's: the caption shows it.
+void activationChanged(HWND handle, bool active) {
+    auto& wm = windowManager();
+    Window* w = wm.find(handle);
+    if (!w) return;
+    if (active) {
+        wm.active = wm.foreground = topLevelOf(handle);
+    } else if (wm.active == handle) {
+        wm.active = wm.foreground = nullptr;
+    }
+    w->framePending = true;
 }
 
 }  // namespace
@@ -80,14 +137,9 @@ void routeInput(const host::InputEvent& event) {
             break;
         case Kind::ButtonDown:
         case Kind::ButtonUp:
-            if (event.button == 1 && event.kind == Kind::ButtonDown && pressCloseBox(event.at)) break;
-            if (event.button == 1 && event.kind == Kind::ButtonUp && std::exchange(routerState().closeBoxHeld, false))
-                break;
-            postMouse(buttonMessage(event.button, event.kind == Kind::ButtonDown), event.at,
-                      event.kind == Kind::ButtonDown ? (event.button == 1 ? 1u : event.button == 3 ? 2u : 16u) : 0u);
-            break;
+        case Kind::ButtonDoubleClick:
         case Kind::PointerMove:
-            postMouse(WM_MOUSEMOVE, event.at, 0);
+            routePointer(event);
             break;
         case Kind::CloseRequest:
             if (windowManager().find(HWND(event.window)))
@@ -96,9 +148,16 @@ void routeInput(const host::InputEvent& event) {
         case Kind::HotKey:
             deliverHotKey(HWND(event.window), event.modifiers, event.vk);
             break;
-        case Kind::TrayMouse:
-            deliverTrayMouse(HWND(event.window), event.trayId, event.mouseMessage);
+        case Kind::Configured:
+            placeWindow(HWND(event.window), event.rect);
             break;
+        case Kind::Activated:
+        case Kind::Deactivated:
+            activationChanged(HWND(event.window), event.kind == Kind::Activated);
+            break;
+        case Kind::Disconnected:
+            // Nothing can be shown or felt any more; the display has said why.
+            throw ProcessExit{1};
     }
 }
 

@@ -74,6 +74,7 @@ BOOL DeleteFileA(LPCSTR fileName) {
         case host::FileResult::PathNotFound: return fail(ERROR_PATH_NOT_FOUND);
         case host::FileResult::AccessDenied: return fail(ERROR_ACCESS_DENIED);
         case host::FileResult::InUse: return fail(ERROR_SHARING_VIOLATION);
+        case host::FileResult::Failed: return fail(ERROR_GEN_FAILURE);
     }
     return fail(ERROR_INVALID_FUNCTION);
 }

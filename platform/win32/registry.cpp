@@ -46,6 +46,41 @@ struct RegistryState {
 RegistryState& state() { return session().state<RegistryState>(); }
 host::Machine& machine() { return session().machine(); }
 
+LONG errorOf(host::RegistryStatus status) {
+    switch (status) {
+        case host::RegistryStatus::Ok: return ERROR_SUCCESS;
+        case host::RegistryStatus::AccessDenied: return ERROR_ACCESS_DENIED;
+        case host::RegistryStatus::Damaged: return ERROR_BADDB;
+        case host::RegistryStatus::StorageFailed: return ERROR_REGISTRY_IO_FAILED;
+    }
+    return ERROR_REGISTRY_IO_FAILED;
+}
+
+// Runs a look at the hive as stored now; the look's own answer, or the read's error.
+template <class Look>
+LONG readHive(host::Hive hive, Look look) {
+    LONG answer = ERROR_SUCCESS;
+    host::RegistryStatus status = machine().readRegistry(hive, [&](const host::RegistryTree& tree) { answer = look(tree); });
+    return status == host::RegistryStatus::Ok ? answer : errorOf(status);
+}
+
+// One atomic change of the hive: the change answers ERROR_SUCCESS to have the hive stored, or
+// an error to leave it as it was; a failed store is the call's error.
+template <class Change>
+LONG updateHive(host::Hive hive, Change change) {
+    LONG answer = ERROR_SUCCESS;
+    host::RegistryStatus status = machine().updateRegistry(hive, [&](host::RegistryTree& tree) {
+        answer = change(tree);
+        return answer == ERROR_SUCCESS;
+    });
+    if (answer != ERROR_SUCCESS) return answer;
+    return errorOf(status);
+}
+
+LONG keyPresent(host::Hive hive, const std::string& path, LONG missing) {
+    return readHive(hive, [&](const host::RegistryTree& tree) { return tree.keyExists(path) ? ERROR_SUCCESS : missing; });
+}
+
 std::optional<KeyRef> predefinedKey(HKEY key) {
     // The roots carry every right; whether the user may write is asked of the machine per call.
     if (key == HKEY_CLASSES_ROOT) return KeyRef{host::Hive::LocalMachine, "Software\\Classes", KEY_ALL_ACCESS, true};
@@ -62,7 +97,7 @@ LONG resolve(HKEY key, KeyRef& out) {
     }
     auto found = state().open.find(key.value);
     if (found == state().open.end()) return ERROR_INVALID_HANDLE;
-    if (!machine().registry(found->second.hive).keyExists(found->second.path)) return ERROR_KEY_DELETED;
+    if (LONG error = keyPresent(found->second.hive, found->second.path, ERROR_KEY_DELETED)) return error;
     out = found->second;
     return ERROR_SUCCESS;
 }
@@ -118,7 +153,7 @@ LSTATUS RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM desired, PH
     std::string path;
     if (LONG error = resolve(key, base)) return error;
     if (LONG error = subPath(base, subKey, path)) return error;
-    if (!machine().registry(base.hive).keyExists(path)) return ERROR_FILE_NOT_FOUND;
+    if (LONG error = keyPresent(base.hive, path, ERROR_FILE_NOT_FOUND)) return error;
     if ((desired & kWriteRights) && !machine().mayWriteRegistry(base.hive)) return ERROR_ACCESS_DENIED;
     *result = openHandle(base.hive, path, desired);
     return ERROR_SUCCESS;
@@ -135,16 +170,26 @@ LSTATUS RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR keyClass,
     std::string path;
     if (LONG error = resolve(key, base)) return error;
     if (LONG error = subPath(base, subKey, path)) return error;
-    host::RegistryTree& tree = machine().registry(base.hive);
-    const bool exists = tree.keyExists(path);
+    bool exists = false;
+    if (LONG error = readHive(base.hive, [&](const host::RegistryTree& tree) {
+            exists = tree.keyExists(path);
+            return ERROR_SUCCESS;
+        }))
+        return error;
     if (!exists) {
-        // A new key needs the right to create below the key it is created under.
+        // A new key needs the right to create below the key it is created under. Another
+        // process may have made it meanwhile: then it is opened, not created.
         if (!mayWrite(base, KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
-        if (!tree.createKey(path)) return ERROR_BAD_PATHNAME;
-        machine().registryChanged(base.hive);
-    } else if ((desired & kWriteRights) && !machine().mayWriteRegistry(base.hive)) {
-        return ERROR_ACCESS_DENIED;
+        LONG error = updateHive(base.hive, [&](host::RegistryTree& tree) -> LONG {
+            if (tree.keyExists(path)) {
+                exists = true;
+                return ERROR_ALREADY_EXISTS;
+            }
+            return tree.createKey(path) ? ERROR_SUCCESS : ERROR_BAD_PATHNAME;
+        });
+        if (error && error != ERROR_ALREADY_EXISTS) return error;
     }
+    if (exists && (desired & kWriteRights) && !machine().mayWriteRegistry(base.hive)) return ERROR_ACCESS_DENIED;
     if (disposition) *disposition = exists ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY;
     *result = openHandle(base.hive, path, desired);
     return ERROR_SUCCESS;
@@ -158,8 +203,13 @@ LSTATUS RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD t
     if (LONG error = resolve(key, ref)) return error;
     if (!(ref.access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
     if (data && !dataSize) return ERROR_INVALID_PARAMETER;
-    auto value = machine().registry(ref.hive).value(ref.path, valueName ? valueName : "");
-    if (!value) return ERROR_FILE_NOT_FOUND;
+    std::optional<host::RegistryValue> value;
+    if (LONG error = readHive(ref.hive, [&](const host::RegistryTree& tree) {
+            if (!tree.keyExists(ref.path)) return ERROR_KEY_DELETED;
+            value = tree.value(ref.path, valueName ? valueName : "");
+            return value ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+        }))
+        return error;
     if (type) *type = value->type;
     const DWORD needed = static_cast<DWORD>(value->data.size());
     if (data) {
@@ -186,10 +236,10 @@ LSTATUS RegSetValueExA(HKEY key, LPCSTR valueName, DWORD reserved, DWORD type, c
     // returns terminated text.
     if ((type == REG_SZ || type == REG_EXPAND_SZ) && (value.data.empty() || value.data.back() != 0))
         value.data.push_back(0);
-    if (!machine().registry(ref.hive).setValue(ref.path, valueName ? valueName : "", std::move(value)))
-        return ERROR_INVALID_PARAMETER;
-    machine().registryChanged(ref.hive);
-    return ERROR_SUCCESS;
+    return updateHive(ref.hive, [&](host::RegistryTree& tree) -> LONG {
+        if (!tree.keyExists(ref.path)) return ERROR_KEY_DELETED;
+        return tree.setValue(ref.path, valueName ? valueName : "", value) ? ERROR_SUCCESS : ERROR_INVALID_PARAMETER;
+    });
 }
 
 LSTATUS RegDeleteKeyA(HKEY key, LPCSTR subKey) {
@@ -199,18 +249,18 @@ LSTATUS RegDeleteKeyA(HKEY key, LPCSTR subKey) {
     std::string path;
     if (LONG error = resolve(key, ref)) return error;
     if (LONG error = subPath(ref, subKey, path)) return error;
-    host::RegistryTree& tree = machine().registry(ref.hive);
-    if (!tree.keyExists(path)) return ERROR_FILE_NOT_FOUND;
+    if (LONG error = keyPresent(ref.hive, path, ERROR_FILE_NOT_FOUND)) return error;
     // The predefined roots themselves cannot be deleted.
     if (path.empty() || (ref.predefined && path == ref.path)) return ERROR_ACCESS_DENIED;
     if (!mayWrite(ref, kWriteRights)) return ERROR_ACCESS_DENIED;
-    switch (tree.deleteKey(path)) {
-        case host::RegistryTree::DeleteResult::Deleted: break;
-        case host::RegistryTree::DeleteResult::NotFound: return ERROR_FILE_NOT_FOUND;
-        case host::RegistryTree::DeleteResult::HasSubkeys: return ERROR_ACCESS_DENIED;
-    }
-    machine().registryChanged(ref.hive);
-    return ERROR_SUCCESS;
+    return updateHive(ref.hive, [&](host::RegistryTree& tree) -> LONG {
+        switch (tree.deleteKey(path)) {
+            case host::RegistryTree::DeleteResult::Deleted: return ERROR_SUCCESS;
+            case host::RegistryTree::DeleteResult::NotFound: return ERROR_FILE_NOT_FOUND;
+            case host::RegistryTree::DeleteResult::HasSubkeys: return ERROR_ACCESS_DENIED;
+        }
+        return ERROR_ACCESS_DENIED;
+    });
 }
 
 LSTATUS RegDeleteValueA(HKEY key, LPCSTR valueName) {
@@ -218,10 +268,10 @@ LSTATUS RegDeleteValueA(HKEY key, LPCSTR valueName) {
     KeyRef ref;
     if (LONG error = resolve(key, ref)) return error;
     if (!mayWrite(ref, KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
-    if (!machine().registry(ref.hive).deleteValue(ref.path, valueName ? valueName : ""))
-        return ERROR_FILE_NOT_FOUND;
-    machine().registryChanged(ref.hive);
-    return ERROR_SUCCESS;
+    return updateHive(ref.hive, [&](host::RegistryTree& tree) -> LONG {
+        if (!tree.keyExists(ref.path)) return ERROR_KEY_DELETED;
+        return tree.deleteValue(ref.path, valueName ? valueName : "") ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+    });
 }
 
 LSTATUS RegCloseKey(HKEY key) {

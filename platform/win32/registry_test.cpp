@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "host/memory/memory_display.h"
 #include "host/memory/memory_machine.h"
@@ -284,6 +286,68 @@ TEST_F(Registry, EveryCallLeavesOneJournalLine) {
         "RegDeleteValueA(" + c + ", \"Dir\")",
         "RegDeleteKeyA(HKEY_LOCAL_MACHINE, \"Software\\Harnolt\\Plugins\")",
     }));
+}
+
+}  // namespace
+
+namespace {
+
+// Every function that writes makes one update, and a failed update is its error with the hive
+// left as it was.
+struct WritingCall {
+    const char* name;
+    std::function<LSTATUS()> call;
+};
+
+std::vector<WritingCall> writingCalls() {
+    auto openHarnolt = [] {
+        HKEY key = nullptr;
+        RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Harnolt", 0, KEY_ALL_ACCESS, &key);
+        return key;
+    };
+    return {
+        {"RegCreateKeyExA",
+         [] {
+             HKEY key;
+             return RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\New", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                    &key, nullptr);
+         }},
+        {"RegSetValueExA",
+         [openHarnolt] {
+             DWORD v = 7;
+             return RegSetValueExA(openHarnolt(), "Count", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), 4);
+         }},
+        {"RegDeleteKeyA", [openHarnolt] { return RegDeleteKeyA(openHarnolt(), "Plugins"); }},
+        {"RegDeleteValueA", [openHarnolt] { return RegDeleteValueA(openHarnolt(), "Path"); }},
+    };
+}
+
+TEST_F(Registry, WritingCallsReportAFailedUpdateAndChangeNothing) {
+    const host::RegistryTree before = hklm();
+    machine.setRegistryUpdatesFail(host::Hive::LocalMachine, true);
+    for (const WritingCall& c : writingCalls()) {
+        EXPECT_EQ(c.call(), ERROR_REGISTRY_IO_FAILED) << c.name;
+        EXPECT_TRUE(hklm() == before) << c.name;
+    }
+    EXPECT_EQ(machine.registryChangeCount(host::Hive::LocalMachine), 0);
+
+    machine.setRegistryUpdatesFail(host::Hive::LocalMachine, false);
+    for (const WritingCall& c : writingCalls()) EXPECT_EQ(c.call(), ERROR_SUCCESS) << c.name;
+    EXPECT_EQ(machine.registryChangeCount(host::Hive::LocalMachine), 4) << "one update each";
+}
+
+TEST_F(Registry, DamagedHiveFailsEveryOpenWithBadDb) {
+    HKEY open = this->open(HKEY_LOCAL_MACHINE, "Software\\Harnolt");
+    machine.setRegistryDamaged(host::Hive::LocalMachine, true);
+    HKEY key;
+    EXPECT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, "http\\shell\\open\\command", 0, KEY_READ, &key), ERROR_BADDB);
+    EXPECT_EQ(queryText(open, "Path"), "error " + std::to_string(ERROR_BADDB));
+    EXPECT_EQ(writingCalls().front().call(), ERROR_BADDB) << "creating a key";
+    DWORD v = 1;
+    EXPECT_EQ(RegSetValueExA(open, "Count", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), 4), ERROR_BADDB);
+    EXPECT_EQ(queryText(this->open(HKEY_CURRENT_USER, "Software\\Harnolt"), "Missing"),
+              "error " + std::to_string(ERROR_FILE_NOT_FOUND))
+        << "the other hive still answers";
 }
 
 }  // namespace

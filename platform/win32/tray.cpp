@@ -17,6 +17,7 @@ struct TrayEntry {
     UINT callbackMessage = 0;
     HICON icon;
     std::string tip;
+    bool docked = false;  // NIM_ADD answered TRUE
 };
 
 struct TrayState {
@@ -36,7 +37,7 @@ std::string describe(const NOTIFYICONDATAA& d) {
 
 host::TrayIcon trayIconOf(const TrayEntry& entry) {
     host::TrayIcon icon;
-    if (const host::Image* image = iconImage(entry.icon, 16)) icon.image = *image;
+    icon.images = iconImages(entry.icon);
     icon.tip = entry.tip;
     return icon;
 }
@@ -74,12 +75,14 @@ BOOL Shell_NotifyIconA(DWORD message, PNOTIFYICONDATAA data) {
     auto& display = session().display();
     switch (message) {
         case NIM_ADD: {
-            if (icons.count(key)) return FALSE;
-            TrayEntry entry;
+            // The display keeps an icon that found no tray and docks it once one appears; until
+            // then a NIM_ADD fails as on Windows, and a repeated one updates the waiting icon.
+            auto found = icons.find(key);
+            if (found != icons.end() && found->second.docked) return FALSE;
+            TrayEntry& entry = icons[key];
             apply(entry, *data);
-            if (!display.addTrayIcon(data->hWnd.value, data->uID, trayIconOf(entry))) return FALSE;
-            icons[key] = entry;
-            return TRUE;
+            entry.docked = display.addTrayIcon(data->hWnd.value, data->uID, trayIconOf(entry));
+            return entry.docked ? TRUE : FALSE;
         }
         case NIM_MODIFY: {
             auto found = icons.find(key);

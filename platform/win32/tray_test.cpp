@@ -65,15 +65,84 @@ TEST_F(TrayTest, IconIsKnownByWindowAndIdentifier) {
 }
 
 TEST_F(TrayTest, AddFailsWithoutATrayOrWithAWrongSize) {
-    desktop.display.setTrayPresent(false);
+    desktop.display.stopTray();
     host::RunResult r = desktop.run([] {
         HWND w = makeTrayWindow();
         NOTIFYICONDATAA data = record(w, 1);
+        EXPECT_FALSE(Shell_NotifyIconA(NIM_ADD, &data));
+        data.cbSize = 40;
+        data.uID = 2;
         EXPECT_FALSE(Shell_NotifyIconA(NIM_ADD, &data));
         return 0;
     });
     EXPECT_TRUE(r.endedWith(0)) << describe(r);
     EXPECT_TRUE(desktop.display.trayIcons().empty());
+    EXPECT_EQ(desktop.display.keptTrayIcons().size(), 1u) << "only the well-formed icon waits for a tray";
+}
+
+// An icon added before any tray ran docks when one starts, and again after the tray restarts;
+// its clicks then reach the program.
+TEST_F(TrayTest, IconWaitingForATrayDocksWhenOneStartsAndAfterARestart) {
+    desktop.display.stopTray();
+    desktop.user.expect([](host::MemoryDisplay& d) { EXPECT_TRUE(d.trayIcons().empty()); })
+        .run([](host::MemoryDisplay& d) { d.startTray(); })
+        .expect([](host::MemoryDisplay& d) {
+            ASSERT_EQ(d.trayIcons().size(), 1u);
+            EXPECT_EQ(d.trayIcons().front().icon.tip, "Later");
+        })
+        .run([](host::MemoryDisplay& d) {
+            d.stopTray();
+            d.startTray();
+        })
+        .trayNotification(WM_LBUTTONUP);
+    host::RunResult r = desktop.run([] {
+        HWND w = makeTrayWindow();
+        NOTIFYICONDATAA data = record(w, 4);
+        EXPECT_FALSE(Shell_NotifyIconA(NIM_ADD, &data));
+        std::strcpy(data.szTip, "Later");
+        EXPECT_FALSE(Shell_NotifyIconA(NIM_ADD, &data)) << "a second add updates the waiting icon";
+        MSG msg;
+        while (GetMessageA(&msg, nullptr, 0, 0)) DispatchMessageA(&msg);
+        return static_cast<int>(msg.wParam);
+    });
+    EXPECT_TRUE(r.endedWith(4)) << describe(r);
+    EXPECT_EQ(lastNotification, static_cast<LPARAM>(WM_LBUTTONUP));
+}
+
+// The display reports pointer events on the icon as buttons; the callback gets Windows' numbers.
+TEST_F(TrayTest, PointerEventsOnTheIconBecomeTheCallbacksMouseMessage) {
+    const struct {
+        host::InputEvent::Kind kind;
+        int button;
+        LPARAM expected;
+    } cases[] = {{host::InputEvent::Kind::ButtonDown, 1, 513},        {host::InputEvent::Kind::ButtonUp, 1, 514},
+                 {host::InputEvent::Kind::ButtonDoubleClick, 1, 515}, {host::InputEvent::Kind::ButtonDown, 3, 516},
+                 {host::InputEvent::Kind::ButtonUp, 3, 517},          {host::InputEvent::Kind::ButtonDoubleClick, 3, 518},
+                 {host::InputEvent::Kind::ButtonDown, 2, 519},        {host::InputEvent::Kind::PointerMove, 0, 512}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        host::MemoryDesktop run;
+        run.user.run([&c](host::MemoryDisplay& d) {
+            host::InputEvent e;
+            e.kind = c.kind;
+            e.button = c.button;
+            e.onTrayIcon = true;
+            e.window = d.trayIcons().at(0).window;
+            e.trayId = 3;
+            d.queueInput(e);
+        });
+        lastNotification = 0;
+        host::RunResult r = run.run([] {
+            HWND w = makeTrayWindow();
+            NOTIFYICONDATAA data = record(w, 3);
+            Shell_NotifyIconA(NIM_ADD, &data);
+            MSG msg;
+            while (GetMessageA(&msg, nullptr, 0, 0)) DispatchMessageA(&msg);
+            return static_cast<int>(msg.wParam);
+        });
+        EXPECT_TRUE(r.endedWith(3)) << describe(r);
+        EXPECT_EQ(lastNotification, c.expected);
+    }
 }
 
 TEST_F(TrayTest, MouseOverTheIconSendsTheCallbackWithTheMouseMessage) {

@@ -112,6 +112,8 @@ void syncWithDisplay(const Window& w);
 
 // The deepest visible, enabled-or-not window of this program at a screen point.
 HWND windowAtPoint(host::Point screenPoint);
+// The same inside one top-level window, which the display said the point hit.
+HWND windowAtPointIn(HWND topLevel, host::Point screenPoint);
 
 // Asks a window for what a user could point at inside it: lParam is a std::vector<host::Label>*
 // to append to, in screen coordinates. DefWindowProc adds nothing; controls, menus and message

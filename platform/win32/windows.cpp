@@ -3,7 +3,9 @@
 #include <cctype>
 #include <cstring>
 
+#include "host/text.h"
 #include "win32/errors.h"
+#include "win32/icons.h"
 #include "win32/paint/classic_look.h"
 #include "win32/session.h"
 #include "win32/window_manager.h"
@@ -11,11 +13,7 @@
 namespace win32 {
 namespace {
 
-std::string lower(std::string_view text) {
-    std::string out(text);
-    for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
+using host::lowerAscii;
 
 // Class names may be passed as an atom (a small number) in place of a text.
 std::string classNameOf(LPCSTR name) {
@@ -27,15 +25,31 @@ std::string classNameOf(LPCSTR name) {
     return name;
 }
 
+// How a display should treat the window: a menu and other captionless popups are placed by the
+// program and never decorated; dialogs are transient for their owner.
+host::WindowRole roleOf(const Window& w) {
+    const bool dialog = w.className == "#32770" || (w.exStyle & WS_EX_DLGMODALFRAME);
+    if (w.className == "#32768") return host::WindowRole::PopupMenu;
+    if ((w.style & WS_POPUP) && !(w.style & WS_CAPTION) && !dialog)
+        return (w.exStyle & WS_EX_TOOLWINDOW) ? host::WindowRole::Tooltip : host::WindowRole::PopupMenu;
+    return dialog ? host::WindowRole::Dialog : host::WindowRole::Normal;
+}
+
 host::WindowInfo infoOf(const Window& w) {
     host::WindowInfo info;
     info.className = w.className;
     info.title = w.text;
     info.rect = w.rect;
+    host::Point origin = clientOriginOnScreen(w);
+    host::Rect client = clientRect(w);
+    info.clientRect = {origin.x, origin.y, origin.x + client.width(), origin.y + client.height()};
     info.visible = (w.style & WS_VISIBLE) != 0;
-    info.popup = (w.style & WS_POPUP) && !(w.style & WS_CAPTION);
+    info.role = roleOf(w);
+    info.owner = w.owner.value;
+    info.topmost = (w.exStyle & WS_EX_TOPMOST) != 0;
     info.taskbarButton = info.visible && ((w.exStyle & WS_EX_APPWINDOW) ||
                                           (!w.owner && !(w.exStyle & WS_EX_TOOLWINDOW)));
+    if (HICON icon = w.bigIcon ? w.bigIcon : w.smallIcon) info.icons = iconImages(icon);
     return info;
 }
 
@@ -60,7 +74,10 @@ void destroyTree(HWND handle) {
     std::erase_if(wm.posted, [&](const MSG& m) { return m.hwnd == handle; });
     if (wm.focus == handle) wm.focus = nullptr;
     if (wm.active == handle) wm.active = nullptr;
-    if (wm.capture == handle) wm.capture = nullptr;
+    if (wm.capture == handle) {
+        wm.capture = nullptr;
+        session().display().grabInput(0);
+    }
     if (wm.foreground == handle) wm.foreground = nullptr;
     if (w->parent) {
         if (Window* p = wm.find(w->parent)) std::erase(p->children, handle);
@@ -140,26 +157,31 @@ void syncWithDisplay(const Window& w) {
     if (isTopLevel(w)) session().display().windowChanged(w.handle.value, infoOf(w));
 }
 
+HWND windowAtPointIn(HWND topLevel, host::Point p) {
+    auto& wm = windowManager();
+    Window* hit = wm.find(topLevel);
+    if (!hit) return nullptr;
+    for (bool descended = true; descended;) {
+        descended = false;
+        host::Point origin = clientOriginOnScreen(*hit);
+        host::Point local{p.x - origin.x, p.y - origin.y};
+        for (auto child = hit->children.rbegin(); child != hit->children.rend(); ++child) {
+            Window* c = wm.find(*child);
+            if (c && (c->style & WS_VISIBLE) && c->rect.contains(local)) {
+                hit = c;
+                descended = true;
+                break;
+            }
+        }
+    }
+    return hit->handle;
+}
+
 HWND windowAtPoint(host::Point p) {
     auto& wm = windowManager();
     for (auto it = wm.topLevel.rbegin(); it != wm.topLevel.rend(); ++it) {
         Window* top = wm.find(*it);
-        if (!top || !(top->style & WS_VISIBLE) || !top->rect.contains(p)) continue;
-        Window* hit = top;
-        for (bool descended = true; descended;) {
-            descended = false;
-            host::Point origin = clientOriginOnScreen(*hit);
-            host::Point local{p.x - origin.x, p.y - origin.y};
-            for (auto child = hit->children.rbegin(); child != hit->children.rend(); ++child) {
-                Window* c = wm.find(*child);
-                if (c && (c->style & WS_VISIBLE) && c->rect.contains(local)) {
-                    hit = c;
-                    descended = true;
-                    break;
-                }
-            }
-        }
-        return hit->handle;
+        if (top && (top->style & WS_VISIBLE) && top->rect.contains(p)) return windowAtPointIn(*it, p);
     }
     return nullptr;
 }
@@ -174,7 +196,7 @@ ATOM RegisterClassA(const WNDCLASSA* wc) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    auto key = lower(wc->lpszClassName);
+    auto key = lowerAscii(wc->lpszClassName);
     auto& classes = windowManager().classes;
     if (classes.count(key)) {
         SetLastError(ERROR_CLASS_ALREADY_EXISTS);
@@ -189,7 +211,7 @@ ATOM RegisterClassA(const WNDCLASSA* wc) {
 
 BOOL UnregisterClassA(LPCSTR className, HINSTANCE) {
     if (IS_INTRESOURCE(className)) return FALSE;
-    return windowManager().classes.erase(lower(className)) ? TRUE : FALSE;
+    return windowManager().classes.erase(lowerAscii(className)) ? TRUE : FALSE;
 }
 
 HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
@@ -205,8 +227,8 @@ HWND win32::createWindow(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWO
                          LPVOID param) {
     auto& wm = windowManager();
     std::string name = classNameOf(className);
-    auto found = wm.classes.find(lower(name));
-    if (found == wm.classes.end() && registerSystemClass(lower(name))) found = wm.classes.find(lower(name));
+    auto found = wm.classes.find(lowerAscii(name));
+    if (found == wm.classes.end() && registerSystemClass(lowerAscii(name))) found = wm.classes.find(lowerAscii(name));
     if (found == wm.classes.end()) {
         SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
         return nullptr;
@@ -486,13 +508,18 @@ BOOL SetForegroundWindow(HWND handle) {
 HWND GetForegroundWindow() { return windowManager().foreground; }
 
 HWND SetCapture(HWND handle) {
-    HWND previous = windowManager().capture;
-    windowManager().capture = handle;
+    auto& wm = windowManager();
+    HWND previous = wm.capture;
+    wm.capture = handle;
+    // A popup menu with the capture holds all input, also presses outside this program's windows.
+    Window* top = wm.find(topLevelOf(handle));
+    session().display().grabInput(top && roleOf(*top) == host::WindowRole::PopupMenu ? top->handle.value : 0);
     return previous;
 }
 
 BOOL ReleaseCapture() {
     windowManager().capture = nullptr;
+    session().display().grabInput(0);
     return TRUE;
 }
 
@@ -521,7 +548,7 @@ HWND FindWindowA(LPCSTR className, LPCSTR windowName) {
     for (auto handle : wm.topLevel) {
         Window* w = wm.find(handle);
         if (!w) continue;
-        bool classMatches = !className || lower(w->className) == lower(className);
+        bool classMatches = !className || host::equalIgnoringCase(w->className, className);
         bool titleMatches = !windowName || w->text == windowName;
         if (classMatches && titleMatches) return handle;
     }

@@ -8,6 +8,12 @@ namespace {
 // A program that keeps waking on its timers with nothing left to script is taken to be idle
 // for good; the run ends rather than spinning the virtual clock forever.
 constexpr int maxIdleWakeups = 10000;
+
+bool isPointerEvent(const InputEvent& e) {
+    using Kind = InputEvent::Kind;
+    return e.kind == Kind::ButtonDown || e.kind == Kind::ButtonUp || e.kind == Kind::ButtonDoubleClick ||
+           e.kind == Kind::PointerMove;
+}
 }  // namespace
 
 void MemoryDisplay::addForeignWindow(std::string className, std::string title) {
@@ -65,6 +71,13 @@ std::optional<Label> MemoryDisplay::findLabel(const std::string& text, const std
     return std::nullopt;
 }
 
+WindowId MemoryDisplay::windowAt(Point p) const {
+    auto shown = visibleWindows();
+    for (auto it = shown.rbegin(); it != shown.rend(); ++it)
+        if ((*it)->info.rect.contains(p)) return (*it)->id;
+    return 0;
+}
+
 void MemoryDisplay::windowCreated(WindowId id, const WindowInfo& info) {
     windows_[id] = WindowView{id, info, {}, false};
     order_.push_back(id);
@@ -85,6 +98,7 @@ void MemoryDisplay::windowDestroyed(WindowId id) {
     windows_.erase(id);
     std::erase(order_, id);
     if (foreground_ == id) foreground_.reset();
+    if (inputGrab_ == id) inputGrab_ = 0;
 }
 
 void MemoryDisplay::present(WindowId id, const Frame& frame) {
@@ -112,11 +126,12 @@ void MemoryDisplay::releaseHotKey(WindowId id, unsigned modifiers, unsigned vk) 
 }
 
 bool MemoryDisplay::addTrayIcon(WindowId id, unsigned trayId, const TrayIcon& icon) {
-    if (!trayPresent_) return false;
     auto same = [&](const TrayView& t) { return t.window == id && t.id == trayId; };
-    if (std::any_of(tray_.begin(), tray_.end(), same)) return false;
-    tray_.push_back({id, trayId, icon});
-    return true;
+    if (auto kept = std::find_if(tray_.begin(), tray_.end(), same); kept != tray_.end())
+        kept->icon = icon;
+    else
+        tray_.push_back({id, trayId, icon});
+    return trayPresent_;
 }
 
 bool MemoryDisplay::modifyTrayIcon(WindowId id, unsigned trayId, const TrayIcon& icon) {
@@ -138,6 +153,8 @@ std::optional<InputEvent> MemoryDisplay::nextInput(std::optional<Millis> deadlin
         if (!input_.empty()) {
             InputEvent event = input_.front();
             input_.pop_front();
+            // Pointer events name the window under the pointer when they happen, as a server does.
+            if (isPointerEvent(event) && !event.onTrayIcon && !event.window) event.window = windowAt(event.at);
             idleWakeups_ = 0;
             return event;
         }

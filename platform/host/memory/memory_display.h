@@ -51,6 +51,9 @@ public:
     // The desktop around the program.
     void addForeignWindow(std::string className, std::string title);
     void holdHotKeyElsewhere(unsigned modifiers, unsigned vk);
+    // A tray that starts docks every icon the program keeps; one that stops undocks them.
+    void startTray() { trayPresent_ = true; }
+    void stopTray() { trayPresent_ = false; }
     void setTrayPresent(bool present) { trayPresent_ = present; }
     void setPointer(Point p) { pointer_ = p; }
     void setScreen(Rect r) { screen_ = r; }
@@ -62,7 +65,14 @@ public:
     const WindowView* window(WindowId id) const;
     const WindowView* topmostVisible() const;
     const WindowView* findVisible(const std::string& title) const;
-    const std::vector<TrayView>& trayIcons() const { return tray_; }
+    // The icons docked in the tray now (none while no tray runs).
+    std::vector<TrayView> trayIcons() const { return trayPresent_ ? tray_ : std::vector<TrayView>{}; }
+    // Every icon the program keeps, docked or waiting for a tray.
+    const std::vector<TrayView>& keptTrayIcons() const { return tray_; }
+    // The popup holding the input grab, 0 for none.
+    WindowId inputGrab() const { return inputGrab_; }
+    // This program's topmost visible window at a screen point, 0 for none.
+    WindowId windowAt(Point p) const;
     bool hotKeyGrabbed(unsigned modifiers, unsigned vk) const;
     std::optional<WindowId> foreground() const { return foreground_; }
     std::size_t windowCount() const { return windows_.size(); }
@@ -82,6 +92,7 @@ public:
     void windowDestroyed(WindowId id) override;
     void present(WindowId id, const Frame& frame) override;
     void setForeground(WindowId id) override { foreground_ = id; }
+    void grabInput(WindowId popup) override { inputGrab_ = popup; }
     bool foreignWindowExists(const std::string& className, const std::string& title) override;
     bool grabHotKey(WindowId id, unsigned modifiers, unsigned vk) override;
     void releaseHotKey(WindowId id, unsigned modifiers, unsigned vk) override;
@@ -111,6 +122,7 @@ private:
     Point pointer_{0, 0};
     Rect screen_{0, 0, 1024, 768};
     std::optional<WindowId> foreground_;
+    WindowId inputGrab_ = 0;
     Millis now_ = 0;
     std::deque<ScriptStep> script_;
     std::deque<InputEvent> input_;

@@ -1,6 +1,11 @@
 #include "host/memory/memory_machine.h"
 
+#include <stdexcept>
 #include <utility>
+
+#include "host/command_line.h"
+#include "host/text.h"
+#include "host/windows_path.h"
 
 namespace host {
 namespace {
@@ -10,56 +15,30 @@ constexpr std::string_view kCurrentUser = "HKEY_CURRENT_USER";
 constexpr std::string_view kLocalMachine = "HKEY_LOCAL_MACHINE";
 constexpr std::string_view kClassesUnderLocalMachine = "HKEY_LOCAL_MACHINE\\Software\\Classes";
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-
-bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (lower(text[i]) != lower(prefix[i])) return false;
-    return true;
-}
-
 // A root name at the start of a key line's inside, followed by the end of the name.
 bool namesRoot(std::string_view inner, std::string_view root) {
-    return startsWithNoCase(inner, root) &&
+    return startsWithIgnoringCase(inner, root) &&
            (inner.size() == root.size() || inner[root.size()] == '\\' || inner[root.size()] == ']');
 }
 
-// The form paths are compared in: case folded, '/' as '\', no trailing separator.
-// Windows takes a run of separators inside a path as one ("C:\\harnolt.exe" is C:\harnolt.exe).
+// The form paths are compared in; "" for a text that names no file on a drive.
 std::string pathKey(std::string_view path) {
-    std::string key;
-    for (char c : path) {
-        char folded = c == '/' ? '\\' : lower(c);
-        if (folded == '\\' && key.size() > 1 && key.back() == '\\') continue;  // a UNC "\\\\" stays
-        key += folded;
+    auto parsed = parseWindowsPath(path);
+    return parsed ? parsed->key() : std::string();
+}
+
+// The program a start names: the application name, or else the command line's first word. A
+// name that is no path on a drive is kept as written, folded, so a test can still refuse it.
+std::string programKey(const ProcessRequest& request) {
+    std::string program;
+    if (request.applicationName && !request.applicationName->empty()) {
+        program = *request.applicationName;
+    } else if (request.commandLine) {
+        auto args = splitCommandLine(*request.commandLine);
+        if (!args.empty()) program = args.front();
     }
-    while (!key.empty() && key.back() == '\\') key.pop_back();
-    return key;
-}
-
-std::string parentOf(const std::string& key) {
-    std::size_t slash = key.rfind('\\');
-    return slash == std::string::npos ? std::string() : key.substr(0, slash);
-}
-
-std::string_view trimmed(std::string_view text) {
-    const char* blanks = " \t\r\f\v";
-    std::size_t first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
-
-// The program a start names: the application name, or else the command line's first word.
-std::string programOf(const ProcessRequest& request) {
-    if (request.applicationName && !request.applicationName->empty()) return *request.applicationName;
-    if (!request.commandLine) return {};
-    std::string_view line = trimmed(*request.commandLine);
-    if (!line.empty() && line[0] == '"') {
-        std::size_t close = line.find('"', 1);
-        return std::string(line.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
-    }
-    return std::string(line.substr(0, line.find_first_of(" \t")));
+    std::string key = pathKey(program);
+    return key.empty() ? lowerAscii(program) : key;
 }
 
 }  // namespace
@@ -114,40 +93,71 @@ void MemoryMachine::setRegistryWritable(Hive h, bool writable) { hive(h).writabl
 int MemoryMachine::registryChangeCount(Hive h) const { return hive(h).changes; }
 
 void MemoryMachine::addFile(const std::string& windowsPath, FileState state) {
-    std::string key = pathKey(windowsPath);
-    files_[key] = state;
-    for (std::string dir = parentOf(key); !dir.empty(); dir = parentOf(dir)) directories_.insert(dir);
+    auto path = parseWindowsPath(windowsPath);
+    if (!path) throw std::invalid_argument("not a path on a drive: " + windowsPath);
+    files_[path->key()] = state;
+    addDirectory(path->parent().text());
 }
 
 void MemoryMachine::addDirectory(const std::string& windowsPath) {
-    for (std::string dir = pathKey(windowsPath); !dir.empty(); dir = parentOf(dir)) directories_.insert(dir);
+    auto path = parseWindowsPath(windowsPath);
+    if (!path) throw std::invalid_argument("not a path on a drive: " + windowsPath);
+    for (;; path = path->parent()) {
+        directories_.insert(path->key());
+        if (path->isRoot()) break;
+    }
 }
 
 bool MemoryMachine::hasFile(std::string_view windowsPath) const { return files_.count(pathKey(windowsPath)) > 0; }
 
 void MemoryMachine::setWindowsDirectory(std::optional<std::string> directory) {
     windowsDirectory_ = std::move(directory);
-    if (windowsDirectory_) addDirectory(*windowsDirectory_);
+    if (windowsDirectory_ && parseWindowsPath(*windowsDirectory_)) addDirectory(*windowsDirectory_);
 }
 
-void MemoryMachine::allowStart(const std::string& applicationName) { startable_.insert(pathKey(applicationName)); }
+void MemoryMachine::allowStart(const std::string& applicationName) {
+    std::string key = pathKey(applicationName);
+    startable_.insert(key.empty() ? lowerAscii(applicationName) : key);
+}
 void MemoryMachine::setStartError(unsigned error) { startError_ = error; }
 void MemoryMachine::setRestartGranted(bool granted) { restartGranted_ = granted; }
 
-RegistryTree& MemoryMachine::registry(Hive h) { return hive(h).tree; }
+void MemoryMachine::setRegistryUpdatesFail(Hive h, bool fail) { hive(h).updatesFail = fail; }
+void MemoryMachine::setRegistryDamaged(Hive h, bool damaged) { hive(h).damaged = damaged; }
+
+RegistryStatus MemoryMachine::readRegistry(Hive h, const std::function<void(const RegistryTree&)>& read) {
+    if (hive(h).damaged) return RegistryStatus::Damaged;
+    read(hive(h).tree);
+    return RegistryStatus::Ok;
+}
+
+RegistryStatus MemoryMachine::updateRegistry(Hive h, const std::function<bool(RegistryTree&)>& change) {
+    HiveState& state = hive(h);
+    if (state.damaged) return RegistryStatus::Damaged;
+    if (!state.writable) return RegistryStatus::AccessDenied;
+    // The change works on a copy, so a change that fails half-way or is not stored leaves the
+    // hive as it was.
+    RegistryTree changed = state.tree;
+    if (!change(changed)) return RegistryStatus::Ok;
+    if (state.updatesFail) return RegistryStatus::StorageFailed;
+    state.tree = std::move(changed);
+    ++state.changes;
+    return RegistryStatus::Ok;
+}
+
 bool MemoryMachine::mayWriteRegistry(Hive h) { return hive(h).writable; }
-void MemoryMachine::registryChanged(Hive h) { ++hive(h).changes; }
 std::optional<std::string> MemoryMachine::windowsDirectory() { return windowsDirectory_; }
 
 FileResult MemoryMachine::deleteFile(const std::string& windowsPath) {
-    std::string key = pathKey(windowsPath);
-    auto found = files_.find(key);
+    auto path = parseWindowsPath(windowsPath);
+    if (!path) return FileResult::PathNotFound;
+    auto found = files_.find(path->key());
+    if (found == files_.end() && directories_.count(path->key())) return FileResult::AccessDenied;  // a folder
     if (found == files_.end()) {
-        std::string dir = parentOf(key);
-        bool driveRoot = dir.size() == 2 && dir[1] == ':';
-        bool folderKnown = directories_.count(dir) > 0 ||
-                           (windowsDirectory_ && pathKey(*windowsDirectory_) == dir);
-        return driveRoot || folderKnown ? FileResult::NotFound : FileResult::PathNotFound;
+        const std::string folder = path->parent().key();
+        bool folderKnown = path->parent().isRoot() || directories_.count(folder) > 0 ||
+                           (windowsDirectory_ && pathKey(*windowsDirectory_) == folder);
+        return folderKnown ? FileResult::NotFound : FileResult::PathNotFound;
     }
     switch (found->second) {
         case FileState::ReadOnly: return FileResult::AccessDenied;
@@ -160,8 +170,8 @@ FileResult MemoryMachine::deleteFile(const std::string& windowsPath) {
 
 ProcessStart MemoryMachine::startProcess(const ProcessRequest& request) {
     ProcessStart result;
-    std::string program = programOf(request);
-    if (!program.empty() && startable_.count(pathKey(program))) {
+    std::string program = programKey(request);
+    if (!program.empty() && startable_.count(program)) {
         result.started = true;
         result.processId = nextProcessId_;
         result.threadId = nextProcessId_ + 4;

@@ -30,8 +30,14 @@ public:
     // naming the line on malformed text and then changes no hive.
     void seedRegistry(std::string_view regText);
     void setRegistryWritable(Hive hive, bool writable);
-    // How often win32 reported a change to the hive.
+    // Updates that would change the hive fail to be stored (StorageFailed) while set.
+    void setRegistryUpdatesFail(Hive hive, bool fail);
+    // Every read and update answers Damaged while set.
+    void setRegistryDamaged(Hive hive, bool damaged);
+    // How many updates changed the hive.
     int registryChangeCount(Hive hive) const;
+    // The hive itself, for a test to seed or look at directly.
+    RegistryTree& registry(Hive hive) { return this->hive(hive).tree; }
 
     // Paths are Windows paths, compared without regard to case; '/' counts as '\'. A file's
     // folders exist from then on, so deleting a missing file there is "not found", elsewhere
@@ -54,9 +60,9 @@ public:
     const std::vector<unsigned>& restartRequests() const { return restartRequests_; }
 
     // Machine
-    RegistryTree& registry(Hive hive) override;
+    RegistryStatus readRegistry(Hive hive, const std::function<void(const RegistryTree&)>& read) override;
+    RegistryStatus updateRegistry(Hive hive, const std::function<bool(RegistryTree&)>& change) override;
     bool mayWriteRegistry(Hive hive) override;
-    void registryChanged(Hive hive) override;
     std::optional<std::string> windowsDirectory() override;
     FileResult deleteFile(const std::string& windowsPath) override;
     ProcessStart startProcess(const ProcessRequest& request) override;
@@ -66,6 +72,8 @@ private:
     struct HiveState {
         RegistryTree tree;
         bool writable = true;
+        bool updatesFail = false;
+        bool damaged = false;
         int changes = 0;
     };
     HiveState& hive(Hive h) { return h == Hive::LocalMachine ? localMachine_ : currentUser_; }

@@ -46,10 +46,10 @@ ScriptedUser& ScriptedUser::deliverHotKey(WindowId window, unsigned modifiers, u
 }
 
 namespace {
-const MemoryDisplay::TrayView& onlyTrayIcon(MemoryDisplay& d) {
-    if (d.trayIcons().size() != 1)
-        throw ScriptFailure("expected one tray icon, found " + std::to_string(d.trayIcons().size()));
-    return d.trayIcons().front();
+MemoryDisplay::TrayView onlyTrayIcon(MemoryDisplay& d) {
+    auto icons = d.trayIcons();
+    if (icons.size() != 1) throw ScriptFailure("expected one tray icon, found " + std::to_string(icons.size()));
+    return icons.front();
 }
 
 // The pointer moves to the point, then the button goes down and up there.
@@ -65,31 +65,45 @@ void queueClick(MemoryDisplay& d, Point at, int button) {
     d.queueInput(up);
 }
 
-InputEvent trayEvent(const MemoryDisplay::TrayView& icon, unsigned mouseMessage) {
+// The pointer event on a tray icon that Windows reports with this mouse message; nothing for a
+// number no pointer makes.
+std::optional<InputEvent> trayEvent(const MemoryDisplay::TrayView& icon, unsigned mouseMessage, Point at) {
     InputEvent e;
-    e.kind = InputEvent::Kind::TrayMouse;
+    e.onTrayIcon = true;
     e.window = icon.window;
     e.trayId = icon.id;
-    e.mouseMessage = mouseMessage;
+    e.at = at;
+    if (mouseMessage == 0x200) {
+        e.kind = InputEvent::Kind::PointerMove;
+        return e;
+    }
+    if (mouseMessage < 0x201 || mouseMessage > 0x209) return std::nullopt;
+    const unsigned offset = (mouseMessage - 0x201) % 3;
+    e.button = mouseMessage < 0x204 ? 1 : mouseMessage < 0x207 ? 3 : 2;
+    e.kind = offset == 0 ? InputEvent::Kind::ButtonDown
+             : offset == 1 ? InputEvent::Kind::ButtonUp
+                           : InputEvent::Kind::ButtonDoubleClick;
     return e;
 }
 }  // namespace
 
 ScriptedUser& ScriptedUser::pressTrayIcon(int button, Point pointer) {
     return add("press button on the tray icon", [button, pointer](MemoryDisplay& d) {
-        const auto& icon = onlyTrayIcon(d);
+        const auto icon = onlyTrayIcon(d);
         d.setPointer(pointer);
         unsigned down = button == 1 ? 0x201 : button == 2 ? 0x207 : 0x204;
-        d.queueInput(trayEvent(icon, down));
-        d.queueInput(trayEvent(icon, down + 1));
+        d.queueInput(*trayEvent(icon, down, pointer));
+        d.queueInput(*trayEvent(icon, down + 1, pointer));
     });
 }
 
 ScriptedUser& ScriptedUser::trayNotification(unsigned mouseMessage, std::optional<Point> pointer) {
     return add("tray notification " + std::to_string(mouseMessage), [=](MemoryDisplay& d) {
-        const auto& icon = onlyTrayIcon(d);
+        const auto icon = onlyTrayIcon(d);
         if (pointer) d.setPointer(*pointer);
-        d.queueInput(trayEvent(icon, mouseMessage));
+        auto event = trayEvent(icon, mouseMessage, d.pointer());
+        if (!event) throw ScriptFailure("no pointer event on a tray icon makes " + std::to_string(mouseMessage));
+        d.queueInput(*event);
     });
 }
 
@@ -102,6 +116,27 @@ ScriptedUser& ScriptedUser::clickLabel(const std::string& text, int button, cons
         auto label = d.findLabel(text, role);
         if (!label) throw ScriptFailure("nothing labelled \"" + text + "\" is shown");
         queueClick(d, label->rect.centre(), button);
+    });
+}
+
+ScriptedUser& ScriptedUser::moveWindow(const std::string& title, Rect to) {
+    return add("a window manager places \"" + title + "\"", [title, to](MemoryDisplay& d) {
+        const auto* view = d.findVisible(title);
+        if (!view) throw ScriptFailure("no window titled \"" + title + "\" is shown");
+        InputEvent e;
+        e.kind = InputEvent::Kind::Configured;
+        e.window = view->id;
+        e.rect = to;
+        d.windowChanged(view->id, [&] { WindowInfo info = view->info; info.rect = to; return info; }());
+        d.queueInput(e);
+    });
+}
+
+ScriptedUser& ScriptedUser::disconnect() {
+    return add("the display goes away", [](MemoryDisplay& d) {
+        InputEvent e;
+        e.kind = InputEvent::Kind::Disconnected;
+        d.queueInput(e);
     });
 }
 

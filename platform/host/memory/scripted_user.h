@@ -43,6 +43,10 @@ public:
     ScriptedUser& chooseMenuItem(const std::string& text, int button = 1) { return clickLabel(text, button, "menuitem"); }
     // The close box (or Alt+F4) of the topmost visible window.
     ScriptedUser& closeWindow();
+    // A window manager moves or resizes the window with this title (frame included).
+    ScriptedUser& moveWindow(const std::string& title, Rect to);
+    // The connection to the display is lost.
+    ScriptedUser& disconnect();
 
     // A check, or anything else, run with the desktop when the program next waits.
     ScriptedUser& expect(std::function<void(MemoryDisplay&)> check, std::string description = "check");

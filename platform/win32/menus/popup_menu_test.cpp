@@ -56,7 +56,7 @@ void drain() {
 
 const MemoryDisplay::WindowView* openMenu(const MemoryDisplay& d) {
     const auto* top = d.topmostVisible();
-    return top && top->info.popup ? top : nullptr;
+    return top && top->info.role == host::WindowRole::PopupMenu ? top : nullptr;
 }
 
 struct Track {
@@ -83,7 +83,7 @@ BOOL track(host::MemoryDesktop& desktop, const Track& t, const std::function<voi
     });
     EXPECT_TRUE(r.endedWith(0)) << describe(r);
     EXPECT_TRUE(desktop.display.scriptDone()) << "the menu closed before the script was done";
-    for (const auto* w : desktop.display.visibleWindows()) EXPECT_FALSE(w->info.popup) << "the menu window is left";
+    for (const auto* w : desktop.display.visibleWindows()) EXPECT_NE(w->info.role, host::WindowRole::PopupMenu) << "the menu window is left";
     return result;
 }
 

@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "win32/device_context.h"
+#include "host/text.h"
 #include "win32/menus/menu_state.h"
 #include "win32/modal_loop.h"
 #include "win32/paint/classic_look.h"
@@ -93,7 +94,7 @@ void moveHighlight(HWND window, Tracker& t, int step) {
 }
 
 void chooseByMnemonic(HWND window, Tracker& t, unsigned key) {
-    char letter = static_cast<char>(std::tolower(static_cast<int>(key & 0xFF)));
+    char letter = host::lowerAscii(static_cast<char>(key & 0xFF));
     if (!std::isalnum(static_cast<unsigned char>(letter))) return;
     for (std::size_t i = 0; i < t.items.size(); ++i) {
         if (t.items[i].selectable() && t.items[i].mnemonic() == letter) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "win32/device_context.h"
+#include "host/text.h"
 #include "win32/window.h"  // before dialog.h, which uses its types
 #include "win32/dialog.h"
 #include "win32/icons.h"
@@ -118,7 +119,7 @@ void onKey(HWND window, Box& box, WPARAM vk) {
 }
 
 void onChar(HWND window, Box& box, WPARAM ch) {
-    char letter = static_cast<char>(std::tolower(static_cast<int>(ch & 0xFF)));
+    char letter = host::lowerAscii(static_cast<char>(ch & 0xFF));
     if (!std::isalnum(static_cast<unsigned char>(letter))) return;
     for (std::size_t i = 0; i < box.look.buttons.size(); ++i) {
         if (paint::mnemonicKey(box.look.buttons[i]) == letter) return press(window, box, static_cast<int>(i));

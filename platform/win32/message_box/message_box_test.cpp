@@ -95,7 +95,7 @@ TEST(MessageBox, ShowsCaptionTextIconAndButtons) {
                  const auto* box = topBox(d);
                  ASSERT_TRUE(box);
                  EXPECT_EQ(box->info.title, c.title);
-                 EXPECT_FALSE(box->info.popup) << "a captioned window";
+                 EXPECT_EQ(box->info.role, host::WindowRole::Dialog) << "a captioned dialog";
                  EXPECT_EQ(labelsOf(d), c.labels);
                  auto first = d.findLabel(c.labels.back().substr(7), "button");
                  ASSERT_TRUE(first);

@@ -1,0 +1,139 @@
+// What win32 tells the display about its windows, and what it takes from the display: a window
+// manager's placement, activation, the grab of a popup menu, a lost connection.
+#include <gtest/gtest.h>
+
+#include "host/memory/run_harness.h"
+#include "win32/icons.h"
+#include "win32/win32.h"
+
+namespace {
+
+using host::WindowRole;
+
+HWND makeWindow(LPCSTR className, DWORD style, DWORD exStyle = 0, HWND owner = {}) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = className;
+    RegisterClassA(&wc);
+    return CreateWindowExA(exStyle, className, "seam", style, 100, 50, 300, 200, owner, nullptr, nullptr, nullptr);
+}
+
+TEST(DisplaySeam, WindowInfoCarriesRoleOwnerTopmostClientAreaAndIcons) {
+    host::MemoryDesktop desktop;
+    host::RunResult r = desktop.run([&]() -> int {
+        HWND main = makeWindow("Main", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+        HWND tool = makeWindow("Tip", WS_POPUP | WS_VISIBLE, WS_EX_TOOLWINDOW | WS_EX_TOPMOST, main);
+        SendMessageA(main, WM_SETICON, ICON_BIG, LPARAM(LoadIconA(nullptr, IDI_APPLICATION).value));
+        const host::WindowInfo& m = desktop.display.window(main.value)->info;
+        EXPECT_EQ(m.role, WindowRole::Normal);
+        EXPECT_EQ(m.owner, 0u);
+        EXPECT_FALSE(m.topmost);
+        RECT client;
+        GetClientRect(main, &client);
+        POINT origin{0, 0};
+        ClientToScreen(main, &origin);
+        EXPECT_EQ(m.clientRect, (host::Rect{origin.x, origin.y, origin.x + client.right, origin.y + client.bottom}));
+        EXPECT_GT(m.clientRect.top, m.rect.top) << "below the caption";
+        EXPECT_EQ(m.icons.size(), 3u) << "every size, for taskbar and tray";
+        if (!m.icons.empty()) {
+            EXPECT_GT(m.icons.front().width, m.icons.back().width) << "largest first";
+        }
+
+        const host::WindowInfo& t = desktop.display.window(tool.value)->info;
+        EXPECT_EQ(t.role, WindowRole::Tooltip);
+        EXPECT_EQ(t.owner, main.value);
+        EXPECT_TRUE(t.topmost);
+        EXPECT_EQ(t.clientRect, t.rect) << "no frame";
+        return 0;
+    });
+    EXPECT_TRUE(r.endedWith(0)) << describe(r);
+}
+
+TEST(DisplaySeam, MessageBoxIsADialogOwnedByItsOwner) {
+    host::MemoryDesktop desktop;
+    HWND owner;
+    desktop.user.expect([&](host::MemoryDisplay& d) {
+        const auto* box = d.findVisible("Caption");
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->info.role, WindowRole::Dialog);
+        EXPECT_EQ(box->info.owner, owner.value);
+    });
+    desktop.user.pressKey(VK_RETURN);
+    host::RunResult r = desktop.run([&] {
+        owner = makeWindow("Owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+        return MessageBoxA(owner, "Text", "Caption", MB_OK);
+    });
+    EXPECT_TRUE(r.endedWith(IDOK)) << describe(r);
+}
+
+// A window manager that puts a box elsewhere: clicks land on its button at the new place.
+TEST(DisplaySeam, ClicksLandOnControlsWhereTheWindowManagerPutTheWindow) {
+    host::MemoryDesktop desktop;
+    const host::Rect placed{500, 400, 720, 520};
+    desktop.user.run([&](host::MemoryDisplay& d) {
+        const host::Rect asked = d.findVisible("Moved")->info.rect;
+        d.queueInput({.kind = host::InputEvent::Kind::Configured,
+                      .window = d.findVisible("Moved")->id,
+                      .rect = {placed.left, placed.top, placed.left + asked.width(), placed.top + asked.height()}});
+    });
+    desktop.user.expect([&](host::MemoryDisplay& d) {
+        auto ok = d.findLabel("OK", "button");
+        ASSERT_TRUE(ok);
+        EXPECT_GE(ok->rect.left, placed.left) << "labels follow the window";
+        EXPECT_GE(ok->rect.top, placed.top);
+    });
+    desktop.user.clickLabel("OK", 1, "button");
+    host::RunResult r = desktop.run([] { return MessageBoxA(nullptr, "Text", "Moved", MB_OKCANCEL); });
+    EXPECT_TRUE(r.endedWith(IDOK)) << describe(r);
+}
+
+TEST(DisplaySeam, PopupMenuHoldsTheInputGrabWhileOpen) {
+    host::MemoryDesktop desktop;
+    desktop.user.expect([](host::MemoryDisplay& d) {
+        const auto* menu = d.topmostVisible();
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(menu->info.role, WindowRole::PopupMenu);
+        EXPECT_EQ(d.inputGrab(), menu->id);
+    });
+    desktop.user.pressKey(VK_ESCAPE).expect([](host::MemoryDisplay& d) { EXPECT_EQ(d.inputGrab(), 0u); });
+    desktop.user.closeWindow();
+    host::RunResult r = desktop.run([] {
+        HWND owner = makeWindow("MenuOwner", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+        HMENU menu = CreatePopupMenu();
+        AppendMenuA(menu, MF_STRING, 1, "&One");
+        TrackPopupMenu(menu, TPM_RETURNCMD, 10, 10, 0, owner, nullptr);
+        MSG msg;
+        while (GetMessageA(&msg, nullptr, 0, 0) && msg.message != WM_SYSCOMMAND) DispatchMessageA(&msg);
+        return 0;
+    });
+    EXPECT_TRUE(r.endedWith(0)) << describe(r);
+}
+
+TEST(DisplaySeam, ActivationFromTheDisplayIsTheActiveWindow) {
+    host::MemoryDesktop desktop;
+    HWND a, b;
+    desktop.user.run([&](host::MemoryDisplay& d) {
+        d.queueInput({.kind = host::InputEvent::Kind::Activated, .window = b.value});
+    });
+    desktop.user.run([&](host::MemoryDisplay&) {
+        EXPECT_EQ(GetActiveWindow(), b);
+        EXPECT_EQ(GetForegroundWindow(), b);
+    });
+    desktop.user.run([&](host::MemoryDisplay& d) {
+        d.queueInput({.kind = host::InputEvent::Kind::Deactivated, .window = b.value});
+    });
+    desktop.user.run([&](host::MemoryDisplay&) { EXPECT_EQ(GetActiveWindow(), HWND{}); });
+    desktop.user.disconnect();
+    host::RunResult r = desktop.run([&] {
+        a = makeWindow("A", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+        b = makeWindow("B", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+        SetForegroundWindow(a);
+        MSG msg;
+        while (GetMessageA(&msg, nullptr, 0, 0)) DispatchMessageA(&msg);
+        return 0;
+    });
+    EXPECT_EQ(r.end, host::RunResult::End::ExitProcess) << "a lost display ends the program: " << describe(r);
+    EXPECT_EQ(r.exitCode, 1);
+}
+
+}  // namespace
