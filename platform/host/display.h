@@ -106,7 +106,7 @@ struct InputEvent {
         Deactivated,       // window: another program's window became active
         Minimized,         // window: the user or a window manager iconified the window
         Restored,          // window: the window is shown again after being iconified
-        Disconnected,      // the display is gone; the program must end
+        Disconnected,      // the display is gone (it has told the user why); the program must end
     };
     Kind kind = Kind::KeyDown;
     unsigned vk = 0;

@@ -32,11 +32,13 @@ TEST_F(ConnectionToX, AServerThatGoesAwayEndsTheWaitWithDisconnected) {
     // Requests to a server that is gone fail quietly; the wait then reports the loss.
     display.windowCreated(2, windowInfo("Late", {0, 0, 100, 100}));
     EXPECT_FALSE(display.grabHotKey(1, ModControl, 0x7A));
+    ::testing::internal::CaptureStderr();
     for (int call = 0; call < 2; ++call) {
         auto event = display.nextInput(display.now() + kWaitMillis);
         ASSERT_TRUE(event);
         EXPECT_EQ(event->kind, Kind::Disconnected);
     }
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "harnolt: lost the connection to display '" + server.name() + "'\n");
     // The program may still tidy up on its way out.
     display.windowChanged(1, windowInfo("Main", {0, 0, 100, 100}, false));
     display.windowDestroyed(1);

@@ -187,6 +187,9 @@ void X11Display::showOrHide(TopLevel& window, const WindowInfo* before) {
     if (shown) {
         xcb_map_window(c, window.xid);
         window.iconic = false;
+        // Windows activates a window it shows (a dialog, a message box, a form): it takes the
+        // focus once mapped. Menus and tooltips never do.
+        if (!overrideRedirect(info.role)) window.focusWanted = true;
     } else {
         xcb_unmap_window(c, window.xid);
         window.focusWanted = false;

@@ -1,7 +1,9 @@
 #include "host/x11/x11_display.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "host/x11/connection.h"
 #include "host/x11/hot_keys.h"
@@ -99,7 +101,10 @@ std::optional<InputEvent> X11Display::nextInput(std::optional<Millis> deadline) 
             return event;
         }
         if (disconnected_ || connection_->broken()) {
-            disconnected_ = true;
+            // The program ends on this event; the user learns why here, once.
+            if (!std::exchange(disconnected_, true))
+                std::fprintf(stderr, "%s: lost the connection to display '%s'\n", programName_.c_str(),
+                             connection_->name().c_str());
             InputEvent gone;
             gone.kind = InputEvent::Kind::Disconnected;
             return gone;
