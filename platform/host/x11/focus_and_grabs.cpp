@@ -80,7 +80,8 @@ void X11Display::grabInput(WindowId popup) {
     }
     TopLevel* window = find(popup);
     if (!window) return;
-    // Owner events: presses on our own windows still come to them; the rest to the popup.
+    // Pointer with owner events: presses on our own windows still come to them, the rest to the
+    // popup. Every key goes to the popup, as keys go to an open menu on Windows.
     constexpr uint16_t kPointerEvents =
         XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION;
     bool pointerHeld = false;
@@ -97,7 +98,7 @@ void X11Display::grabInput(WindowId popup) {
         }
         if (!keyboardHeld) {
             Owned<xcb_grab_keyboard_reply_t> reply{xcb_grab_keyboard_reply(
-                c, xcb_grab_keyboard(c, 1, window->xid, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                c, xcb_grab_keyboard(c, 0, window->xid, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
                 nullptr)};
             keyboardHeld = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
         }

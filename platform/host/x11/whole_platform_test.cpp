@@ -44,11 +44,23 @@ xcb_window_t waitShown(Probe& probe, const std::function<bool(xcb_window_t)>& ma
     return found;
 }
 
+// The shown window with this title once it has the focus. Without the focus the window is asked
+// to close (WM_DELETE_WINDOW), so the program's modal loop ends and the test fails, not hangs.
 xcb_window_t waitShownWithFocus(Probe& probe, const std::string& title) {
     const xcb_window_t window = waitShown(probe, [&](xcb_window_t w) { return probe.stringProperty(w, "WM_NAME") == title; });
     if (!window) return 0;
     probe.selectEvents(window, XCB_EVENT_MASK_FOCUS_CHANGE);
-    return probe.waitUntil([&] { return probe.inputFocus() == window; }) ? window : 0;
+    if (probe.waitUntil([&] { return probe.inputFocus() == window; })) return window;
+    ADD_FAILURE() << title << " never took the focus";
+    xcb_client_message_event_t close{};
+    close.response_type = XCB_CLIENT_MESSAGE;
+    close.format = 32;
+    close.window = window;
+    close.type = probe.atom("WM_PROTOCOLS");
+    close.data.data32[0] = probe.atom("WM_DELETE_WINDOW");
+    xcb_send_event(probe.get(), 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&close));
+    xcb_flush(probe.get());
+    return 0;
 }
 
 bool overrideRedirect(Probe& probe, xcb_window_t window) {
@@ -140,7 +152,11 @@ TEST_F(PlatformOnX, APopupMenuAtTheCornerStaysOnScreenAndIsChosenOrDismissed) {
         {
             UserThread user(server.name(), [&](Probe& probe) {
                 const xcb_window_t menu = waitShown(probe, [&](xcb_window_t w) { return overrideRedirect(probe, w); });
-                if (!menu) return;
+                if (!menu) {
+                    ADD_FAILURE() << "no menu shown";
+                    probe.tap(XK_Escape);  // in case it opens late: end the menu's loop
+                    return;
+                }
                 shown = probe.geometry(menu);
                 c.act(probe, shown);
             });

@@ -21,7 +21,8 @@ class X11Display;
 
 namespace host::x11::testing {
 
-constexpr int kWaitMillis = 5000;
+// Generous: a wait ends as soon as what it waits for happens; only a failure takes this long.
+constexpr int kWaitMillis = 15000;
 
 // A program started with posix_spawn (output discarded), ended by its pid.
 class ChildProcess {
