@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,7 @@ struct WindowInfo {
     WindowId owner = 0;        // 0: unowned
     bool topmost = false;
     bool taskbarButton = false;
+    bool minimized = false;    // shown as an icon (SW_MINIMIZE); visible stays true
     std::vector<Image> icons;  // the window's icon at every size it has (WM_SETICON), largest first
 };
 
@@ -102,7 +104,9 @@ struct InputEvent {
         Configured,        // window, rect: a window manager placed the window (frame included)
         Activated,         // window: the window became the active one and has the keyboard focus
         Deactivated,       // window: another program's window became active
-        Disconnected,      // the display is gone; the program must end
+        Minimized,         // window: the user or a window manager iconified the window
+        Restored,          // window: the window is shown again after being iconified
+        Disconnected,      // the display is gone (it has told the user why); the program must end
     };
     Kind kind = Kind::KeyDown;
     unsigned vk = 0;
@@ -123,6 +127,13 @@ struct TrayIcon {
 
 // The image closest to size × size: the smallest that is at least that big, else the largest.
 const Image* bestImage(const std::vector<Image>& images, int size);
+
+// The display could not be opened at the first call that needed it. what() is the line for the
+// user without the program's name ("cannot open display ':9'"); the caller prints it and ends
+// with status 1. A display lost later is reported as a Disconnected event instead.
+struct DisplayUnavailable : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 class Display {
 public:

@@ -122,6 +122,20 @@ void activationChanged(HWND handle, bool active) {
     w->framePending = true;
 }
 
+// A window manager iconified or restored a top-level window: IsIconic follows, and a restored
+// window paints anew.
+void iconicChanged(HWND handle, bool iconic) {
+    Window* w = windowManager().find(handle);
+    if (!w || ((w->style & WS_MINIMIZE) != 0) == iconic) return;
+    if (iconic) {
+        w->style |= WS_MINIMIZE;
+    } else {
+        w->style &= ~WS_MINIMIZE;
+        InvalidateRect(handle, nullptr, TRUE);
+    }
+    w->framePending = true;
+}
+
 }  // namespace
 
 unsigned keyModifiers() { return routerState().modifiers; }
@@ -154,6 +168,10 @@ void routeInput(const host::InputEvent& event) {
         case Kind::Activated:
         case Kind::Deactivated:
             activationChanged(HWND(event.window), event.kind == Kind::Activated);
+            break;
+        case Kind::Minimized:
+        case Kind::Restored:
+            iconicChanged(HWND(event.window), event.kind == Kind::Minimized);
             break;
         case Kind::Disconnected:
             // Nothing can be shown or felt any more; the display has said why.

@@ -44,6 +44,7 @@ host::WindowInfo infoOf(const Window& w) {
     host::Rect client = clientRect(w);
     info.clientRect = {origin.x, origin.y, origin.x + client.width(), origin.y + client.height()};
     info.visible = (w.style & WS_VISIBLE) != 0;
+    info.minimized = (w.style & WS_MINIMIZE) != 0;
     info.role = roleOf(w);
     info.owner = w.owner.value;
     info.topmost = (w.exStyle & WS_EX_TOPMOST) != 0;

@@ -1,0 +1,87 @@
+#include "host/x11/connection.h"
+
+#include <poll.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "host/display.h"
+
+namespace host::x11 {
+
+Connection::Connection(const std::string& displayName) {
+    const char* env = std::getenv("DISPLAY");
+    name_ = !displayName.empty() ? displayName : env ? env : "";
+    connection_ = xcb_connect(name_.empty() ? nullptr : name_.c_str(), &screenNumber_);
+    if (xcb_connection_has_error(connection_)) {
+        xcb_disconnect(connection_);
+        throw DisplayUnavailable("cannot open display '" + name_ + "'");
+    }
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection_));
+    for (int i = 0; i < screenNumber_ && it.rem; ++i) xcb_screen_next(&it);
+    if (!it.rem) {
+        xcb_disconnect(connection_);
+        throw DisplayUnavailable("cannot open display '" + name_ + "': no such screen");
+    }
+    screen_ = it.data;
+    atoms_.intern(connection_, screenNumber_);
+}
+
+Connection::~Connection() { xcb_disconnect(connection_); }
+
+bool Connection::waitReadable(int timeoutMs) const {
+    pollfd fd{xcb_get_file_descriptor(connection_), POLLIN, 0};
+    for (;;) {
+        const int n = poll(&fd, 1, timeoutMs);
+        if (n >= 0) return n > 0;
+        if (errno != EINTR) return true;  // let the next read find out what went wrong
+    }
+}
+
+std::string Connection::stringProperty(xcb_window_t window, xcb_atom_t property) const {
+    xcb_get_property_cookie_t cookie =
+        xcb_get_property(connection_, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096);
+    Owned<xcb_get_property_reply_t> reply{xcb_get_property_reply(connection_, cookie, nullptr)};
+    if (!reply || reply->format != 8) return {};
+    return std::string(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                       static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
+}
+
+std::vector<uint32_t> Connection::cardinalProperty(xcb_window_t window, xcb_atom_t property) const {
+    xcb_get_property_cookie_t cookie =
+        xcb_get_property(connection_, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1u << 20);
+    Owned<xcb_get_property_reply_t> reply{xcb_get_property_reply(connection_, cookie, nullptr)};
+    if (!reply || reply->format != 32) return {};
+    const auto* values = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+    return std::vector<uint32_t>(values, values + xcb_get_property_value_length(reply.get()) / 4);
+}
+
+void Connection::setString(xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
+                           const std::string& value) {
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, property, type, 8,
+                        static_cast<uint32_t>(value.size()), value.data());
+}
+
+void Connection::setCardinals(xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
+                              const std::vector<uint32_t>& values) {
+    if (values.empty()) {
+        xcb_delete_property(connection_, window, property);
+        return;
+    }
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, property, type, 32,
+                        static_cast<uint32_t>(values.size()), values.data());
+}
+
+void Connection::sendClientMessage(xcb_window_t destination, xcb_window_t window, xcb_atom_t type,
+                                   const uint32_t (&data)[5], uint32_t eventMask) {
+    xcb_client_message_event_t event;
+    std::memset(&event, 0, sizeof event);
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = type;
+    std::memcpy(event.data.data32, data, sizeof data);
+    xcb_send_event(connection_, 0, destination, eventMask, reinterpret_cast<const char*>(&event));
+}
+
+}  // namespace host::x11

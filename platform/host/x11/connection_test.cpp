@@ -1,0 +1,71 @@
+#include <sys/resource.h>
+
+#include <gtest/gtest.h>
+
+#include "host/x11/testing/x11_fixture.h"
+
+namespace host::x11::testing {
+namespace {
+
+using Kind = InputEvent::Kind;
+using ConnectionToX = X11Test;
+
+TEST(ConnectionToNoServer, OpensOnFirstNeedAndSaysWhichDisplayFailed) {
+    std::string name;
+    {
+        XServer gone;
+        name = gone.name();
+    }
+    X11Display display("harnolt", name);  // nothing is opened yet
+    try {
+        display.screen();
+        FAIL() << "a display with no server opened";
+    } catch (const DisplayUnavailable& e) {
+        EXPECT_EQ(std::string(e.what()), "cannot open display '" + name + "'");
+    }
+}
+
+TEST_F(ConnectionToX, AServerThatGoesAwayEndsTheWaitWithDisconnected) {
+    display.windowCreated(1, windowInfo("Main", {0, 0, 100, 100}));
+    ASSERT_TRUE(display.grabHotKey(1, ModControl, 0x7B));
+    server.stop();
+    // Requests to a server that is gone fail quietly; the wait then reports the loss.
+    display.windowCreated(2, windowInfo("Late", {0, 0, 100, 100}));
+    EXPECT_FALSE(display.grabHotKey(1, ModControl, 0x7A));
+    ::testing::internal::CaptureStderr();
+    for (int call = 0; call < 2; ++call) {
+        auto event = display.nextInput(display.now() + kWaitMillis);
+        ASSERT_TRUE(event);
+        EXPECT_EQ(event->kind, Kind::Disconnected);
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "harnolt: lost the connection to display '" + server.name() + "'\n");
+    // The program may still tidy up on its way out.
+    display.windowChanged(1, windowInfo("Main", {0, 0, 100, 100}, false));
+    display.windowDestroyed(1);
+    EXPECT_FALSE(display.removeTrayIcon(1, 1));
+}
+
+TEST_F(ConnectionToX, AnIdleProgramWithItsIconDockedNeverWakes) {
+    ChildProcess tray = startTray(server.name(), probe);
+    display.windowCreated(1, windowInfo("Hidden form", {0, 0, 100, 100}, false));
+    ASSERT_TRUE(display.grabHotKey(1, ModControl, 0x7B));
+    TrayIcon icon;
+    icon.images = {solid(16, 16, 0xFF00FF00)};
+    ASSERT_TRUE(display.addTrayIcon(1, 1, icon));
+    ASSERT_TRUE(serveUntil(display, [&] { return probe.viewable(display.trayIconWindowOf(1, 1)); }));
+    // Let the docking settle: events until a quiet moment.
+    constexpr int kQuietMillis = 300;
+    while (display.nextInput(display.now() + kQuietMillis)) {}
+
+    rusage before{}, after{};
+    getrusage(RUSAGE_THREAD, &before);
+    const Millis start = display.now();
+    EXPECT_EQ(display.nextInput(start + 5000), std::nullopt);
+    getrusage(RUSAGE_THREAD, &after);
+    EXPECT_GE(display.now(), start + 5000);
+    // One sleep in poll until the deadline; every extra wake-up is a context switch more.
+    EXPECT_LE(after.ru_nvcsw - before.ru_nvcsw, 1);
+}
+
+}  // namespace
+}  // namespace host::x11::testing

@@ -1,0 +1,98 @@
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include "host/x11/testing/x11_fixture.h"
+
+namespace host::x11::testing {
+namespace {
+
+using Kind = InputEvent::Kind;
+using FocusAndGrabsOnX = X11Test;
+
+TEST_F(FocusAndGrabsOnX, ADialogAskedForegroundTakesTheFocusAndItsKeys) {
+    WindowInfo info = windowInfo("Question", {300, 300, 500, 400});
+    info.role = WindowRole::Dialog;
+    display.windowCreated(4, info);
+    display.setForeground(4);  // before the server has mapped it
+    auto activated = nextMatching(display, [](const InputEvent& e) { return e.kind == Kind::Activated; });
+    ASSERT_TRUE(activated);
+    EXPECT_EQ(activated->window, 4u);
+    EXPECT_EQ(probe.inputFocus(), display.xWindowOf(4));
+
+    const std::pair<xcb_keysym_t, unsigned> keys[] = {{XK_Return, 0x0D}, {XK_Escape, 0x1B}, {XK_Tab, 0x09},
+                                                      {XK_space, 0x20},  {XK_n, 'N'}};
+    for (auto [keysym, vk] : keys) {
+        probe.tap(keysym);
+        auto down = nextMatching(display, [](const InputEvent& e) { return e.kind == Kind::KeyDown; });
+        auto up = nextMatching(display, [](const InputEvent&) { return true; });
+        ASSERT_TRUE(down && up);
+        EXPECT_EQ(down->vk, vk);
+        EXPECT_EQ(down->window, 4u);
+        EXPECT_EQ(up->kind, Kind::KeyUp);
+        EXPECT_EQ(up->vk, vk);
+    }
+
+    // A mnemonic: Alt held, then the letter.
+    probe.key(XK_Alt_L, true);
+    probe.tap(XK_n);
+    probe.key(XK_Alt_L, false);
+    auto mnemonic = nextMatching(display, [](const InputEvent& e) { return e.kind == Kind::KeyDown && e.vk == 'N'; });
+    ASSERT_TRUE(mnemonic);
+    EXPECT_EQ(mnemonic->modifiers, unsigned(ModAlt));
+
+    // Focus to another program's window: the dialog hears it is no longer active.
+    xcb_set_input_focus(probe.get(), XCB_INPUT_FOCUS_POINTER_ROOT, probe.root(), XCB_CURRENT_TIME);
+    xcb_flush(probe.get());
+    auto deactivated = nextMatching(display, [](const InputEvent& e) { return e.kind == Kind::Deactivated; });
+    ASSERT_TRUE(deactivated);
+    EXPECT_EQ(deactivated->window, 4u);
+}
+
+TEST_F(FocusAndGrabsOnX, AnOpenPopupHoldsThePointerAndKeyboardUntilReleased) {
+    display.windowCreated(1, windowInfo("Owner", {0, 0, 100, 100}));
+    WindowInfo menu = windowInfo("", {900, 700, 1000, 760});
+    menu.role = WindowRole::PopupMenu;
+    display.windowCreated(2, menu);
+    display.grabInput(2);
+    const auto pointerGrabbable = [&] {
+        xcb_grab_pointer_reply_t* reply = xcb_grab_pointer_reply(
+            probe.get(),
+            xcb_grab_pointer(probe.get(), 0, probe.root(), XCB_EVENT_MASK_BUTTON_PRESS, XCB_GRAB_MODE_ASYNC,
+                             XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
+            nullptr);
+        const bool grabbed = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+        std::free(reply);
+        if (grabbed) xcb_ungrab_pointer(probe.get(), XCB_CURRENT_TIME);
+        probe.sync();
+        return grabbed;
+    };
+    EXPECT_FALSE(pointerGrabbable());
+    EXPECT_EQ(probe.cardinalProperty(display.xWindowOf(2), "_NET_WM_WINDOW_TYPE"),
+              std::vector<uint32_t>{probe.atom("_NET_WM_WINDOW_TYPE_POPUP_MENU")});
+
+    // A press outside every window of ours, then one on the menu, both come to the program.
+    for (auto [at, hit] : {std::pair{Point{500, 500}, 0u}, std::pair{Point{950, 730}, 2u}}) {
+        probe.moveTo(at);
+        probe.button(1, true);
+        probe.button(1, false);
+        auto press = nextMatching(display, [](const InputEvent& e) {
+            return e.kind == Kind::ButtonDown || e.kind == Kind::ButtonDoubleClick;
+        });
+        ASSERT_TRUE(press);
+        EXPECT_EQ(press->at, at);
+        EXPECT_EQ(press->window, hit);
+        EXPECT_FALSE(press->onTrayIcon);
+    }
+    probe.tap(XK_Escape);
+    auto escape = nextMatching(display, [](const InputEvent& e) { return e.kind == Kind::KeyDown; });
+    ASSERT_TRUE(escape);
+    EXPECT_EQ(escape->vk, 0x1Bu);
+    EXPECT_EQ(escape->window, 2u);
+
+    display.grabInput(0);
+    settleDisplay();
+    EXPECT_TRUE(pointerGrabbable());
+}
+
+}  // namespace
+}  // namespace host::x11::testing

@@ -1,0 +1,153 @@
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include "host/x11/testing/x11_fixture.h"
+
+namespace host::x11::testing {
+namespace {
+
+using Kind = InputEvent::Kind;
+constexpr unsigned kF11 = 0x7A;
+constexpr unsigned kF12 = 0x7B;
+
+class HotKeysOnX : public X11Test {
+protected:
+    void pressCtrl(xcb_keysym_t key) {
+        probe.key(XK_Control_L, true);
+        probe.tap(key);
+        probe.key(XK_Control_L, false);
+    }
+    std::optional<InputEvent> nextHotKey() {
+        // Anything else in between (a stray Control release) fails the test.
+        return nextMatching(display, [](const InputEvent&) { return true; });
+    }
+};
+
+struct LockCase {
+    const char* name;
+    std::vector<xcb_keysym_t> locks;
+};
+
+TEST_F(HotKeysOnX, PressWithAnyLockModifierOnIsTheHotKeyAndNothingElse) {
+    display.windowCreated(1, windowInfo("Hidden form", {0, 0, 10, 10}, false));
+    ASSERT_TRUE(display.grabHotKey(1, ModControl, kF12));
+    ASSERT_TRUE(display.grabHotKey(1, ModControl, kF11));
+    const LockCase cases[] = {{"none", {}},
+                              {"Caps Lock", {XK_Caps_Lock}},
+                              {"Num Lock", {XK_Num_Lock}},
+                              {"both", {XK_Caps_Lock, XK_Num_Lock}}};
+    for (const LockCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (xcb_keysym_t lock : c.locks) probe.tap(lock);
+        pressCtrl(XK_F12);
+        pressCtrl(XK_F11);
+        auto first = nextHotKey();
+        auto second = nextHotKey();
+        ASSERT_TRUE(first && second);
+        EXPECT_EQ(first->kind, Kind::HotKey);
+        EXPECT_EQ(first->vk, kF12);
+        EXPECT_EQ(first->modifiers, unsigned(ModControl));
+        EXPECT_EQ(first->window, 1u);
+        EXPECT_EQ(second->kind, Kind::HotKey);  // not the release of Control
+        EXPECT_EQ(second->vk, kF11);
+        for (xcb_keysym_t lock : c.locks) probe.tap(lock);
+    }
+}
+
+TEST_F(HotKeysOnX, EveryPressOfAHeldCombinationCounts) {
+    ASSERT_TRUE(display.grabHotKey(1, ModControl, kF12));
+    probe.key(XK_Control_L, true);
+    probe.tap(XK_F12);
+    probe.tap(XK_F12);
+    probe.key(XK_Control_L, false);
+    for (int press = 0; press < 2; ++press) {
+        auto hotKey = nextHotKey();
+        ASSERT_TRUE(hotKey) << "press " << press;
+        EXPECT_EQ(hotKey->kind, Kind::HotKey);
+    }
+}
+
+TEST_F(HotKeysOnX, ACombinationHeldElsewhereIsRefusedWithNoPartialGrab) {
+    // Another client holds only the Num Lock variant: the display must take none of them.
+    Probe other(server.name());
+    const xcb_keycode_t f12 = other.keycode(XK_F12);
+    xcb_grab_key(other.get(), 1, other.root(), XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_2, f12, XCB_GRAB_MODE_ASYNC,
+                 XCB_GRAB_MODE_ASYNC);
+    other.sync();
+    EXPECT_FALSE(display.grabHotKey(1, ModControl, kF12));
+    settleDisplay();
+
+    xcb_ungrab_key(other.get(), f12, other.root(), XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_2);
+    other.sync();
+    for (int locks : {0, int(XCB_MOD_MASK_LOCK), int(XCB_MOD_MASK_2), XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2}) {
+        xcb_void_cookie_t cookie = xcb_grab_key_checked(probe.get(), 1, probe.root(), uint16_t(XCB_MOD_MASK_CONTROL | locks),
+                                                        f12, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+        xcb_generic_error_t* error = xcb_request_check(probe.get(), cookie);
+        EXPECT_EQ(error, nullptr) << "the display kept the grab with locks " << locks;
+        std::free(error);
+    }
+    // And the display itself answers as RegisterHotKey does once the key is free again.
+    xcb_ungrab_key(probe.get(), f12, probe.root(), XCB_MOD_MASK_ANY);
+    probe.sync();
+    EXPECT_TRUE(display.grabHotKey(1, ModControl, kF12));
+    EXPECT_FALSE(display.grabHotKey(1, ModControl, kF12));
+}
+
+TEST_F(HotKeysOnX, PressesWhileTheProgramIsBusyGrabbingDoNotFreezeTheKeyboard) {
+    ASSERT_TRUE(display.grabHotKey(1, ModControl, kF12));
+    const xcb_window_t typing = xcb_generate_id(probe.get());
+    const uint32_t keys = XCB_EVENT_MASK_KEY_PRESS;
+    xcb_create_window(probe.get(), XCB_COPY_FROM_PARENT, typing, probe.root(), 0, 0, 50, 50, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &keys);
+    xcb_map_window(probe.get(), typing);
+    xcb_set_input_focus(probe.get(), XCB_INPUT_FOCUS_PARENT, typing, XCB_CURRENT_TIME);
+    // The hot key goes down while the display grabs another key and does not read its events.
+    probe.key(XK_Control_L, true);
+    probe.key(XK_F12, true);
+    probe.sync();
+    EXPECT_TRUE(display.grabHotKey(1, ModControl, kF11));
+    probe.key(XK_F12, false);
+    probe.key(XK_Control_L, false);
+    probe.tap(XK_a);
+    const xcb_keycode_t a = probe.keycode(XK_a);
+    EXPECT_TRUE(probe.waitForEvent([&](const xcb_generic_event_t& e) {
+        return (e.response_type & 0x7F) == XCB_KEY_PRESS &&
+               reinterpret_cast<const xcb_key_press_event_t&>(e).detail == a;
+    })) << "the keyboard froze";
+}
+
+TEST_F(HotKeysOnX, AKeyboardMapChangeGrabsTheKeyWhereItNowIs) {
+    ASSERT_TRUE(display.grabHotKey(1, ModControl, kF12));
+    // Put F12 on a keycode that had nothing, as a keyboard layout switch might.
+    const xcb_keycode_t spare = 250;
+    const xcb_keysym_t f12 = XK_F12;
+    const xcb_keycode_t old = probe.keycode(XK_F12);
+    const xcb_keysym_t none = XCB_NO_SYMBOL;
+    xcb_change_keyboard_mapping(probe.get(), 1, spare, 1, &f12);
+    xcb_change_keyboard_mapping(probe.get(), 1, old, 1, &none);
+    const auto displayHoldsSpare = [&] {
+        xcb_generic_error_t* error = xcb_request_check(
+            probe.get(), xcb_grab_key_checked(probe.get(), 1, probe.root(), XCB_MOD_MASK_CONTROL, spare,
+                                              XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+        if (!error) {
+            xcb_ungrab_key(probe.get(), spare, probe.root(), XCB_MOD_MASK_CONTROL);
+            probe.sync();
+        }
+        std::free(error);
+        return error != nullptr;
+    };
+    ASSERT_TRUE(serveUntil(display, displayHoldsSpare));
+
+    xcb_test_fake_input(probe.get(), XCB_KEY_PRESS, probe.keycode(XK_Control_L), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(probe.get(), XCB_KEY_PRESS, spare, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(probe.get(), XCB_KEY_RELEASE, spare, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(probe.get(), XCB_KEY_RELEASE, probe.keycode(XK_Control_L), XCB_CURRENT_TIME, XCB_NONE, 0, 0,
+                        0);
+    xcb_flush(probe.get());
+    auto hotKey = nextMatching(display, [](const InputEvent& e) { return e.kind == Kind::HotKey; });
+    ASSERT_TRUE(hotKey);
+    EXPECT_EQ(hotKey->vk, kF12);
+}
+
+}  // namespace
+}  // namespace host::x11::testing

@@ -1,0 +1,104 @@
+// Keys and pointer events as the program sees them: virtual keys, screen coordinates, the
+// window hit, double clicks decided here, tray icons named.
+#include <cstdlib>
+
+#include "host/x11/connection.h"
+#include "host/x11/hot_keys.h"
+#include "host/x11/keyboard_map.h"
+#include "host/x11/tray.h"
+#include "host/x11/x11_display.h"
+
+namespace host::x11 {
+namespace {
+
+// Windows' defaults: GetDoubleClickTime and SM_CXDOUBLECLK / SM_CYDOUBLECLK.
+constexpr xcb_timestamp_t kDoubleClickMillis = 500;
+constexpr int kDoubleClickSlop = 2;
+
+}  // namespace
+
+void X11Display::handleKey(const xcb_key_press_event_t& event, bool press) {
+    if (event.event == connection_->root()) {
+        // A grab on the root: our hot keys. Releases there (Control let go after the hot key,
+        // or the hot key itself) mean nothing to the program; every press, auto-repeated ones
+        // included, is a hot key as on Windows without MOD_NOREPEAT.
+        if (!press) return;
+        if (std::optional<InputEvent> hotKey = hotKeys_->pressed(event)) emit(*hotKey);
+        return;
+    }
+    if (!press && isAutoRepeatRelease(event)) return;
+    InputEvent key;
+    key.kind = press ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp;
+    key.vk = keyboard_->virtualKeyOf(event.detail);
+    key.modifiers = modifiersOfState(event.state);
+    for (const auto& [id, window] : windows_)
+        if (window.xid == event.event) key.window = id;  // the focus, or the popup holding the grab
+    if (key.vk) emit(key);
+}
+
+// X repeats a held key as release + press with the same time; Windows repeats only the press.
+bool X11Display::isAutoRepeatRelease(const xcb_key_press_event_t& release) {
+    if (peeked_.empty()) {
+        xcb_generic_event_t* next = xcb_poll_for_queued_event(connection_->get());
+        if (!next) return false;
+        peeked_.emplace_back(next, std::free);
+    }
+    const xcb_generic_event_t* next = peeked_.front().get();
+    if ((next->response_type & ~0x80) != XCB_KEY_PRESS) return false;
+    const auto* press = reinterpret_cast<const xcb_key_press_event_t*>(next);
+    return press->detail == release.detail && press->time == release.time;
+}
+
+void X11Display::handleButton(const xcb_button_press_event_t& event, bool press) {
+    if (event.detail < 1 || event.detail > 3) return;  // wheel and extra buttons
+    const Point at{event.root_x, event.root_y};
+    pointer_ = at;
+    InputEvent::Kind kind = press ? InputEvent::Kind::ButtonDown : InputEvent::Kind::ButtonUp;
+    if (press) {
+        const bool second = lastPress_.button == event.detail && lastPress_.window == event.event &&
+                            event.time - lastPress_.time <= kDoubleClickMillis &&
+                            std::abs(at.x - lastPress_.at.x) <= kDoubleClickSlop &&
+                            std::abs(at.y - lastPress_.at.y) <= kDoubleClickSlop;
+        if (second) kind = InputEvent::Kind::ButtonDoubleClick;
+        // A third press starts over, as on Windows.
+        lastPress_ = second ? LastPress{} : LastPress{event.detail, event.time, at, event.event};
+    }
+    InputEvent button = pointerEvent(kind, event.event, at);
+    button.button = event.detail;
+    emit(button);
+}
+
+void X11Display::handleMotion(const xcb_motion_notify_event_t& event) {
+    pointer_ = {event.root_x, event.root_y};
+    emit(pointerEvent(InputEvent::Kind::PointerMove, event.event, pointer_));
+}
+
+InputEvent X11Display::pointerEvent(InputEvent::Kind kind, xcb_window_t xid, Point at) {
+    InputEvent event;
+    event.kind = kind;
+    event.at = at;
+    if (const Tray::Icon* icon = tray_->byWindow(xid)) {
+        event.onTrayIcon = true;
+        event.window = icon->owner;
+        event.trayId = icon->id;
+        return event;
+    }
+    event.window = windowAt(xid, at);
+    return event;
+}
+
+// The window under the point: the one the event came to, unless a grab sent it there from
+// elsewhere; then a popup before any other window that holds the point.
+WindowId X11Display::windowAt(xcb_window_t xid, Point at) {
+    for (auto& [id, window] : windows_)
+        if (window.xid == xid && window.info.rect.contains(at)) return id;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (auto& [id, window] : windows_) {
+            const bool popup = window.info.role == WindowRole::PopupMenu;
+            if (window.viewable && popup == (pass == 0) && window.info.rect.contains(at)) return id;
+        }
+    }
+    return 0;
+}
+
+}  // namespace host::x11

@@ -1,0 +1,177 @@
+// The whole platform (win32 with the memory machine) on a real X server: message boxes, dialogs
+// and popup menus answered through XTEST by a user in a thread of its own.
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "testing/run_harness.h"
+#include "host/x11/testing/x_server.h"
+#include "host/x11/x11_display.h"
+#include "win32/session.h"
+#include "win32/win32.h"
+
+namespace host::x11::testing {
+namespace {
+
+// A user at the X server: waits for one of the program's windows to be shown, then acts.
+class UserThread {
+public:
+    UserThread(const std::string& display, std::function<void(Probe&)> steps)
+        : thread_([display, steps] {
+              Probe probe(display);
+              steps(probe);
+          }) {}
+    ~UserThread() { thread_.join(); }
+
+private:
+    std::thread thread_;
+};
+
+// The first top-level window shown that matches; 0 if none within the bounded wait.
+xcb_window_t waitShown(Probe& probe, const std::function<bool(xcb_window_t)>& match) {
+    probe.selectEvents(probe.root(), XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
+    xcb_window_t found = 0;
+    probe.waitUntil([&] {
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(probe.get(), xcb_query_tree(probe.get(), probe.root()), nullptr);
+        if (!tree) return false;
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i)
+            if (probe.viewable(children[i]) && match(children[i])) found = children[i];
+        std::free(tree);
+        return found != 0;
+    });
+    return found;
+}
+
+// The shown window with this title once it has the focus. Without the focus the window is asked
+// to close (WM_DELETE_WINDOW), so the program's modal loop ends and the test fails, not hangs.
+xcb_window_t waitShownWithFocus(Probe& probe, const std::string& title) {
+    const xcb_window_t window = waitShown(probe, [&](xcb_window_t w) { return probe.stringProperty(w, "WM_NAME") == title; });
+    if (!window) return 0;
+    probe.selectEvents(window, XCB_EVENT_MASK_FOCUS_CHANGE);
+    if (probe.waitUntil([&] { return probe.inputFocus() == window; })) return window;
+    ADD_FAILURE() << title << " never took the focus";
+    xcb_client_message_event_t close{};
+    close.response_type = XCB_CLIENT_MESSAGE;
+    close.format = 32;
+    close.window = window;
+    close.type = probe.atom("WM_PROTOCOLS");
+    close.data.data32[0] = probe.atom("WM_DELETE_WINDOW");
+    xcb_send_event(probe.get(), 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&close));
+    xcb_flush(probe.get());
+    return 0;
+}
+
+bool overrideRedirect(Probe& probe, xcb_window_t window) {
+    xcb_get_window_attributes_reply_t* a =
+        xcb_get_window_attributes_reply(probe.get(), xcb_get_window_attributes(probe.get(), window), nullptr);
+    const bool redirect = a && a->override_redirect;
+    std::free(a);
+    return redirect;
+}
+
+class PlatformOnX : public ::testing::Test {
+protected:
+    XServer server;
+    MemoryMachine machine;
+    X11Display display{"harnolt", server.name()};
+    win32::Session session{machine, display, nullptr};
+    win32::SessionScope scope{session};
+};
+
+TEST_F(PlatformOnX, AMessageBoxTakesTheFocusAndAnswersEnterAndEsc) {
+    struct Case {
+        const char* caption;
+        xcb_keysym_t key;
+        int answer;
+    };
+    const Case cases[] = {{"Enter", XK_Return, IDOK}, {"Esc", XK_Escape, IDCANCEL}};
+    for (const Case& c : cases) {
+        UserThread user(server.name(), [c](Probe& probe) {
+            if (waitShownWithFocus(probe, c.caption)) probe.tap(c.key);
+        });
+        EXPECT_EQ(MessageBoxA(nullptr, "Go on?", c.caption, MB_OKCANCEL), c.answer) << c.caption;
+    }
+}
+
+TEST_F(PlatformOnX, AMessageBoxLooksTheSameOnBothDesktops) {
+    MemoryDesktop memory;
+    Image inMemory;
+    memory.user.expect([&](MemoryDisplay& d) { inMemory = d.topmostVisible()->frame.image; }).pressKey(0x0D);
+    memory.run([] { return MessageBoxA(nullptr, "Go on?", "Question", MB_OKCANCEL); });
+    ASSERT_FALSE(inMemory.pixels.empty());
+
+    Image onX;
+    {
+        UserThread user(server.name(), [&](Probe& probe) {
+            const xcb_window_t box = waitShownWithFocus(probe, "Question");
+            if (!box) return;
+            const Rect size = probe.geometry(box);
+            // The last frame may still be on its way: wait for the expected pixels, bounded.
+            probe.waitUntil([&] {
+                onX = probe.pixels(box, {0, 0, size.width(), size.height()});
+                return onX.pixels == inMemory.pixels;
+            });
+            probe.tap(XK_Return);
+        });
+        MessageBoxA(nullptr, "Go on?", "Question", MB_OKCANCEL);
+    }
+    EXPECT_EQ(onX.width, inMemory.width);
+    EXPECT_EQ(onX.height, inMemory.height);
+    EXPECT_TRUE(onX.pixels == inMemory.pixels) << "the X window shows other pixels than the memory frame";
+}
+
+LRESULT CALLBACK ownerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+struct MenuCase {
+    const char* name;
+    std::function<void(Probe&, Rect menu)> act;
+    BOOL chosen;
+};
+
+TEST_F(PlatformOnX, APopupMenuAtTheCornerStaysOnScreenAndIsChosenOrDismissed) {
+    constexpr UINT kDisable = 1, kClose = 2;
+    const MenuCase cases[] = {
+        {"mnemonic", [](Probe& p, Rect) { p.tap(XK_c); }, kClose},
+        {"Esc", [](Probe& p, Rect) { p.tap(XK_Escape); }, 0},
+        {"click on the last item", [](Probe& p, Rect m) { p.moveTo({m.centre().x, m.bottom - 8}); p.button(1, true); p.button(1, false); }, kClose},
+        {"press outside", [](Probe& p, Rect) { p.moveTo({10, 10}); p.button(1, true); p.button(1, false); }, 0},
+    };
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = ownerProc;
+    wc.lpszClassName = "MenuOwner";
+    RegisterClassA(&wc);
+    HWND owner = CreateWindowExA(0, "MenuOwner", "owner", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    for (const MenuCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rect shown;
+        BOOL chosen = -1;
+        {
+            UserThread user(server.name(), [&](Probe& probe) {
+                const xcb_window_t menu = waitShown(probe, [&](xcb_window_t w) { return overrideRedirect(probe, w); });
+                if (!menu) {
+                    ADD_FAILURE() << "no menu shown";
+                    probe.tap(XK_Escape);  // in case it opens late: end the menu's loop
+                    return;
+                }
+                shown = probe.geometry(menu);
+                c.act(probe, shown);
+            });
+            HMENU menu = CreatePopupMenu();
+            AppendMenuA(menu, MF_STRING, kDisable, "&Disable");
+            AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+            AppendMenuA(menu, MF_STRING, kClose, "&Close");
+            chosen = TrackPopupMenu(menu, TPM_RETURNCMD, 1023, 767, 0, owner, nullptr);
+            DestroyMenu(menu);
+        }
+        EXPECT_EQ(chosen, c.chosen);
+        EXPECT_GT(shown.width(), 0);
+        EXPECT_TRUE(shown.left >= 0 && shown.top >= 0 && shown.right <= 1024 && shown.bottom <= 768);
+    }
+}
+
+}  // namespace
+}  // namespace host::x11::testing

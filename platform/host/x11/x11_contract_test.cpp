@@ -1,0 +1,73 @@
+// The X11 display against the contract every display back end keeps.
+#include <functional>
+
+#include "host/contract/display_contract.h"
+#include "host/x11/keyboard_map.h"
+#include "host/x11/testing/x_server.h"
+#include "host/x11/x11_display.h"
+
+namespace host::x11::testing {
+namespace {
+
+class X11DisplayUnderTest : public contract::DisplayUnderTest {
+public:
+    Display& display() override { return display_; }
+
+    void addForeignWindow(const std::string& className, const std::string& title, bool visible) override {
+        WindowInfo info;
+        info.className = className;
+        info.title = title;
+        info.rect = {0, 0, 40, 40};
+        info.visible = visible;
+        other_.windowCreated(nextForeign_++, info);
+        other_.foreignWindowExists("", "");  // a round trip: the window exists now
+    }
+    void holdHotKeyElsewhere(unsigned modifiers, unsigned vk) override {
+        xcb_grab_key(probe_.get(), 1, probe_.root(), modifierMaskOf(modifiers), probe_.keycode(keysymOfVirtualKey(vk)),
+                     XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+        probe_.sync();
+    }
+    void startTray() override { tray_ = startTray(server_.name(), probe_); }
+    void stopTray() override { tray_.stop(); }
+    std::size_t dockedIcons(std::size_t expected) override {
+        std::size_t docked = 0;
+        serveUntil(display_, [&] { return (docked = countDocked(probe_.root())) == expected; });
+        return docked;
+    }
+    bool windowShownIs(WindowId id, bool expected) override {
+        return serveUntil(display_, [&] { return probe_.viewable(display_.xWindowOf(id)) == expected; });
+    }
+
+private:
+    static ChildProcess startTray(const std::string& display, Probe& probe) { return testing::startTray(display, probe); }
+    // Our icon windows (they carry _XEMBED_INFO) shown inside some other window.
+    std::size_t countDocked(xcb_window_t window) {
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(probe_.get(), xcb_query_tree(probe_.get(), window), nullptr);
+        if (!tree) return 0;
+        std::size_t count = 0;
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+            const bool icon = !probe_.cardinalProperty(children[i], "_XEMBED_INFO").empty();
+            if (icon && window != probe_.root() && probe_.viewable(children[i])) ++count;
+            count += countDocked(children[i]);
+        }
+        std::free(tree);
+        return count;
+    }
+
+    XServer server_;
+    Probe probe_{server_.name()};
+    X11Display display_{"harnolt", server_.name()};
+    X11Display other_{"other", server_.name()};
+    ChildProcess tray_;
+    WindowId nextForeign_ = 1;
+};
+
+using contract::DisplayContract;
+INSTANTIATE_TEST_SUITE_P(Backends, DisplayContract,
+                         ::testing::Values(contract::DisplayContractParam{
+                             "x11", [] { return std::make_unique<X11DisplayUnderTest>(); }}),
+                         contract::displayContractName);
+
+}  // namespace
+}  // namespace host::x11::testing
