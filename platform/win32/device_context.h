@@ -40,9 +40,9 @@ HFONT fontHandle(const paint::FontRequest& font);
 paint::FontRequest fontOf(HFONT font);  // the dialog font for an unknown handle
 
 // The persistent pixels of a top-level window's client area, which its tree paints into
-// (present.cpp keeps them).
+// (frame.cpp keeps them).
 paint::Canvas& clientCanvas(HWND topLevel);
-// Whether present.cpp is composing this top-level window right now.
+// Whether frame.cpp is composing this top-level window right now.
 bool composing(HWND topLevel);
 
 }  // namespace win32

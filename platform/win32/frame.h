@@ -1,5 +1,6 @@
-// The non-client frame of a top-level window: which windows draw one, and where its close box is,
-// so what present() draws and what the input router hits agree.
+// A top-level window's frame as the display shows it (frame.cpp): the window tree painted into
+// its pixels with the non-client frame around them. Which windows draw a caption, and where its
+// close box is, live here too, so what is drawn and what the input router hits agree.
 #pragma once
 
 #include <optional>
@@ -8,6 +9,9 @@
 #include "win32/window_manager.h"
 
 namespace win32 {
+
+// Paints the window tree of a top-level window into its frame and hands it to the display.
+void presentTopLevel(HWND topLevel);
 
 bool hasCaption(const Window& w);
 // The close box of a captioned top-level window, in screen coordinates.

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "win32/frame.h"
-#include "win32/keyboard_state.h"
+#include "win32/input_router.h"
 #include "win32/session.h"
 #include "win32/shell.h"
 #include "win32/window_manager.h"

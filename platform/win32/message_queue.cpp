@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "win32/errors.h"
+#include "win32/frame.h"
+#include "win32/input_router.h"
 #include "win32/session.h"
 #include "win32/window_manager.h"
 

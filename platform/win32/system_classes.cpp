@@ -1,5 +1,6 @@
 // The system's own window classes, registered on first use: the controls every program has, the
 // dialog class, and the common controls once InitCommonControls asked for them.
+#include "win32/system_classes.h"
 #include "win32/controls.h"
 #include "win32/controls/control_classes.h"
 #include "win32/dialog.h"

@@ -4,7 +4,8 @@
 // Windows live in a table by handle; top-level windows are mirrored to the host display, which
 // shows them and delivers input. The queue (message_queue.cpp) makes messages the way Windows
 // does: posted messages first, then input, then WM_PAINT, then WM_TIMER, and waits on the
-// display until the next timer is due. Input becomes messages in input_router.cpp.
+// display until the next timer is due. Input becomes messages in input_router.cpp. The windows
+// themselves, their geometry and focus are in window_manager.cpp.
 #pragma once
 
 #include <deque>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "host/display.h"
+#include "win32/message_queue.h"
 #include "win32/window.h"
 
 namespace win32 {
@@ -85,10 +87,6 @@ WindowManager& windowManager();
 // The window behind a handle, or null (and ERROR_INVALID_WINDOW_HANDLE) when there is none.
 Window* windowOf(HWND handle);
 
-// The platform's own message calls: the same as SendMessageA/PostMessageA, without a journal line.
-LRESULT sendMessage(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
-bool postMessage(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
-
 // CreateWindowExA and DestroyWindow for the platform's own windows (menus, message boxes), which
 // the journal does not show.
 HWND createWindow(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
@@ -120,15 +118,5 @@ HWND windowAtPointIn(HWND topLevel, host::Point screenPoint);
 // boxes answer. The display shows these labels with the window's pixels.
 inline constexpr UINT WM_QUERYLABELS = 0x03FE;
 
-// Registers a system window class ("button", "static", or a common control's after
-// InitCommonControls) the first time a window of it is made; false when there is no such class.
-bool registerSystemClass(const std::string& lowerName);
-
-// Painting hooks, provided by the painter: paint the window tree of a top-level window into its
-// frame and hand it to the display.
-void presentTopLevel(HWND topLevel);
-
-// Turns one input event from the display into messages.
-void routeInput(const host::InputEvent& event);
 
 }  // namespace win32

@@ -10,7 +10,7 @@
 #include "win32/controls.h"
 #include "win32/controls/control_classes.h"
 #include "win32/dialogs/dialog_state.h"
-#include "win32/keyboard_state.h"
+#include "win32/input_router.h"
 #include "win32/session.h"
 
 namespace win32 {

@@ -1,4 +1,5 @@
-// Window classes and windows: creation, destruction, data, text, geometry, focus.
+// The window manager (window_manager.h): window classes and windows, their creation,
+// destruction, data, text, geometry and focus, and where on the screen a point falls.
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include "win32/icons.h"
 #include "win32/paint/classic_look.h"
 #include "win32/session.h"
+#include "win32/system_classes.h"
 #include "win32/window_manager.h"
 
 namespace win32 {
