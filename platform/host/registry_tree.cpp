@@ -39,14 +39,6 @@ std::optional<std::vector<std::string_view>> splitPath(std::string_view path) {
     }
 }
 
-std::string_view trim(std::string_view text) {
-    const char* blanks = " \t\r\f\v";
-    std::size_t first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos) return {};
-    std::size_t last = text.find_last_not_of(blanks);
-    return text.substr(first, last - first + 1);
-}
-
 int hexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     c = lowerAscii(c);
@@ -137,11 +129,11 @@ std::string parseQuoted(std::string_view& text, std::size_t line) {
 
 std::vector<std::uint8_t> parseHexList(std::string_view text, std::size_t line) {
     std::vector<std::uint8_t> bytes;
-    text = trim(text);
+    text = trimmed(text);
     if (text.empty()) return bytes;
     while (true) {
         std::size_t comma = text.find(',');
-        std::string_view item = trim(text.substr(0, comma));
+        std::string_view item = trimmed(text.substr(0, comma));
         if (item.empty() || item.size() > 2) malformed(line, "bad byte in hex list");
         auto v = parseHex32(item);
         if (!v) malformed(line, "bad byte in hex list");
@@ -195,7 +187,7 @@ std::vector<Operation> parseRegText(std::string_view regText, bool wide, std::st
     std::optional<std::string> currentKey;  // nothing before the first key and after "[-...]"
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::size_t lineNo = i + 1;
-        std::string_view text = trim(lines[i]);
+        std::string_view text = trimmed(lines[i]);
         if (text.empty() || text[0] == ';') continue;
         if (!sawHeader) {
             if (text != kHeader && text != kOldHeader)
@@ -224,18 +216,18 @@ std::vector<Operation> parseRegText(std::string_view regText, bool wide, std::st
         if (hasLineBreak(op.name)) malformed(lineNo, "value name holds a line break");
         if (op.name.size() > kMaxValueNameLength)
             malformed(lineNo, "value name longer than " + std::to_string(kMaxValueNameLength) + " characters");
-        text = trim(text);
+        text = trimmed(text);
         if (text.empty() || text[0] != '=') malformed(lineNo, "expected '=' after the value name");
-        text = trim(text.substr(1));
+        text = trimmed(text.substr(1));
 
         if (text == "-") {
             op.kind = Operation::Kind::DeleteValue;
         } else if (!text.empty() && text[0] == '"') {
             std::string s = parseQuoted(text, lineNo);
-            if (!trim(text).empty()) malformed(lineNo, "text after the quoted value");
+            if (!trimmed(text).empty()) malformed(lineNo, "text after the quoted value");
             op.value = regString(s);
         } else if (startsWithIgnoringCase(text, "dword:")) {
-            auto v = parseHex32(trim(text.substr(6)));
+            auto v = parseHex32(trimmed(text.substr(6)));
             if (!v) malformed(lineNo, "bad dword value");
             op.value = regDword(*v);
         } else if (startsWithIgnoringCase(text, "hex")) {
@@ -249,12 +241,12 @@ std::vector<Operation> parseRegText(std::string_view regText, bool wide, std::st
                 text.remove_prefix(close + 1);
             }
             if (text.empty() || text[0] != ':') malformed(lineNo, "expected ':' after hex");
-            std::string list(trim(text.substr(1)));
+            std::string list(trimmed(text.substr(1)));
             // A trailing backslash continues the list on the next line.
             while (!list.empty() && list.back() == '\\') {
                 list.pop_back();
                 if (++i >= lines.size()) malformed(lineNo, "hex list continues past the end");
-                list += trim(lines[i]);
+                list += trimmed(lines[i]);
             }
             op.value.type = type;
             op.value.data = parseHexList(list, lineNo);

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <string_view>
 
+#include "host/text.h"
 #include "win32/paint/text.h"
 
 namespace win32::paint {
@@ -25,9 +26,7 @@ constexpr StandIn kStandIns[] = {
 };
 
 bool sameFamily(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
+    return host::equalIgnoringCase(a, b);
 }
 
 }  // namespace

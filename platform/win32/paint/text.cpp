@@ -1,5 +1,6 @@
 #include "win32/paint/text.h"
 
+
 #include <algorithm>
 #include <cctype>
 #include <optional>
@@ -11,6 +12,7 @@
 #include FT_FREETYPE_H
 #include FT_SYNTHESIS_H
 
+#include "host/text.h"
 #include "win32/paint/stand_in_fonts.h"
 
 namespace win32::paint {
@@ -101,7 +103,7 @@ MnemonicText stripMnemonic(std::string_view text) {
 char mnemonicKey(std::string_view text) {
     MnemonicText stripped = stripMnemonic(text);
     if (stripped.underline == std::string::npos) return 0;
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(stripped.text[stripped.underline])));
+    return host::lowerAscii(stripped.text[stripped.underline]);
 }
 
 // FreeType and fontconfig, owned by one cache so that nothing outlives it.
