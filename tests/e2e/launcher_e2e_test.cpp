@@ -98,7 +98,8 @@ TEST_F(LauncherE2eTest, DisableFromTheMenuStopsTheHotKeyAndEnableBringsItBack) {
     pressHotKey();
     // The launcher handles its input in order: once this menu shows, the press above was dealt
     // with, and a browser it started would have been running since.
-    pressOn(icon, 3);
+    // The other button: a second press of the same one this soon would be a double click.
+    pressOn(icon, 1);
     ASSERT_TRUE(waitFor([&] { return shownPopup() != 0; }));
     screenshot("disabled-menu");
     probe.tap('e');
@@ -139,7 +140,7 @@ TEST_F(LauncherWithoutTrayE2eTest, MissingBrowserCommandShowsTheErrorBoxAndEndsA
     ASSERT_EQ(prefixTool({"reg", "delete", "HKCR\\http\\shell\\open\\command", "/f"}), 0);
     startTray();
     Process launcher = start("harnolt.exe");
-    const xcb_window_t box = waitTopLevel("#32770", "");
+    const xcb_window_t box = waitTopLevel("#32770", "Harnolt");
     ASSERT_NE(box, 0u) << "no message box";
     screenshot("registry-error");
     const host::Point origin = probe.rootOrigin(box);
