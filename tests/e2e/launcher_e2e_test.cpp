@@ -120,18 +120,42 @@ TEST_F(LauncherE2eTest, LogOnStartsTheInstalledLauncher) {
     EXPECT_TRUE(waitRecords(1));
 }
 
+TEST_F(LauncherE2eTest, BrowserThatDoesNotExistShowsTheErrorBoxOnAPress) {
+    ASSERT_EQ(prefixTool({"reg", "add", "HKCR\\http\\shell\\open\\command", "/ve", "/d",
+                          "\"Z:\\nowhere\\browser\" \"%1\"", "/f"}),
+              0);
+    Process launcher = startDocked();
+    ASSERT_NE(icon, 0u);
+    pressHotKey();
+    const xcb_window_t box = waitTopLevel("#32770", "Error");
+    ASSERT_NE(box, 0u) << "no error box";
+    screenshot("no-browser");
+    const host::Point origin = probe.rootOrigin(box);
+    probe.moveTo({origin.x + 10, origin.y + 10});
+    probe.tap(0xff0d);  // XK_Return
+    EXPECT_TRUE(waitFor([&] { return findTopLevel("#32770", "Error") == 0; }));
+    EXPECT_TRUE(launcher.running());
+    EXPECT_TRUE(records().empty());
+}
+
 class LauncherWithoutTrayE2eTest : public LauncherE2eTest {
 protected:
     void SetUp() override { install(); }
 };
 
-TEST_F(LauncherWithoutTrayE2eTest, IconDocksWhenATrayStartsLater) {
+TEST_F(LauncherWithoutTrayE2eTest, IconDocksInEveryTrayThatStarts) {
     Process launcher = start("harnolt.exe");
     ASSERT_TRUE(waitFor([&] { return !hotKeyFree(); }));
     EXPECT_TRUE(dockedIcons().empty());
     startTray();
     icon = waitOneIcon();
     ASSERT_NE(icon, 0u) << "the icon never docked in the late tray";
+
+    tray.stop();
+    ASSERT_TRUE(waitFor([&] { return dockedIcons().empty(); }));
+    startTray();
+    icon = waitOneIcon();
+    ASSERT_NE(icon, 0u) << "the icon never docked in the restarted tray";
     choose(3, 'c');
     EXPECT_EQ(launcher.waitExit(), 0);
 }
