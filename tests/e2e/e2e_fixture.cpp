@@ -122,6 +122,16 @@ E2eTest::E2eTest() {
 E2eTest::~E2eTest() {
     stopPrefixPrograms();
     tray.stop();
+    // What the programs printed, kept where a failed run's screenshots go.
+    const char* artifacts = std::getenv("HARNOLT_ARTIFACTS");
+    if (HasFailure() && artifacts && *artifacts) {
+        std::error_code ignored;
+        std::filesystem::create_directories(artifacts, ignored);
+        std::filesystem::copy_file(prefix_ + ".log",
+                                   std::string(artifacts) + "/e2e-" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".log",
+                                   std::filesystem::copy_options::overwrite_existing, ignored);
+    }
     close(inotify_);
     std::error_code ignored;
     std::filesystem::remove_all(std::filesystem::path(prefix_).parent_path(), ignored);
