@@ -1,0 +1,350 @@
+#include "e2e_fixture.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/inotify.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace e2e {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int millisLeft(Clock::time_point end) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+    return left > 0 ? int(left) : 0;
+}
+
+// What sends no event (a zombie reaped) is looked at again after this long.
+constexpr int kTurnMillis = 25;
+
+void drain(int fd) {
+    char buffer[4096];
+    while (read(fd, buffer, sizeof buffer) > 0) {
+    }
+}
+
+}  // namespace
+
+Process::Process(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+                 const std::string& log) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        bool replaced = false;
+        for (const std::string& mine : environment)
+            replaced |= entry.compare(0, mine.find('=') + 1, mine, 0, mine.find('=') + 1) == 0;
+        if (!replaced) env.push_back(entry);
+    }
+    env.insert(env.end(), environment.begin(), environment.end());
+    std::vector<char*> args, envp;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const int failed = posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed) {
+        pid_ = 0;
+        throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(failed));
+    }
+    pidfd_ = int(syscall(SYS_pidfd_open, pid_, 0));
+}
+
+Process::Process(Process&& other) noexcept : pid_(other.pid_), pidfd_(other.pidfd_) {
+    other.pid_ = 0;
+    other.pidfd_ = -1;
+}
+
+Process& Process::operator=(Process&& other) noexcept {
+    stop();
+    std::swap(pid_, other.pid_);
+    std::swap(pidfd_, other.pidfd_);
+    return *this;
+}
+
+std::optional<int> Process::waitExit(int ms) {
+    if (!pid_) return std::nullopt;
+    pollfd fd{pidfd_, POLLIN, 0};
+    if (pidfd_ >= 0 && poll(&fd, 1, ms) <= 0) return std::nullopt;
+    int status = 0;
+    if (waitpid(pid_, &status, 0) != pid_) return std::nullopt;
+    pid_ = 0;
+    close(pidfd_);
+    pidfd_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool Process::running() {
+    if (!pid_) return false;
+    pollfd fd{pidfd_, POLLIN, 0};
+    return poll(&fd, 1, 0) == 0;
+}
+
+void Process::stop() {
+    if (!pid_) return;
+    kill(pid_, SIGTERM);
+    if (!waitExit(5000)) {
+        kill(pid_, SIGKILL);
+        waitExit(5000);
+    }
+}
+
+E2eTest::E2eTest() {
+    std::string folder = std::filesystem::temp_directory_path().string() + "/harnolt-e2e-XXXXXX";
+    if (!mkdtemp(folder.data())) throw std::runtime_error("mkdtemp");
+    prefix_ = folder + "/prefix";
+    record_ = folder + "/record";
+    inotify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    inotify_add_watch(inotify_, folder.c_str(), IN_CREATE | IN_MODIFY | IN_DELETE | IN_MOVED_TO);
+    probe.selectEvents(probe.root(), XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+}
+
+E2eTest::~E2eTest() {
+    stopPrefixPrograms();
+    tray.stop();
+    // What the programs printed, kept where a failed run's screenshots go.
+    const char* artifacts = std::getenv("HARNOLT_ARTIFACTS");
+    if (HasFailure() && artifacts && *artifacts) {
+        std::error_code ignored;
+        std::filesystem::create_directories(artifacts, ignored);
+        std::filesystem::copy_file(prefix_ + ".log",
+                                   std::string(artifacts) + "/e2e-" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".log",
+                                   std::filesystem::copy_options::overwrite_existing, ignored);
+    }
+    close(inotify_);
+    std::error_code ignored;
+    std::filesystem::remove_all(std::filesystem::path(prefix_).parent_path(), ignored);
+}
+
+int E2eTest::prefixTool(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{HARNOLT_PREFIX_TOOL};
+    argv.insert(argv.end(), args.begin(), args.end());
+    Process tool(argv, {"HARNOLT_PREFIX=" + prefix_, "HARNOLT_RECORD=" + record_, "DISPLAY=" + server.name()},
+                 prefix_ + ".log");
+    const std::optional<int> status = tool.waitExit();
+    return status ? *status : -2;
+}
+
+void E2eTest::install() {
+    ASSERT_EQ(prefixTool({"install", "--from", HARNOLT_PROGRAMS_DIR, "--browser", E2E_RECORDER, "--no-autostart"}), 0);
+    ASSERT_TRUE(exists("drive_c/windows/harnolt.exe"));
+    ASSERT_TRUE(exists("drive_c/windows/harnuninst.exe"));
+    inotify_add_watch(inotify_, path("drive_c/windows").c_str(), IN_CREATE | IN_DELETE | IN_MOVED_FROM);
+    inotify_add_watch(inotify_, prefix_.c_str(), IN_CREATE | IN_MODIFY | IN_MOVED_TO | IN_CLOSE_WRITE);
+}
+
+Process E2eTest::start(const std::string& program, const std::vector<std::string>& args) {
+    std::vector<std::string> argv{path("drive_c/windows/" + program)};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return Process(argv, {"HARNOLT_PREFIX=" + prefix_, "HARNOLT_RECORD=" + record_, "DISPLAY=" + server.name()},
+                   prefix_ + ".log");
+}
+
+void E2eTest::startTray() {
+    tray = host::x11::testing::startTray(server.name(), probe);
+    probe.selectEvents(probe.root(), XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+}
+
+xcb_window_t E2eTest::shownPopup() {
+    xcb_window_t found = 0;
+    xcb_query_tree_reply_t* tree =
+        xcb_query_tree_reply(probe.get(), xcb_query_tree(probe.get(), probe.root()), nullptr);
+    if (!tree) return 0;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
+        xcb_get_window_attributes_reply_t* a = xcb_get_window_attributes_reply(
+            probe.get(), xcb_get_window_attributes(probe.get(), children[i]), nullptr);
+        if (a && a->override_redirect && a->map_state == XCB_MAP_STATE_VIEWABLE) found = children[i];
+        std::free(a);
+    }
+    std::free(tree);
+    return found;
+}
+
+std::vector<pid_t> E2eTest::prefixPrograms() const {
+    std::vector<pid_t> pids;
+    const std::string folder = path("drive_c/");
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::error_code error;
+        const std::string exe = std::filesystem::read_symlink(entry.path() / "exe", error).string();
+        if (!error && exe.compare(0, folder.size(), folder) == 0)
+            pids.push_back(pid_t(std::atoi(entry.path().filename().c_str())));
+    }
+    return pids;
+}
+
+void E2eTest::stopPrefixPrograms() {
+    // Only programs run from this test's own temporary prefix: nobody else's.
+    for (pid_t pid : prefixPrograms()) {
+        const int pidfd = int(syscall(SYS_pidfd_open, pid, 0));
+        if (pidfd < 0) continue;
+        syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0);
+        pollfd fd{pidfd, POLLIN, 0};
+        poll(&fd, 1, 5000);
+        close(pidfd);
+    }
+}
+
+bool E2eTest::exists(const std::string& relative) const { return access(path(relative).c_str(), F_OK) == 0; }
+
+bool E2eTest::registryHas(const std::string& key, const std::string& value) {
+    std::vector<std::string> args{"reg", "query", key};
+    if (!value.empty()) args.insert(args.end(), {"/v", value});
+    return prefixTool(args) == 0;
+}
+
+bool E2eTest::waitFor(const std::function<bool()>& condition, int ms) {
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        xcb_flush(probe.get());
+        while (xcb_generic_event_t* e = xcb_poll_for_event(probe.get())) std::free(e);
+        drain(inotify_);
+        if (condition()) return true;
+        if (millisLeft(end) == 0) return false;
+        pollfd fds[] = {{xcb_get_file_descriptor(probe.get()), POLLIN, 0}, {inotify_, POLLIN, 0}};
+        poll(fds, 2, std::min(millisLeft(end), kTurnMillis));
+    }
+}
+
+std::vector<Record> E2eTest::records() const {
+    std::vector<Record> out;
+    std::ifstream in(record_);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        Record record{};
+        std::string field;
+        std::getline(fields, field, '\t');
+        record.pid = pid_t(std::atoi(field.c_str()));
+        while (std::getline(fields, field, '\t')) record.args.push_back(field);
+        out.push_back(record);
+    }
+    return out;
+}
+
+std::vector<xcb_window_t> E2eTest::dockedIcons() {
+    std::vector<xcb_window_t> icons;
+    std::function<void(xcb_window_t)> walk = [&](xcb_window_t window) {
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(probe.get(), xcb_query_tree(probe.get(), window), nullptr);
+        if (!tree) return;
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+            if (window != probe.root() && !probe.cardinalProperty(children[i], "_XEMBED_INFO").empty() &&
+                probe.viewable(children[i]))
+                icons.push_back(children[i]);
+            walk(children[i]);
+        }
+        std::free(tree);
+    };
+    walk(probe.root());
+    return icons;
+}
+
+xcb_window_t E2eTest::waitOneIcon() {
+    std::vector<xcb_window_t> icons;
+    waitFor([&] { return (icons = dockedIcons()).size() == 1; });
+    return icons.size() == 1 ? icons[0] : 0;
+}
+
+xcb_window_t E2eTest::findTopLevel(const std::string& wmClass, const std::string& title) {
+    xcb_window_t found = 0;
+    xcb_query_tree_reply_t* tree =
+        xcb_query_tree_reply(probe.get(), xcb_query_tree(probe.get(), probe.root()), nullptr);
+    if (!tree) return 0;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
+        const std::string classes = probe.stringProperty(children[i], "WM_CLASS");
+        const std::size_t split = classes.find('\0');
+        const std::string classPart =
+            split == std::string::npos ? "" : std::string(classes.c_str() + split + 1);
+        if (probe.viewable(children[i]) && classPart == wmClass &&
+            (title.empty() || probe.stringProperty(children[i], "WM_NAME") == title))
+            found = children[i];
+    }
+    std::free(tree);
+    return found;
+}
+
+xcb_window_t E2eTest::waitTopLevel(const std::string& wmClass, const std::string& title) {
+    xcb_window_t found = 0;
+    waitFor([&] { return (found = findTopLevel(wmClass, title)) != 0; });
+    return found;
+}
+
+bool E2eTest::hotKeyFree() {
+    const xcb_keycode_t f12 = probe.keycode(0xffc9);  // XK_F12
+    xcb_generic_error_t* error = xcb_request_check(
+        probe.get(), xcb_grab_key_checked(probe.get(), 1, probe.root(), XCB_MOD_MASK_CONTROL, f12,
+                                          XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+    const bool free = error == nullptr;
+    std::free(error);
+    if (free) xcb_ungrab_key(probe.get(), f12, probe.root(), XCB_MOD_MASK_CONTROL);
+    probe.sync();
+    return free;
+}
+
+void E2eTest::pressHotKey() {
+    probe.key(0xffe3, true);  // XK_Control_L
+    probe.tap(0xffc9);        // XK_F12
+    probe.key(0xffe3, false);
+    probe.sync();
+}
+
+void E2eTest::pressOn(xcb_window_t window, int button) {
+    const host::Point origin = probe.rootOrigin(window);
+    const host::Rect size = probe.geometry(window);
+    probe.moveTo({origin.x + size.width() / 2, origin.y + size.height() / 2});
+    probe.button(button, true);
+    probe.button(button, false);
+    probe.sync();
+}
+
+std::vector<pid_t> E2eTest::zombieChildren(pid_t parent) const {
+    std::vector<pid_t> zombies;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string text;
+        if (!std::getline(stat, text)) continue;
+        // pid (comm) state ppid: comm may hold spaces, so read after its closing parenthesis.
+        const std::size_t close = text.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(text.substr(close + 1));
+        char state = 0;
+        pid_t ppid = 0;
+        rest >> state >> ppid;
+        if (ppid == parent && state == 'Z') zombies.push_back(pid_t(std::atoi(text.c_str())));
+    }
+    return zombies;
+}
+
+void E2eTest::screenshot(const std::string& name) {
+    const char* artifacts = std::getenv("HARNOLT_ARTIFACTS");
+    if (!artifacts || !*artifacts) return;
+    std::filesystem::create_directories(artifacts);
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string file = std::string(artifacts) + "/e2e-" + test->name() + "-" + name + ".png";
+    Process shot({"import", "-window", "root", file}, {"DISPLAY=" + server.name()}, prefix_ + ".log");
+    EXPECT_EQ(shot.waitExit(), 0) << "screenshot " << file;
+}
+
+}  // namespace e2e

@@ -1,0 +1,97 @@
+// What every end-to-end test stands on: a fresh prefix in a temporary folder with the programs
+// installed by harnolt-prefix, an Xvfb with a tray, a probe client, and the programs run as
+// processes of their own, stopped by pid. Waits end on an X event, a change in the prefix
+// folder or a process ending, each bounded; a short turn rechecks what sends no event (/proc).
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/types.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/x11/testing/x_server.h"
+
+namespace e2e {
+
+using host::x11::testing::ChildProcess;
+using host::x11::testing::kWaitMillis;
+using host::x11::testing::Probe;
+using host::x11::testing::XServer;
+
+// A program of ours with HARNOLT_PREFIX and DISPLAY set; output goes to a log in the prefix.
+class Process {
+public:
+    Process() = default;
+    Process(const std::vector<std::string>& argv, const std::vector<std::string>& environment, const std::string& log);
+    Process(Process&& other) noexcept;
+    Process& operator=(Process&& other) noexcept;
+    ~Process() { stop(); }
+
+    pid_t pid() const { return pid_; }
+    // The exit status once it ended within ms (-1 when killed by a signal); nothing if it runs on.
+    std::optional<int> waitExit(int ms = kWaitMillis);
+    bool running();
+    void stop();
+
+private:
+    pid_t pid_ = 0;
+    int pidfd_ = -1;
+};
+
+struct Record {
+    pid_t pid;
+    std::vector<std::string> args;
+};
+
+class E2eTest : public ::testing::Test {
+protected:
+    E2eTest();
+    ~E2eTest() override;
+
+    // harnolt-prefix with these arguments, to its end; its exit status.
+    int prefixTool(const std::vector<std::string>& args);
+    void install();
+    // trayer, once it owns the tray selection.
+    void startTray();
+    // The menu: a viewable override-redirect top-level window (no window manager here).
+    xcb_window_t shownPopup();
+    // Ends what is left of the programs run from the prefix (the log-on ones too), by pid.
+    void stopPrefixPrograms();
+    std::vector<pid_t> prefixPrograms() const;
+    Process start(const std::string& program, const std::vector<std::string>& args = {});
+    std::string path(const std::string& relative) const { return prefix_ + "/" + relative; }
+    bool exists(const std::string& relative) const;
+    bool registryHas(const std::string& key, const std::string& value);
+
+    // Checks the condition whenever the probe or the prefix folder hears of a change.
+    bool waitFor(const std::function<bool()>& condition, int ms = kWaitMillis);
+    std::vector<Record> records() const;
+    bool waitRecords(std::size_t count) { return waitFor([&] { return records().size() >= count; }); }
+
+    // Our docked tray icons: windows with _XEMBED_INFO, viewable, inside another window.
+    std::vector<xcb_window_t> dockedIcons();
+    xcb_window_t waitOneIcon();
+    // A viewable top-level window whose WM_CLASS class part and WM_NAME (unless empty) match.
+    xcb_window_t findTopLevel(const std::string& wmClass, const std::string& title);
+    xcb_window_t waitTopLevel(const std::string& wmClass, const std::string& title);
+    // Whether the probe may grab Ctrl+F12 itself (nobody else holds it); released again.
+    bool hotKeyFree();
+    void pressHotKey();
+    void pressOn(xcb_window_t window, int button);
+    std::vector<pid_t> zombieChildren(pid_t parent) const;
+    void screenshot(const std::string& name);
+
+    XServer server;
+    Probe probe{server.name()};
+    ChildProcess tray;
+
+private:
+    std::string prefix_;
+    std::string record_;
+    int inotify_ = -1;
+};
+
+}  // namespace e2e

@@ -1,0 +1,89 @@
+// The installed uninstaller: its dialog, what it removes from the prefix on disk, its restart, and
+// the log-on entry it leaves behind (none).
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "e2e_fixture.h"
+
+namespace e2e {
+namespace {
+
+constexpr xcb_keysym_t kReturn = 0xff0d;
+const std::string kUninstallKey = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Harnolt";
+const std::string kRunKey = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+class UninstallerE2eTest : public E2eTest {
+protected:
+    void SetUp() override {
+        install();
+        // The restart button runs this instead of restarting the machine.
+        std::ofstream(path("settings"), std::ios::app) << "restart-command = " E2E_RECORDER " restart\n";
+    }
+    bool programsGone() { return !exists("drive_c/windows/harnolt.exe") && !exists("drive_c/windows/harnuninst.exe"); }
+    bool registryGone() { return !registryHas(kUninstallKey, "") && !registryHas(kRunKey, "Harnolt"); }
+
+    // The dialog, shown; then Enter on it presses "restart", which runs the restart command.
+    void restartFrom(xcb_window_t dialog, Process& uninstaller) {
+        const host::Point origin = probe.rootOrigin(dialog);
+        probe.moveTo({origin.x + 10, origin.y + 10});
+        probe.sync();
+        probe.tap(kReturn);
+        ASSERT_TRUE(waitRecords(1)) << "restart ran nothing";
+        EXPECT_EQ(records()[0].args, std::vector<std::string>{"restart"});
+        EXPECT_EQ(uninstaller.waitExit(), 0);
+    }
+};
+
+TEST_F(UninstallerE2eTest, RemovesProgramsAndEntriesThenRestarts) {
+    Process uninstaller = start("harnuninst.exe");
+    const xcb_window_t dialog = waitTopLevel("#32770", "HarnUninst");
+    ASSERT_NE(dialog, 0u) << "no uninstall dialog";
+    EXPECT_TRUE(waitFor([&] { return programsGone() && registryGone(); }));
+    EXPECT_TRUE(registryHas("HKCR\\http\\shell\\open\\command", "")) << "the browser's entry is not ours to remove";
+    screenshot("done");
+
+    restartFrom(dialog, uninstaller);
+
+    // Log-on has nothing of ours left to start.
+    ASSERT_EQ(prefixTool({"logon"}), 0);
+    EXPECT_TRUE(prefixPrograms().empty());
+}
+
+TEST_F(UninstallerE2eTest, ProgramThatCannotBeRemovedLeavesTheRestAndReportsIncomplete) {
+    // A folder where the launcher was: deleting it as a file fails, whoever runs the test.
+    const std::string launcher = path("drive_c/windows/harnolt.exe");
+    std::filesystem::remove(launcher);
+    std::filesystem::create_directories(launcher + "/in-use");
+
+    Process uninstaller = start("harnuninst.exe");
+    const xcb_window_t dialog = waitTopLevel("#32770", "HarnUninst");
+    ASSERT_NE(dialog, 0u) << "no uninstall dialog";
+    EXPECT_TRUE(waitFor([&] { return !exists("drive_c/windows/harnuninst.exe"); }));
+    EXPECT_TRUE(waitFor([&] { return registryGone(); }));
+    EXPECT_TRUE(exists("drive_c/windows/harnolt.exe/in-use"));
+    screenshot("incomplete");
+
+    restartFrom(dialog, uninstaller);
+}
+
+TEST_F(UninstallerE2eTest, ReadOnlyRegistryKeepsTheEntriesAndReportsIncomplete) {
+    if (geteuid() == 0) GTEST_SKIP() << "a read-only file does not stop root";
+    chmod(path("system.reg").c_str(), 0444);
+
+    Process uninstaller = start("harnuninst.exe");
+    const xcb_window_t dialog = waitTopLevel("#32770", "HarnUninst");
+    ASSERT_NE(dialog, 0u) << "no uninstall dialog";
+    EXPECT_TRUE(waitFor([&] { return programsGone(); }));
+    screenshot("read-only-registry");
+
+    restartFrom(dialog, uninstaller);
+    // Looked at once the dialog has ended, so its every attempt is over.
+    EXPECT_TRUE(registryHas(kUninstallKey, ""));
+    EXPECT_TRUE(registryHas(kRunKey, "Harnolt"));
+}
+
+}  // namespace
+}  // namespace e2e
