@@ -84,9 +84,15 @@ TEST_F(UninstallerOnRealMachine, RemovesTheFilesAndEntriesFromDiskAndRunsTheRest
     EXPECT_TRUE(after.keyExists(kRunKey));
     EXPECT_FALSE(after.value(kRunKey, "Harnolt"));
     EXPECT_TRUE(after.value("Software\\Classes\\http\\shell\\open\\command", "")) << "the rest stays";
-    ASSERT_TRUE(waitFor([&] { return !std::filesystem::is_empty(records); })) << "the restart command ran";
-    EXPECT_NE(readFile(std::filesystem::directory_iterator(records)->path().string()).find("arg=reboot\n"),
-              std::string::npos);
+    // The command is not waited for: its record (written aside, then renamed) may still be on its
+    // way when the run ends.
+    EXPECT_TRUE(waitFor([&] {
+        for (const auto& e : std::filesystem::directory_iterator(records))
+            if (e.path().string().find(".part") == std::string::npos &&
+                readFile(e.path().string()).find("arg=reboot\n") != std::string::npos)
+                return true;
+        return false;
+    })) << "the restart command ran with its argument";
 
     // A second run finds nothing left to remove: complete again, and the hive as it was.
     const std::string hive = readFile(host::posix::systemHivePath(prefix));
