@@ -96,6 +96,18 @@ HICON share(std::map<std::uint32_t, Icon>& icons, std::uint32_t& slot, Icon icon
 
 }  // namespace
 
+namespace {
+
+// The RT_ICON image of a program's icon, decoded once for the session.
+const host::Image* decodedImage(Icon& icon, std::uint16_t id) {
+    if (auto cached = icon.images.find(id); cached != icon.images.end()) return &cached->second;
+    auto image = decodeIconImage(resourceBytes(MAKEINTRESOURCEA(id), RT_ICON));
+    if (!image) return nullptr;
+    return &icon.images.emplace(id, std::move(*image)).first->second;
+}
+
+}  // namespace
+
 const host::Image* iconImage(HICON icon, int size) {
     auto& icons = session().state<IconState>().icons;
     auto found = icons.find(icon.value);
@@ -115,11 +127,7 @@ const host::Image* iconImage(HICON icon, int size) {
             (std::abs(e.width - size) == std::abs(best->width - size) && e.bitCount > best->bitCount))
             best = &e;
     }
-    if (auto cached = i.images.find(best->id); cached != i.images.end()) return &cached->second;
-    auto bytes = resourceBytes(MAKEINTRESOURCEA(best->id), RT_ICON);
-    auto image = decodeIconImage(bytes);
-    if (!image) return nullptr;
-    return &i.images.emplace(best->id, std::move(*image)).first->second;
+    return decodedImage(i, best->id);
 }
 
 std::vector<host::Image> iconImages(HICON icon) {
@@ -135,7 +143,7 @@ std::vector<host::Image> iconImages(HICON icon) {
     auto entries = parseIconGroup(found->second.group->bytes());
     if (!entries) return images;
     for (const IconGroupEntry& e : *entries)
-        if (auto image = decodeIconImage(resourceBytes(MAKEINTRESOURCEA(e.id), RT_ICON))) images.push_back(std::move(*image));
+        if (const host::Image* image = decodedImage(found->second, e.id)) images.push_back(*image);
     std::stable_sort(images.begin(), images.end(), [](const host::Image& a, const host::Image& b) { return a.width > b.width; });
     return images;
 }

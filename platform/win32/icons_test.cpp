@@ -69,6 +69,15 @@ TEST_F(Icons, TheSampleImagesDecodeWithPaletteAndMask) {
     EXPECT_EQ(win32::iconImage(icon, 20), small) << "the closest size is chosen, and kept";
 }
 
+TEST_F(Icons, EveryImageOfTheGroupLargestFirstSharedWithTheSizedLookUp) {
+    HICON icon = LoadIconA(session.instance(), MAKEINTRESOURCEA(IDI_SAMPLE));
+    const std::vector<host::Image> images = win32::iconImages(icon);
+    ASSERT_EQ(images.size(), 2u);
+    EXPECT_EQ(images[0].width, 32);
+    EXPECT_EQ(images[1].width, 16);
+    EXPECT_EQ(images[1].pixels, win32::iconImage(icon, 16)->pixels);
+}
+
 TEST_F(Icons, LoadIconAFindsGroupsAndSystemIconsAndShares) {
     HICON byId = LoadIconA(session.instance(), MAKEINTRESOURCEA(IDI_SAMPLE));
     HICON byName = LoadIconA(session.instance(), "MainIcon");
