@@ -46,8 +46,11 @@ endfunction()
 run("preprocessing"
     "${CLANG}" -E -xc -DRC_INVOKED -include "${CONSTANTS}" ${cpp_includes}
     -MD -MF "${work}/clang.d" -MT "${OUTPUT}" -o "${work}/script.rc" "${SCRIPT}")
+# llvm-rc takes any argument that starts with '/' for an option, so an absolute input path such
+# as /check/... reads as "/C heck/...": its input goes relative to the working folder instead.
+file(RELATIVE_PATH rc_input "${script_dir}" "${work}/script.rc")
 run("llvm-rc"
-    "${LLVM_RC}" /no-preprocess /C 65001 /L 0x409 ${rc_includes} /FO "${work}/script.res" "${work}/script.rc")
+    "${LLVM_RC}" /no-preprocess /C 65001 /L 0x409 ${rc_includes} /FO "${work}/script.res" "${rc_input}")
 run("reading the .res file"
     "${RESFILE}" --function "${FUNCTION}" --script "${script_name}" "${work}/script.res" "${OUTPUT}")
 
