@@ -109,7 +109,7 @@ TEST_F(PlatformOnX, AMessageBoxLooksTheSameOnBothDesktops) {
             if (!box) return;
             const Rect size = probe.geometry(box);
             // The last frame may still be on its way: wait for the expected pixels, bounded.
-            probe.waitUntil([&] {
+            probe.waitForPixels(box, [&] {
                 onX = probe.pixels(box, {0, 0, size.width(), size.height()});
                 return onX.pixels == inMemory.pixels;
             });
@@ -157,6 +157,9 @@ TEST_F(PlatformOnX, APopupMenuAtTheCornerStaysOnScreenAndIsChosenOrDismissed) {
                     probe.tap(XK_Escape);  // in case it opens late: end the menu's loop
                     return;
                 }
+                // Input reaches the menu once it holds the grabs, a moment after it shows.
+                probe.selectEvents(menu, XCB_EVENT_MASK_FOCUS_CHANGE);
+                if (!probe.waitUntil([&] { return probe.inputGrabbed(); })) ADD_FAILURE() << "the menu never took the input";
                 shown = probe.geometry(menu);
                 c.act(probe, shown);
             });

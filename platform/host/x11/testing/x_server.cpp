@@ -6,6 +6,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/damage.h>
 #include <xcb/xcb_image.h>
 #include <xcb/xtest.h>
 
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "host/x11/connection.h"
 #include "host/x11/x11_display.h"
 
 extern char** environ;
@@ -124,6 +126,17 @@ bool Probe::waitUntil(const std::function<bool()>& condition, int ms) {
     }
 }
 
+// DAMAGE reports every drawing into the window as an event, so the wait wakes for each one.
+bool Probe::waitForPixels(xcb_window_t window, const std::function<bool()>& condition, int ms) {
+    std::free(xcb_damage_query_version_reply(c_, xcb_damage_query_version(c_, 1, 1), nullptr));
+    const xcb_damage_damage_t damage = xcb_generate_id(c_);
+    xcb_damage_create(c_, damage, window, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
+    const bool met = waitUntil(condition, ms);
+    xcb_damage_destroy(c_, damage);
+    xcb_flush(c_);
+    return met;
+}
+
 bool Probe::waitForEvent(const std::function<bool(const xcb_generic_event_t&)>& match, int ms) {
     const auto end = Clock::now() + std::chrono::milliseconds(ms);
     xcb_flush(c_);
@@ -217,7 +230,7 @@ xcb_keycode_t Probe::keycode(xcb_keysym_t keysym) {
 void Probe::key(xcb_keysym_t keysym, bool press) {
     xcb_test_fake_input(c_, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, keycode(keysym), XCB_CURRENT_TIME, XCB_NONE, 0,
                         0, 0);
-    xcb_flush(c_);
+    sync();
 }
 
 void Probe::tap(xcb_keysym_t keysym) {
@@ -227,13 +240,27 @@ void Probe::tap(xcb_keysym_t keysym) {
 
 void Probe::moveTo(Point at) {
     xcb_test_fake_input(c_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, int16_t(at.x), int16_t(at.y), 0);
-    xcb_flush(c_);
+    sync();
 }
 
 void Probe::button(int number, bool press) {
     xcb_test_fake_input(c_, press ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, uint8_t(number), XCB_CURRENT_TIME,
                         XCB_NONE, 0, 0, 0);
-    xcb_flush(c_);
+    sync();
+}
+
+bool Probe::inputGrabbed() {
+    Owned<xcb_grab_pointer_reply_t> pointer{xcb_grab_pointer_reply(
+        c_, xcb_grab_pointer(c_, 0, root_, 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
+        nullptr)};
+    Owned<xcb_grab_keyboard_reply_t> keyboard{xcb_grab_keyboard_reply(
+        c_, xcb_grab_keyboard(c_, 0, root_, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr)};
+    const bool pointerHeld = pointer && pointer->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
+    const bool keyboardHeld = keyboard && keyboard->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
+    xcb_ungrab_pointer(c_, XCB_CURRENT_TIME);
+    xcb_ungrab_keyboard(c_, XCB_CURRENT_TIME);
+    sync();
+    return pointerHeld && keyboardHeld;
 }
 
 void Probe::sync() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }

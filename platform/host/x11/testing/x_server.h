@@ -66,6 +66,8 @@ public:
     bool waitUntil(const std::function<bool()>& condition, int ms = kWaitMillis);
     // The first event this client receives that matches, within ms.
     bool waitForEvent(const std::function<bool(const xcb_generic_event_t&)>& match, int ms = kWaitMillis);
+    // waitUntil for a condition on the window's pixels, checked again whenever it is drawn into.
+    bool waitForPixels(xcb_window_t window, const std::function<bool()>& condition, int ms = kWaitMillis);
     void selectEvents(xcb_window_t window, uint32_t mask);
 
     bool viewable(xcb_window_t window);
@@ -77,8 +79,12 @@ public:
     xcb_window_t trayOwner();
     xcb_window_t inputFocus();
     Image pixels(xcb_window_t window, Rect area);
+    // Another client holds both the pointer and the keyboard grabs (the probe's own attempt,
+    // undone at once, is refused).
+    bool inputGrabbed();
 
-    // XTEST input, in the order given, flushed.
+    // XTEST input, in the order given, done by the server when the call returns: a flushed request
+    // alone may be lost when the probe disconnects right after it.
     xcb_keycode_t keycode(xcb_keysym_t keysym);
     void key(xcb_keysym_t keysym, bool press);
     void tap(xcb_keysym_t keysym);
