@@ -119,8 +119,14 @@ bool Probe::waitUntil(const std::function<bool()>& condition, int ms) {
     for (;;) {
         if (condition()) return true;
         xcb_flush(c_);
-        while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) std::free(e);
-        if (condition()) return true;
+        // Events that came in with the condition's replies wait in xcb's queue, where poll cannot
+        // see them: any event means checking again before waiting.
+        bool arrived = false;
+        while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) {
+            std::free(e);
+            arrived = true;
+        }
+        if (arrived) continue;
         pollfd fd{xcb_get_file_descriptor(c_), POLLIN, 0};
         if (millisLeft(end) == 0 || poll(&fd, 1, millisLeft(end)) <= 0) return condition();
     }
