@@ -199,8 +199,8 @@ TEST_F(TrayTipTest, HidesOnLeavePressAndAutopopAndComesBackAfterLeaving) {
     }
 }
 
-// The program changes its icon while the tip is up: a new text shows at once, a deleted icon
-// or a destroyed window takes the tip with it.
+// The program changes its icon while the tip is up: a new text shows at once; no text, or a
+// deleted icon, takes the tip away.
 TEST_F(TrayTipTest, FollowsTheIconsRecordWhileShown) {
     moveOnIcon(0, {100, 100});
     user.at(501).expect([](MemoryDisplay& d) { expectShown(d, "Launch"); });
@@ -209,8 +209,15 @@ TEST_F(TrayTipTest, FollowsTheIconsRecordWhileShown) {
         expectShown(d, "Launch the browser now");
         EXPECT_FALSE(d.findLabel("Launch", "tooltip"));
     });
-    user.at(2000).run([](MemoryDisplay& d) { modifyIcon(d, NIM_DELETE, ""); });
-    user.at(2001).expect(expectHidden);
+    user.at(1500).run([](MemoryDisplay& d) { modifyIcon(d, NIM_MODIFY, ""); });
+    user.at(1501).expect(expectHidden);
+    moveOnIcon(1600, {100, 100});
+    user.at(2101).expect(expectHidden);
+    user.at(2200).run([](MemoryDisplay& d) { modifyIcon(d, NIM_MODIFY, "Launch"); });
+    moveOnIcon(2300, {100, 100});
+    user.at(2801).expect([](MemoryDisplay& d) { expectShown(d, "Launch"); });
+    user.at(3000).run([](MemoryDisplay& d) { modifyIcon(d, NIM_DELETE, ""); });
+    user.at(3001).expect(expectHidden);
     host::RunResult r = runWithIcon("Launch");
     EXPECT_TRUE(r.endedWith(0)) << describe(r);
 }
