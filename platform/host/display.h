@@ -99,6 +99,7 @@ struct InputEvent {
         ButtonUp,
         ButtonDoubleClick, // the second press of a double click, in place of its ButtonDown
         PointerMove,       // at (screen), window hit
+        PointerLeave,      // onTrayIcon, window, trayId: the pointer left this tray icon
         CloseRequest,      // window: the user asked the window to close (close box, Alt+F4)
         HotKey,            // window, vk, modifiers: a grabbed key was pressed
         Configured,        // window, rect: a window manager placed the window (frame included)
@@ -116,6 +117,7 @@ struct InputEvent {
     WindowId window = 0;
     Rect rect{};
     // A pointer event on a tray icon: window and trayId name the icon, at is the pointer.
+    // PointerLeave is reported for tray icons only: the shell shows an icon's tip until then.
     bool onTrayIcon = false;
     unsigned trayId = 0;
 };

@@ -1,12 +1,14 @@
 // Input from the display becomes messages, as the window system makes them: keys go to the
 // window with the capture or the focus, mouse buttons to the window with the capture or under
-// the pointer, hot keys to the window that registered them, tray activity to the icon's window.
+// the pointer, hot keys to the window that registered them, tray activity to the icon's window
+// (and to the icon's tip).
 #include <utility>
 
 #include "win32/frame.h"
 #include "win32/input_router.h"
 #include "win32/session.h"
 #include "win32/shell.h"
+#include "win32/tray_tip.h"
 #include "win32/window_manager.h"
 
 namespace win32 {
@@ -84,6 +86,7 @@ UINT trayMouseMessage(const host::InputEvent& event) {
 void routePointer(const host::InputEvent& event) {
     using Kind = host::InputEvent::Kind;
     if (event.onTrayIcon) {
+        trayTipPointer(event);  // the tip hides before a callback opens a menu
         deliverTrayMouse(HWND(event.window), event.trayId, trayMouseMessage(event));
         return;
     }
@@ -154,6 +157,10 @@ void routeInput(const host::InputEvent& event) {
         case Kind::ButtonDoubleClick:
         case Kind::PointerMove:
             routePointer(event);
+            break;
+        case Kind::PointerLeave:
+            // No message: a program hears nothing when the pointer leaves its icon.
+            if (event.onTrayIcon) trayTipPointer(event);
             break;
         case Kind::CloseRequest:
             if (windowManager().find(HWND(event.window)))

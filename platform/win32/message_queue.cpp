@@ -182,6 +182,15 @@ void PostQuitMessage(int exitCode) {
 
 UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC proc) {
     session().journal().call("SetTimer", window, id, elapse, reinterpret_cast<const void*>(proc));
+    return setTimer(window, id, elapse, proc);
+}
+
+BOOL KillTimer(HWND window, UINT_PTR id) {
+    session().journal().call("KillTimer", window, id);
+    return killTimer(window, id) ? TRUE : FALSE;
+}
+
+UINT_PTR win32::setTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC proc) {
     auto& wm = windowManager();
     if (window && !windowOf(window)) return 0;
     elapse = std::clamp<UINT>(elapse, 10, 0x7FFFFFFF);
@@ -199,10 +208,9 @@ UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC proc) {
     return window ? (id ? id : 1) : id;
 }
 
-BOOL KillTimer(HWND window, UINT_PTR id) {
-    session().journal().call("KillTimer", window, id);
+bool win32::killTimer(HWND window, UINT_PTR id) {
     auto removed = std::erase_if(windowManager().timers,
                                  [&](const Timer& t) { return t.window == window && t.id == id; });
     // A WM_TIMER already taken from the queue is not recalled; none waits in it.
-    return removed ? TRUE : FALSE;
+    return removed != 0;
 }

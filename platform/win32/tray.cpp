@@ -7,6 +7,7 @@
 #include "win32/icons.h"
 #include "win32/session.h"
 #include "win32/shell.h"
+#include "win32/tray_tip.h"
 #include "win32/window_manager.h"
 
 namespace win32 {
@@ -52,6 +53,13 @@ void apply(TrayEntry& entry, const NOTIFYICONDATAA& d) {
 
 }  // namespace
 
+std::optional<std::string> trayIconTip(HWND window, UINT id) {
+    auto& icons = session().state<TrayState>().icons;
+    auto found = icons.find({window.value, id});
+    if (found == icons.end()) return std::nullopt;
+    return found->second.tip;
+}
+
 void deliverTrayMouse(HWND window, UINT id, UINT mouseMessage) {
     auto& icons = session().state<TrayState>().icons;
     auto found = icons.find({window.value, id});
@@ -88,11 +96,13 @@ BOOL Shell_NotifyIconA(DWORD message, PNOTIFYICONDATAA data) {
             auto found = icons.find(key);
             if (found == icons.end()) return FALSE;
             apply(found->second, *data);
+            trayTipChanged(data->hWnd, data->uID);
             return display.modifyTrayIcon(data->hWnd.value, data->uID, trayIconOf(found->second)) ? TRUE : FALSE;
         }
         case NIM_DELETE: {
             // The icon is found by window and identifier alone; the other members do not matter.
             if (!icons.erase(key)) return FALSE;
+            trayTipChanged(data->hWnd, data->uID);
             return display.removeTrayIcon(data->hWnd.value, data->uID) ? TRUE : FALSE;
         }
         default:

@@ -110,6 +110,19 @@ ScriptedUser& ScriptedUser::trayNotification(unsigned mouseMessage, std::optiona
     });
 }
 
+ScriptedUser& ScriptedUser::leaveTrayIcon(Where where) {
+    return add("the pointer leaves the tray icon", where, [](MemoryDisplay& d) {
+        const auto icon = onlyTrayIcon(d);
+        InputEvent e;
+        e.kind = InputEvent::Kind::PointerLeave;
+        e.onTrayIcon = true;
+        e.window = icon.window;
+        e.trayId = icon.id;
+        e.at = d.pointer();
+        d.queueInput(e);
+    });
+}
+
 ScriptedUser& ScriptedUser::click(Point at, int button, Where where) {
     return add("click", where, [at, button](MemoryDisplay& d) { queueClick(d, at, button); });
 }

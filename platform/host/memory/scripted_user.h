@@ -43,6 +43,9 @@ public:
     ScriptedUser& trayNotification(unsigned mouseMessage, std::optional<Point> pointer = std::nullopt,
                                    Where where = Where::current());
 
+    // The pointer leaves the only tray icon of the program (it stays where it was last put).
+    ScriptedUser& leaveTrayIcon(Where where = Where::current());
+
     ScriptedUser& click(Point screenPoint, int button = 1, Where where = Where::current());
     // Clicks the centre of the labelled thing (button, menu item, ...) with this exact text.
     ScriptedUser& clickLabel(const std::string& text, int button = 1, const std::string& role = {},

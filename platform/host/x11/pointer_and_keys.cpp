@@ -73,6 +73,16 @@ void X11Display::handleMotion(const xcb_motion_notify_event_t& event) {
     emit(pointerEvent(InputEvent::Kind::PointerMove, event.event, pointer_));
 }
 
+// Only the pointer really leaving a tray icon counts: a grab taking or giving back the pointer
+// (a popup menu opening) and the pointer going into a child leave it where it is.
+void X11Display::handleLeave(const xcb_leave_notify_event_t& event) {
+    if (event.mode == XCB_NOTIFY_MODE_GRAB || event.mode == XCB_NOTIFY_MODE_UNGRAB) return;
+    if (event.detail == XCB_NOTIFY_DETAIL_INFERIOR) return;
+    if (!tray_ || !tray_->byWindow(event.event)) return;
+    pointer_ = {event.root_x, event.root_y};
+    emit(pointerEvent(InputEvent::Kind::PointerLeave, event.event, pointer_));
+}
+
 InputEvent X11Display::pointerEvent(InputEvent::Kind kind, xcb_window_t xid, Point at) {
     InputEvent event;
     event.kind = kind;

@@ -103,7 +103,8 @@ void Tray::create(Icon& icon, xcb_visualid_t visual) {
     icon.visual = visual;
     constexpr uint32_t kEvents = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
                                  XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
-                                 XCB_EVENT_MASK_POINTER_MOTION;
+                                 XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_ENTER_WINDOW |
+                                 XCB_EVENT_MASK_LEAVE_WINDOW;  // the icon's tip shows until the pointer leaves
     if (visual) {
         // The tray composites our alpha: a transparent background, our own colormap.
         icon.colormap = xcb_generate_id(c);

@@ -87,6 +87,29 @@ TEST_F(TrayOnX, PressReleaseAndDoubleClickOnTheIconReachTheProgram) {
     }
 }
 
+// The tip of an icon shows from the pointer resting on it until the pointer leaves it.
+TEST_F(TrayOnX, PointerOnTheIconAndLeavingItReachTheProgram) {
+    ChildProcess tray = startTray(server.name(), probe);
+    ASSERT_TRUE(display.addTrayIcon(1, 5, icon()));
+    ASSERT_TRUE(waitDocked());
+    const Point origin = probe.rootOrigin(iconWindow());
+    const Point on{origin.x + 12, origin.y + 12};
+    probe.moveTo(on);
+    auto moved = nextMatching(display, [](const InputEvent& e) { return e.kind == Kind::PointerMove; });
+    ASSERT_TRUE(moved);
+    EXPECT_TRUE(moved->onTrayIcon);
+    EXPECT_EQ(moved->at, on);
+
+    const Point off{origin.x > 100 ? origin.x - 100 : origin.x + 100, origin.y > 100 ? origin.y - 100 : origin.y + 100};
+    probe.moveTo(off);
+    auto left = nextMatching(display, [](const InputEvent& e) { return e.kind == Kind::PointerLeave; });
+    ASSERT_TRUE(left);
+    EXPECT_TRUE(left->onTrayIcon);
+    EXPECT_EQ(left->window, 1u);
+    EXPECT_EQ(left->trayId, 5u);
+    EXPECT_EQ(left->at, off);
+}
+
 TEST_F(TrayOnX, AnIconAddedWithNoTrayWaitsAndDocksInEveryTrayThatStarts) {
     EXPECT_FALSE(display.addTrayIcon(1, 5, icon()));
     EXPECT_FALSE(display.addTrayIcon(1, 5, icon()));  // still waiting, now updated

@@ -151,6 +151,8 @@ void X11Display::handle(xcb_generic_event_t* event) {
             return handleButton(*reinterpret_cast<xcb_button_release_event_t*>(event), false);
         case XCB_MOTION_NOTIFY:
             return handleMotion(*reinterpret_cast<xcb_motion_notify_event_t*>(event));
+        case XCB_LEAVE_NOTIFY:
+            return handleLeave(*reinterpret_cast<xcb_leave_notify_event_t*>(event));
         case XCB_FOCUS_IN:
             return handleFocus(*reinterpret_cast<xcb_focus_in_event_t*>(event), true);
         case XCB_FOCUS_OUT:

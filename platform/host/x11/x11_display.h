@@ -105,6 +105,7 @@ private:
     bool isAutoRepeatRelease(const xcb_key_press_event_t& release);
     void handleButton(const xcb_button_press_event_t& event, bool press);
     void handleMotion(const xcb_motion_notify_event_t& event);
+    void handleLeave(const xcb_leave_notify_event_t& event);
     InputEvent pointerEvent(InputEvent::Kind kind, xcb_window_t xid, Point at);
     WindowId windowAt(xcb_window_t xid, Point at);
 

@@ -37,6 +37,8 @@ inline constexpr Colour InactiveCaptionText = 0xC0C0C0;
 inline constexpr Colour Menu = 0xC0C0C0;
 inline constexpr Colour MenuText = 0x000000;
 inline constexpr Colour ProgressBlock = 0x000080;
+inline constexpr Colour InfoBackground = 0xFFFFE1;  // tooltips
+inline constexpr Colour InfoText = 0x000000;
 }  // namespace colours
 
 // Sizes of the classic frame at 96 dpi, in pixels. The window system's frame insets, the
@@ -129,6 +131,12 @@ MenuLayout layoutPopupMenu(FontCache& fonts, const std::vector<MenuItemLook>& it
 host::Rect menuItemTextArea(const host::Rect& item);
 // Paints the menu with its top-left corner at `at`; returns its layout (relative to `at`).
 MenuLayout drawPopupMenu(Canvas& canvas, FontCache& fonts, host::Point at, const std::vector<MenuItemLook>& items);
+
+// A tooltip: one line of text in the dialog font on the info background, inside a black
+// 1-pixel border with a little padding. Its size ({0, 0, width, height}), and the whole tip
+// painted with its top-left corner at the origin.
+host::Rect tooltipSize(FontCache& fonts, std::string_view text);
+void drawTooltip(Canvas& canvas, FontCache& fonts, std::string_view text);
 
 enum class StockIcon { Error, Warning, Information };
 // A square icon with an alpha channel (transparent around the shape).
