@@ -44,7 +44,12 @@ TEST_F(TrayOnX, IconDocksAtTheSizeTheTrayGivesAndIsPaintedThere) {
         ChildProcess tray = startTray(server.name(), probe, layout.trayerArguments);
         EXPECT_TRUE(display.addTrayIcon(1, 5, icon()));
         ASSERT_TRUE(waitDocked());
-        const Rect size = probe.geometry(iconWindow());
+        // The tray may embed the icon at one size and settle on another a moment later.
+        Rect size;
+        serveUntil(display, [&] {
+            size = probe.geometry(iconWindow());
+            return size.width() == layout.width && size.height() == layout.height;
+        });
         EXPECT_EQ(size.width(), layout.width);
         EXPECT_EQ(size.height(), layout.height);
         const Point centre{layout.width / 2, layout.height / 2};
