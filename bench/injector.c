@@ -302,10 +302,15 @@ static bool waitForPopup(bool shown, xcb_window_t *popup) {
     }
 }
 
+/* Two presses at one place within the double-click time are a double click, on which the tray
+   menu does not open (as on Windows): clicks alternate between two points further apart than the
+   double-click area. */
 static void clickIcon(uint8_t button) {
+    static int clicks;
+    const int16_t shift = (clicks++ % 2) ? 3 : -3;
     xcb_get_geometry_reply_t *g = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, trayIcon), NULL);
     xcb_translate_coordinates_reply_t *t = g ? xcb_translate_coordinates_reply(
-        connection, xcb_translate_coordinates(connection, trayIcon, root, (int16_t)(g->width / 2),
+        connection, xcb_translate_coordinates(connection, trayIcon, root, (int16_t)(g->width / 2 + shift),
                                               (int16_t)(g->height / 2)), NULL) : NULL;
     if (t) {
         xcb_test_fake_input(connection, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, t->dst_x, t->dst_y, 0);
