@@ -329,12 +329,51 @@ static void typeKey(xcb_keysym_t keysym) {
     xcb_flush(connection);
 }
 
+/* Whether another client holds the keyboard: our own attempt to grab it is refused (and undone
+   at once when it is not). */
+static bool keyboardHeldElsewhere(void) {
+    xcb_grab_keyboard_reply_t *r = xcb_grab_keyboard_reply(
+        connection, xcb_grab_keyboard(connection, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+        NULL);
+    bool held = r && r->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
+    if (r && r->status == XCB_GRAB_STATUS_SUCCESS) xcb_ungrab_keyboard(connection, XCB_CURRENT_TIME);
+    free(r);
+    xcb_flush(connection);
+    return held;
+}
+
+/* A menu takes keys once it holds the keyboard, a moment after it shows, as a person's keys would
+   come. Its grab sends it a FocusIn in grab mode, which is waited for; our own probing grabs on
+   the root reach it only as pointer-path focus changes, which are not. */
+static bool waitForMenuGrab(xcb_window_t popup) {
+    uint32_t mask = XCB_EVENT_MASK_FOCUS_CHANGE;
+    free(xcb_request_check(connection, xcb_change_window_attributes_checked(connection, popup, XCB_CW_EVENT_MASK, &mask)));
+    int64_t deadline = now() + kMenuLimit;
+    if (keyboardHeldElsewhere()) return true;
+    for (;;) {
+        xcb_generic_event_t *event;
+        while ((event = xcb_poll_for_event(connection))) {
+            xcb_focus_in_event_t *f = (xcb_focus_in_event_t *)event;
+            bool grabbed = (event->response_type & 0x7f) == XCB_FOCUS_IN && f->event == popup &&
+                           f->mode == XCB_NOTIFY_MODE_GRAB && f->detail != XCB_NOTIFY_DETAIL_POINTER;
+            free(event);
+            if (grabbed) return true;
+        }
+        int64_t left = deadline - now();
+        if (left <= 0 || xcb_connection_has_error(connection)) return false;
+        struct pollfd p = {.fd = xcb_get_file_descriptor(connection), .events = POLLIN};
+        struct timespec wait = {.tv_sec = left / 1000000000, .tv_nsec = left % 1000000000};
+        ppoll(&p, 1, &wait, NULL);
+    }
+}
+
 /* Opens the icon's menu with a right click and leaves it with KEYSYM; NULL when both happened. */
 static const char *useMenu(xcb_keysym_t keysym) {
     xcb_window_t popup = XCB_NONE;
     for (xcb_generic_event_t *stale; (stale = xcb_poll_for_event(connection));) free(stale);
     clickIcon(3);
     if (!waitForPopup(true, &popup)) return "the menu did not open";
+    if (!waitForMenuGrab(popup)) return "the menu did not take the keyboard";
     typeKey(keysym);
     if (!waitForPopup(false, &popup)) return "the menu did not close";
     return NULL;
