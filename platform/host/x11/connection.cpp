@@ -12,7 +12,9 @@ namespace host::x11 {
 Connection::Connection(const std::string& displayName) {
     const char* env = std::getenv("DISPLAY");
     name_ = !displayName.empty() ? displayName : env ? env : "";
-    connection_ = xcb_connect(name_.empty() ? nullptr : name_.c_str(), &screenNumber_);
+    // xcb would fail with no name and no DISPLAY too, but the user learns more from the reason.
+    if (name_.empty()) throw DisplayUnavailable("cannot open display: DISPLAY is not set");
+    connection_ = xcb_connect(name_.c_str(), &screenNumber_);
     if (xcb_connection_has_error(connection_)) {
         xcb_disconnect(connection_);
         throw DisplayUnavailable("cannot open display '" + name_ + "'");

@@ -1,5 +1,7 @@
 #include <sys/resource.h>
 
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 #include "host/x11/testing/x11_fixture.h"
@@ -23,6 +25,20 @@ TEST(ConnectionToNoServer, OpensOnFirstNeedAndSaysWhichDisplayFailed) {
     } catch (const DisplayUnavailable& e) {
         EXPECT_EQ(std::string(e.what()), "cannot open display '" + name + "'");
     }
+}
+
+TEST(ConnectionToNoServer, WithoutADisplayNameSaysThatDisplayIsNotSet) {
+    const char* set = std::getenv("DISPLAY");
+    const std::string saved = set ? set : "";
+    unsetenv("DISPLAY");
+    X11Display display("harnolt", "");
+    try {
+        display.screen();
+        ADD_FAILURE() << "a display opened without a name";
+    } catch (const DisplayUnavailable& e) {
+        EXPECT_EQ(std::string(e.what()), "cannot open display: DISPLAY is not set");
+    }
+    if (set) setenv("DISPLAY", saved.c_str(), 1);
 }
 
 TEST_F(ConnectionToX, AServerThatGoesAwayEndsTheWaitWithDisconnected) {
