@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/inotify.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -18,7 +17,6 @@
 #include <sstream>
 #include <stdexcept>
 
-extern char** environ;
 
 namespace e2e {
 namespace {
@@ -42,33 +40,8 @@ void drain(int fd) {
 }  // namespace
 
 Process::Process(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
-                 const std::string& log) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        bool replaced = false;
-        for (const std::string& mine : environment)
-            replaced |= entry.compare(0, mine.find('=') + 1, mine, 0, mine.find('=') + 1) == 0;
-        if (!replaced) env.push_back(entry);
-    }
-    env.insert(env.end(), environment.begin(), environment.end());
-    std::vector<char*> args, envp;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    const int failed = posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed) {
-        pid_ = 0;
-        throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(failed));
-    }
-    pidfd_ = int(syscall(SYS_pidfd_open, pid_, 0));
-}
+                 const std::string& log)
+    : pid_(host::x11::testing::spawnProgram(argv, environment, log)), pidfd_(int(syscall(SYS_pidfd_open, pid_, 0))) {}
 
 Process::Process(Process&& other) noexcept : pid_(other.pid_), pidfd_(other.pidfd_) {
     other.pid_ = 0;
@@ -167,19 +140,9 @@ void E2eTest::startTray() {
 }
 
 xcb_window_t E2eTest::shownPopup() {
-    xcb_window_t found = 0;
-    xcb_query_tree_reply_t* tree =
-        xcb_query_tree_reply(probe.get(), xcb_query_tree(probe.get(), probe.root()), nullptr);
-    if (!tree) return 0;
-    const xcb_window_t* children = xcb_query_tree_children(tree);
-    for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
-        xcb_get_window_attributes_reply_t* a = xcb_get_window_attributes_reply(
-            probe.get(), xcb_get_window_attributes(probe.get(), children[i]), nullptr);
-        if (a && a->override_redirect && a->map_state == XCB_MAP_STATE_VIEWABLE) found = children[i];
-        std::free(a);
-    }
-    std::free(tree);
-    return found;
+    for (xcb_window_t window : probe.children(probe.root()))
+        if (probe.overrideRedirect(window) && probe.viewable(window)) return window;
+    return 0;
 }
 
 std::vector<pid_t> E2eTest::prefixPrograms() const {
@@ -242,47 +205,22 @@ std::vector<Record> E2eTest::records() const {
     return out;
 }
 
-std::vector<xcb_window_t> E2eTest::dockedIcons() {
-    std::vector<xcb_window_t> icons;
-    std::function<void(xcb_window_t)> walk = [&](xcb_window_t window) {
-        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(probe.get(), xcb_query_tree(probe.get(), window), nullptr);
-        if (!tree) return;
-        const xcb_window_t* children = xcb_query_tree_children(tree);
-        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
-            if (window != probe.root() && !probe.cardinalProperty(children[i], "_XEMBED_INFO").empty() &&
-                probe.viewable(children[i]))
-                icons.push_back(children[i]);
-            walk(children[i]);
-        }
-        std::free(tree);
-    };
-    walk(probe.root());
-    return icons;
-}
-
 xcb_window_t E2eTest::waitOneIcon() {
     std::vector<xcb_window_t> icons;
-    waitFor([&] { return (icons = dockedIcons()).size() == 1; });
+    waitFor([&] { return (icons = probe.dockedIcons()).size() == 1; });
     return icons.size() == 1 ? icons[0] : 0;
 }
 
 xcb_window_t E2eTest::findTopLevel(const std::string& wmClass, const std::string& title) {
-    xcb_window_t found = 0;
-    xcb_query_tree_reply_t* tree =
-        xcb_query_tree_reply(probe.get(), xcb_query_tree(probe.get(), probe.root()), nullptr);
-    if (!tree) return 0;
-    const xcb_window_t* children = xcb_query_tree_children(tree);
-    for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
-        const std::string classes = probe.stringProperty(children[i], "WM_CLASS");
+    for (xcb_window_t window : probe.children(probe.root())) {
+        const std::string classes = probe.stringProperty(window, "WM_CLASS");
         const std::size_t split = classes.find('\0');
-        const std::string classPart =
-            split == std::string::npos ? "" : std::string(classes.c_str() + split + 1);
-        if (probe.viewable(children[i]) && classPart == wmClass &&
-            (title.empty() || probe.stringProperty(children[i], "WM_NAME") == title))
-            found = children[i];
+        const std::string classPart = split == std::string::npos ? "" : std::string(classes.c_str() + split + 1);
+        if (probe.viewable(window) && classPart == wmClass &&
+            (title.empty() || probe.stringProperty(window, "WM_NAME") == title))
+            return window;
     }
-    std::free(tree);
-    return found;
+    return 0;
 }
 
 xcb_window_t E2eTest::waitTopLevel(const std::string& wmClass, const std::string& title) {

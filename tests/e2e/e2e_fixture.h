@@ -72,7 +72,6 @@ protected:
     bool waitRecords(std::size_t count) { return waitFor([&] { return records().size() >= count; }); }
 
     // Our docked tray icons: windows with _XEMBED_INFO, viewable, inside another window.
-    std::vector<xcb_window_t> dockedIcons();
     xcb_window_t waitOneIcon();
     // A viewable top-level window whose WM_CLASS class part and WM_NAME (unless empty) match.
     xcb_window_t findTopLevel(const std::string& wmClass, const std::string& title);

@@ -68,7 +68,7 @@ TEST_F(LauncherE2eTest, CloseFromTheMenuLeavesTheTrayAndFreesTheHotKey) {
     probe.tap('c');
 
     EXPECT_EQ(launcher.waitExit(), 0);
-    EXPECT_TRUE(waitFor([&] { return dockedIcons().empty(); }));
+    EXPECT_TRUE(waitFor([&] { return probe.dockedIcons().empty(); }));
     EXPECT_TRUE(hotKeyFree());
 }
 
@@ -78,7 +78,7 @@ TEST_F(LauncherE2eTest, SecondLauncherEndsAtOnceLeavingOneIconAndOneGrab) {
 
     Process second = start("harnolt.exe");
     EXPECT_EQ(second.waitExit(), 0);
-    EXPECT_EQ(dockedIcons(), std::vector<xcb_window_t>{icon});
+    EXPECT_EQ(probe.dockedIcons(), std::vector<xcb_window_t>{icon});
     EXPECT_FALSE(hotKeyFree());
     EXPECT_TRUE(first.running());
 
@@ -146,13 +146,13 @@ protected:
 TEST_F(LauncherWithoutTrayE2eTest, IconDocksInEveryTrayThatStarts) {
     Process launcher = start("harnolt.exe");
     ASSERT_TRUE(waitFor([&] { return !hotKeyFree(); }));
-    EXPECT_TRUE(dockedIcons().empty());
+    EXPECT_TRUE(probe.dockedIcons().empty());
     startTray();
     icon = waitOneIcon();
     ASSERT_NE(icon, 0u) << "the icon never docked in the late tray";
 
     tray.stop();
-    ASSERT_TRUE(waitFor([&] { return dockedIcons().empty(); }));
+    ASSERT_TRUE(waitFor([&] { return probe.dockedIcons().empty(); }));
     startTray();
     icon = waitOneIcon();
     ASSERT_NE(icon, 0u) << "the icon never docked in the restarted tray";

@@ -33,12 +33,8 @@ xcb_window_t waitShown(Probe& probe, const std::function<bool(xcb_window_t)>& ma
     probe.selectEvents(probe.root(), XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
     xcb_window_t found = 0;
     probe.waitUntil([&] {
-        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(probe.get(), xcb_query_tree(probe.get(), probe.root()), nullptr);
-        if (!tree) return false;
-        const xcb_window_t* children = xcb_query_tree_children(tree);
-        for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i)
-            if (probe.viewable(children[i]) && match(children[i])) found = children[i];
-        std::free(tree);
+        for (xcb_window_t window : probe.children(probe.root()))
+            if (!found && probe.viewable(window) && match(window)) found = window;
         return found != 0;
     });
     return found;
@@ -61,14 +57,6 @@ xcb_window_t waitShownWithFocus(Probe& probe, const std::string& title) {
     xcb_send_event(probe.get(), 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&close));
     xcb_flush(probe.get());
     return 0;
-}
-
-bool overrideRedirect(Probe& probe, xcb_window_t window) {
-    xcb_get_window_attributes_reply_t* a =
-        xcb_get_window_attributes_reply(probe.get(), xcb_get_window_attributes(probe.get(), window), nullptr);
-    const bool redirect = a && a->override_redirect;
-    std::free(a);
-    return redirect;
 }
 
 class PlatformOnX : public ::testing::Test {
@@ -151,7 +139,7 @@ TEST_F(PlatformOnX, APopupMenuAtTheCornerStaysOnScreenAndIsChosenOrDismissed) {
         BOOL chosen = -1;
         {
             UserThread user(server.name(), [&](Probe& probe) {
-                const xcb_window_t menu = waitShown(probe, [&](xcb_window_t w) { return overrideRedirect(probe, w); });
+                const xcb_window_t menu = waitShown(probe, [&](xcb_window_t w) { return probe.overrideRedirect(w); });
                 if (!menu) {
                     ADD_FAILURE() << "no menu shown";
                     probe.tap(XK_Escape);  // in case it opens late: end the menu's loop

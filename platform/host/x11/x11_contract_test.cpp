@@ -31,7 +31,7 @@ public:
     void stopTray() override { tray_.stop(); }
     std::size_t dockedIcons(std::size_t expected) override {
         std::size_t docked = 0;
-        serveUntil(display_, [&] { return (docked = countDocked(probe_.root())) == expected; });
+        serveUntil(display_, [&] { return (docked = probe_.dockedIcons().size()) == expected; });
         return docked;
     }
     bool windowShownIs(WindowId id, bool expected) override {
@@ -40,20 +40,6 @@ public:
 
 private:
     static ChildProcess startTray(const std::string& display, Probe& probe) { return testing::startTray(display, probe); }
-    // Our icon windows (they carry _XEMBED_INFO) shown inside some other window.
-    std::size_t countDocked(xcb_window_t window) {
-        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(probe_.get(), xcb_query_tree(probe_.get(), window), nullptr);
-        if (!tree) return 0;
-        std::size_t count = 0;
-        const xcb_window_t* children = xcb_query_tree_children(tree);
-        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
-            const bool icon = !probe_.cardinalProperty(children[i], "_XEMBED_INFO").empty();
-            if (icon && window != probe_.root() && probe_.viewable(children[i])) ++count;
-            count += countDocked(children[i]);
-        }
-        std::free(tree);
-        return count;
-    }
 
     XServer server_;
     Probe probe_{server_.name()};

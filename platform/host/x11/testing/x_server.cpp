@@ -30,38 +30,40 @@ int millisLeft(Clock::time_point end) {
     return left > 0 ? int(left) : 0;
 }
 
-template <class T>
-struct Freed {
-    T* p;
-    ~Freed() { std::free(p); }
-    T* operator->() const { return p; }
-    explicit operator bool() const { return p != nullptr; }
-};
 
 }  // namespace
 
-ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::string& display, int passFd) {
+pid_t spawnProgram(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+                   const std::string& output, int passFd) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
     if (passFd >= 0) posix_spawn_file_actions_adddup2(&actions, passFd, 3);
     std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "DISPLAY=", 8) != 0) env.emplace_back(*e);
-    if (!display.empty()) env.push_back("DISPLAY=" + display);
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        bool replaced = false;
+        for (const std::string& mine : environment)
+            replaced |= entry.compare(0, mine.find('=') + 1, mine, 0, mine.find('=') + 1) == 0;
+        if (!replaced) env.push_back(entry);
+    }
+    env.insert(env.end(), environment.begin(), environment.end());
     std::vector<char*> args, envp;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
-    const int failed = posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), envp.data());
+    pid_t pid = 0;
+    const int failed = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (failed) {
-        pid_ = 0;
-        throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(failed));
-    }
+    if (failed) throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(failed));
+    return pid;
 }
+
+ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::string& display, int passFd)
+    : pid_(spawnProgram(argv, display.empty() ? std::vector<std::string>{} : std::vector<std::string>{"DISPLAY=" + display},
+                        "/dev/null", passFd)) {}
 
 ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
     stop();
@@ -109,7 +111,7 @@ Probe::~Probe() {
 }
 
 xcb_atom_t Probe::atom(const std::string& name) {
-    Freed<xcb_intern_atom_reply_t> reply{
+    Owned<xcb_intern_atom_reply_t> reply{
         xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, uint16_t(name.size()), name.c_str()), nullptr)};
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
@@ -163,52 +165,78 @@ void Probe::selectEvents(xcb_window_t window, uint32_t mask) {
 }
 
 bool Probe::viewable(xcb_window_t window) {
-    Freed<xcb_get_window_attributes_reply_t> reply{
+    Owned<xcb_get_window_attributes_reply_t> reply{
         xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, window), nullptr)};
     return reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
 }
 
 xcb_window_t Probe::parent(xcb_window_t window) {
-    Freed<xcb_query_tree_reply_t> reply{xcb_query_tree_reply(c_, xcb_query_tree(c_, window), nullptr)};
+    Owned<xcb_query_tree_reply_t> reply{xcb_query_tree_reply(c_, xcb_query_tree(c_, window), nullptr)};
     return reply ? reply->parent : 0;
 }
 
+std::vector<xcb_window_t> Probe::children(xcb_window_t window) {
+    Owned<xcb_query_tree_reply_t> reply{xcb_query_tree_reply(c_, xcb_query_tree(c_, window), nullptr)};
+    if (!reply) return {};
+    const xcb_window_t* first = xcb_query_tree_children(reply.get());
+    return {first, first + xcb_query_tree_children_length(reply.get())};
+}
+
+bool Probe::overrideRedirect(xcb_window_t window) {
+    Owned<xcb_get_window_attributes_reply_t> reply{
+        xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, window), nullptr)};
+    return reply && reply->override_redirect;
+}
+
+std::vector<xcb_window_t> Probe::dockedIcons() {
+    std::vector<xcb_window_t> icons;
+    std::function<void(xcb_window_t)> walk = [&](xcb_window_t window) {
+        for (xcb_window_t child : children(window)) {
+            if (window != root_ && !cardinalProperty(child, "_XEMBED_INFO").empty() && viewable(child))
+                icons.push_back(child);
+            walk(child);
+        }
+    };
+    walk(root_);
+    return icons;
+}
+
 Rect Probe::geometry(xcb_window_t window) {
-    Freed<xcb_get_geometry_reply_t> reply{xcb_get_geometry_reply(c_, xcb_get_geometry(c_, window), nullptr)};
+    Owned<xcb_get_geometry_reply_t> reply{xcb_get_geometry_reply(c_, xcb_get_geometry(c_, window), nullptr)};
     if (!reply) return {};
     return {reply->x, reply->y, reply->x + reply->width, reply->y + reply->height};
 }
 
 Point Probe::rootOrigin(xcb_window_t window) {
-    Freed<xcb_translate_coordinates_reply_t> reply{
+    Owned<xcb_translate_coordinates_reply_t> reply{
         xcb_translate_coordinates_reply(c_, xcb_translate_coordinates(c_, window, root_, 0, 0), nullptr)};
     return reply ? Point{reply->dst_x, reply->dst_y} : Point{};
 }
 
 std::string Probe::stringProperty(xcb_window_t window, const std::string& name) {
-    Freed<xcb_get_property_reply_t> reply{xcb_get_property_reply(
+    Owned<xcb_get_property_reply_t> reply{xcb_get_property_reply(
         c_, xcb_get_property(c_, 0, window, atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 4096), nullptr)};
     if (!reply || reply->format != 8) return {};
-    return std::string(static_cast<const char*>(xcb_get_property_value(reply.p)),
-                       std::size_t(xcb_get_property_value_length(reply.p)));
+    return std::string(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                       std::size_t(xcb_get_property_value_length(reply.get())));
 }
 
 std::vector<uint32_t> Probe::cardinalProperty(xcb_window_t window, const std::string& name) {
-    Freed<xcb_get_property_reply_t> reply{xcb_get_property_reply(
+    Owned<xcb_get_property_reply_t> reply{xcb_get_property_reply(
         c_, xcb_get_property(c_, 0, window, atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 1u << 20), nullptr)};
     if (!reply || reply->format != 32) return {};
-    const auto* values = static_cast<const uint32_t*>(xcb_get_property_value(reply.p));
-    return std::vector<uint32_t>(values, values + xcb_get_property_value_length(reply.p) / 4);
+    const auto* values = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+    return std::vector<uint32_t>(values, values + xcb_get_property_value_length(reply.get()) / 4);
 }
 
 xcb_window_t Probe::trayOwner() {
-    Freed<xcb_get_selection_owner_reply_t> reply{
+    Owned<xcb_get_selection_owner_reply_t> reply{
         xcb_get_selection_owner_reply(c_, xcb_get_selection_owner(c_, atom("_NET_SYSTEM_TRAY_S0")), nullptr)};
     return reply ? reply->owner : 0;
 }
 
 xcb_window_t Probe::inputFocus() {
-    Freed<xcb_get_input_focus_reply_t> reply{xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)};
+    Owned<xcb_get_input_focus_reply_t> reply{xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)};
     return reply ? reply->focus : 0;
 }
 

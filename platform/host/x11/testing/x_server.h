@@ -24,6 +24,12 @@ namespace host::x11::testing {
 // Generous: a wait ends as soon as what it waits for happens; only a failure takes this long.
 constexpr int kWaitMillis = 15000;
 
+// Starts a program with this process's environment changed by `environment` ("NAME=value"
+// entries replace or add), its standard output and error appended to `output`, and passFd (when
+// not negative) as its descriptor 3. Throws when it cannot start.
+pid_t spawnProgram(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+                   const std::string& output, int passFd = -1);
+
 // A program started with posix_spawn (output discarded), ended by its pid.
 class ChildProcess {
 public:
@@ -72,6 +78,10 @@ public:
 
     bool viewable(xcb_window_t window);
     xcb_window_t parent(xcb_window_t window);
+    std::vector<xcb_window_t> children(xcb_window_t window);  // bottom to top
+    bool overrideRedirect(xcb_window_t window);
+    // Tray icons (windows carrying _XEMBED_INFO) shown inside some window other than the root.
+    std::vector<xcb_window_t> dockedIcons();
     Rect geometry(xcb_window_t window);  // relative to the parent
     Point rootOrigin(xcb_window_t window);
     std::string stringProperty(xcb_window_t window, const std::string& name);
