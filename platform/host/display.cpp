@@ -1,5 +1,7 @@
 #include "host/display.h"
 
+#include <cstdio>
+
 namespace host {
 
 const Image* bestImage(const std::vector<Image>& images, int size) {
@@ -17,6 +19,20 @@ const Image* bestImage(const std::vector<Image>& images, int size) {
         }
     }
     return best;
+}
+
+std::string hotKeyName(unsigned modifiers, unsigned vk) {
+    std::string name;
+    if (modifiers & ModControl) name += "Ctrl+";
+    if (modifiers & ModAlt) name += "Alt+";
+    if (modifiers & ModShift) name += "Shift+";
+    if (modifiers & ModWin) name += "Win+";
+    constexpr unsigned kF1 = 0x70, kF24 = 0x87;
+    if (vk >= kF1 && vk <= kF24) return name + "F" + std::to_string(vk - kF1 + 1);
+    if ((vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z')) return name + char(vk);
+    char code[16];
+    std::snprintf(code, sizeof code, "key 0x%02X", vk);
+    return name + code;
 }
 
 }  // namespace host

@@ -91,6 +91,9 @@ struct Frame {
 // Modifier bits as RegisterHotKey takes them.
 enum Modifier : unsigned { ModAlt = 1, ModControl = 2, ModShift = 4, ModWin = 8 };
 
+// A hot key as a user would write it: "Ctrl+F12", "Ctrl+Alt+K", "Shift+key 0xBA".
+std::string hotKeyName(unsigned modifiers, unsigned vk);
+
 struct InputEvent {
     enum class Kind {
         KeyDown,           // vk, modifiers; a key with no grab goes to the program's focus

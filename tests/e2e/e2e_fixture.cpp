@@ -134,6 +134,18 @@ Process E2eTest::start(const std::string& program, const std::vector<std::string
                    prefix_ + ".log");
 }
 
+Process E2eTest::startUnprivileged(const std::string& program) {
+    if (geteuid() != 0) return start(program);
+    constexpr int kNobody = 65534;
+    const std::filesystem::path folder = std::filesystem::path(prefix_).parent_path();
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        lchown(entry.path().c_str(), kNobody, kNobody);
+    lchown(folder.c_str(), kNobody, kNobody);
+    return Process({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--", path("drive_c/windows/" + program)},
+                   {"HARNOLT_PREFIX=" + prefix_, "HARNOLT_RECORD=" + record_, "DISPLAY=" + server.name()},
+                   prefix_ + ".log");
+}
+
 void E2eTest::startTray() {
     tray = host::x11::testing::startTray(server.name(), probe);
     probe.selectEvents(probe.root(), XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_STRUCTURE_NOTIFY);
@@ -143,6 +155,12 @@ xcb_window_t E2eTest::shownPopup() {
     for (xcb_window_t window : probe.children(probe.root()))
         if (probe.overrideRedirect(window) && probe.viewable(window)) return window;
     return 0;
+}
+
+xcb_window_t E2eTest::waitPopup() {
+    xcb_window_t popup = 0;
+    waitFor([&] { return (popup = shownPopup()) != 0; });
+    return popup;
 }
 
 std::vector<pid_t> E2eTest::prefixPrograms() const {
@@ -185,8 +203,9 @@ bool E2eTest::waitFor(const std::function<bool()>& condition, int ms) {
         drain(inotify_);
         if (condition()) return true;
         if (millisLeft(end) == 0) return false;
-        pollfd fds[] = {{xcb_get_file_descriptor(probe.get()), POLLIN, 0}, {inotify_, POLLIN, 0}};
-        poll(fds, 2, std::min(millisLeft(end), kTurnMillis));
+        pollfd fds[] = {{xcb_get_file_descriptor(probe.get()), POLLIN, 0}, {inotify_, POLLIN, 0},
+                        {grabs.descriptor(), POLLIN, 0}};
+        poll(fds, 3, std::min(millisLeft(end), kTurnMillis));
     }
 }
 
@@ -229,16 +248,10 @@ xcb_window_t E2eTest::waitTopLevel(const std::string& wmClass, const std::string
     return found;
 }
 
-bool E2eTest::hotKeyFree() {
-    const xcb_keycode_t f12 = probe.keycode(0xffc9);  // XK_F12
-    xcb_generic_error_t* error = xcb_request_check(
-        probe.get(), xcb_grab_key_checked(probe.get(), 1, probe.root(), XCB_MOD_MASK_CONTROL, f12,
-                                          XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
-    const bool free = error == nullptr;
-    std::free(error);
-    if (free) xcb_ungrab_key(probe.get(), f12, probe.root(), XCB_MOD_MASK_CONTROL);
-    probe.sync();
-    return free;
+bool E2eTest::hotKeyHeld() { return grabs.keyGrabbed(probe.keycode(0xffc9), XCB_MOD_MASK_CONTROL); }  // XK_F12
+
+bool E2eTest::waitMenuReady(xcb_window_t popup) {
+    return popup != 0 && waitFor([&] { return grabs.inputGrabbedBy(popup); });
 }
 
 void E2eTest::pressHotKey() {

@@ -12,11 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "host/x11/testing/grab_watch.h"
 #include "host/x11/testing/x_server.h"
 
 namespace e2e {
 
 using host::x11::testing::ChildProcess;
+using host::x11::testing::GrabWatch;
 using host::x11::testing::kWaitMillis;
 using host::x11::testing::Probe;
 using host::x11::testing::XServer;
@@ -58,10 +60,14 @@ protected:
     void startTray();
     // The menu: a viewable override-redirect top-level window (no window manager here).
     xcb_window_t shownPopup();
+    xcb_window_t waitPopup();
     // Ends what is left of the programs run from the prefix (the log-on ones too), by pid.
     void stopPrefixPrograms();
     std::vector<pid_t> prefixPrograms() const;
     Process start(const std::string& program, const std::vector<std::string>& args = {});
+    // As start, by a user without root's right to write any file: as root (CI), the test's folder
+    // goes to the unprivileged user "nobody", who runs the program.
+    Process startUnprivileged(const std::string& program);
     std::string path(const std::string& relative) const { return prefix_ + "/" + relative; }
     bool exists(const std::string& relative) const;
     bool registryHas(const std::string& key, const std::string& value);
@@ -76,8 +82,11 @@ protected:
     // A viewable top-level window whose WM_CLASS class part and WM_NAME (unless empty) match.
     xcb_window_t findTopLevel(const std::string& wmClass, const std::string& title);
     xcb_window_t waitTopLevel(const std::string& wmClass, const std::string& title);
-    // Whether the probe may grab Ctrl+F12 itself (nobody else holds it); released again.
-    bool hotKeyFree();
+    // Some program holds Ctrl+F12 (seen, never tried: a probe that grabbed could take the key
+    // from a launcher asking for it at that moment).
+    bool hotKeyHeld();
+    // The menu holds the keyboard and pointer, so input reaches it as a person's would.
+    bool waitMenuReady(xcb_window_t popup);
     void pressHotKey();
     void pressOn(xcb_window_t window, int button);
     std::vector<pid_t> zombieChildren(pid_t parent) const;
@@ -85,6 +94,7 @@ protected:
 
     XServer server;
     Probe probe{server.name()};
+    GrabWatch grabs{server.name()};
     ChildProcess tray;
 
 private:

@@ -22,13 +22,13 @@ protected:
         Process launcher = start("harnolt.exe");
         icon = waitOneIcon();
         EXPECT_NE(icon, 0u) << "the icon never docked";
-        EXPECT_TRUE(waitFor([&] { return !hotKeyFree(); })) << "Ctrl+F12 never grabbed";
+        EXPECT_TRUE(waitFor([&] { return hotKeyHeld(); })) << "Ctrl+F12 never grabbed";
         return launcher;
     }
     // A press on the icon, then a menu item by its accelerator; the menu is gone after.
     void choose(int button, xcb_keysym_t item) {
         pressOn(icon, button);
-        ASSERT_TRUE(waitFor([&] { return shownPopup() != 0; })) << "no menu after button " << button;
+        ASSERT_TRUE(waitMenuReady(waitPopup())) << "no menu after button " << button;
         probe.tap(item);
         ASSERT_TRUE(waitFor([&] { return shownPopup() == 0; })) << "the menu stayed";
     }
@@ -63,13 +63,13 @@ TEST_F(LauncherE2eTest, CloseFromTheMenuLeavesTheTrayAndFreesTheHotKey) {
     Process launcher = startDocked();
     ASSERT_NE(icon, 0u);
     pressOn(icon, 3);
-    ASSERT_TRUE(waitFor([&] { return shownPopup() != 0; }));
+    ASSERT_TRUE(waitMenuReady(waitPopup()));
     screenshot("menu");
     probe.tap('c');
 
     EXPECT_EQ(launcher.waitExit(), 0);
     EXPECT_TRUE(waitFor([&] { return probe.dockedIcons().empty(); }));
-    EXPECT_TRUE(hotKeyFree());
+    EXPECT_TRUE(waitFor([&] { return !hotKeyHeld(); }));
 }
 
 TEST_F(LauncherE2eTest, SecondLauncherEndsAtOnceLeavingOneIconAndOneGrab) {
@@ -79,7 +79,7 @@ TEST_F(LauncherE2eTest, SecondLauncherEndsAtOnceLeavingOneIconAndOneGrab) {
     Process second = start("harnolt.exe");
     EXPECT_EQ(second.waitExit(), 0);
     EXPECT_EQ(probe.dockedIcons(), std::vector<xcb_window_t>{icon});
-    EXPECT_FALSE(hotKeyFree());
+    EXPECT_TRUE(hotKeyHeld());
     EXPECT_TRUE(first.running());
 
     // The key still belongs to the first one.
@@ -100,7 +100,7 @@ TEST_F(LauncherE2eTest, DisableFromTheMenuStopsTheHotKeyAndEnableBringsItBack) {
     // with, and a browser it started would have been running since.
     // The other button: a second press of the same one this soon would be a double click.
     pressOn(icon, 1);
-    ASSERT_TRUE(waitFor([&] { return shownPopup() != 0; }));
+    ASSERT_TRUE(waitMenuReady(waitPopup()));
     screenshot("disabled-menu");
     probe.tap('e');
     ASSERT_TRUE(waitFor([&] { return shownPopup() == 0; }));
@@ -145,7 +145,7 @@ protected:
 
 TEST_F(LauncherWithoutTrayE2eTest, IconDocksInEveryTrayThatStarts) {
     Process launcher = start("harnolt.exe");
-    ASSERT_TRUE(waitFor([&] { return !hotKeyFree(); }));
+    ASSERT_TRUE(waitFor([&] { return hotKeyHeld(); }));
     EXPECT_TRUE(probe.dockedIcons().empty());
     startTray();
     icon = waitOneIcon();

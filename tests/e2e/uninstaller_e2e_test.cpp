@@ -1,7 +1,6 @@
 // The installed uninstaller: its dialog, what it removes from the prefix on disk, its restart, and
 // the log-on entry it leaves behind (none).
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -70,10 +69,9 @@ TEST_F(UninstallerE2eTest, ProgramThatCannotBeRemovedLeavesTheRestAndReportsInco
 }
 
 TEST_F(UninstallerE2eTest, ReadOnlyRegistryKeepsTheEntriesAndReportsIncomplete) {
-    if (geteuid() == 0) GTEST_SKIP() << "a read-only file does not stop root";
     chmod(path("system.reg").c_str(), 0444);
 
-    Process uninstaller = start("harnuninst.exe");
+    Process uninstaller = startUnprivileged("harnuninst.exe");
     const xcb_window_t dialog = waitTopLevel("#32770", "HarnUninst");
     ASSERT_NE(dialog, 0u) << "no uninstall dialog";
     EXPECT_TRUE(waitFor([&] { return programsGone(); }));

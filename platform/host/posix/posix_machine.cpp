@@ -1,8 +1,11 @@
 #include "host/posix/posix_machine.h"
 
-#include <cerrno>
+#include <errno.h>  // program_invocation_short_name
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 
 #include "host/command_line.h"
 #include "host/posix/host_path.h"
@@ -127,9 +130,13 @@ ProcessStart PosixMachine::startProcess(const ProcessRequest& request) {
 
 bool PosixMachine::requestRestart(unsigned) {
     auto command = readSetting(prefix_, "restart-command");
-    if (!command) return false;
-    auto arguments = splitCommandLine(*command);
-    if (arguments.empty()) return false;
+    auto arguments = command ? splitCommandLine(*command) : std::vector<std::string>{};
+    if (arguments.empty()) {
+        // Windows refuses without a word; a Linux user reads the log to learn why.
+        std::fprintf(stderr, "%s: restart refused: no restart-command is set in %s/settings (add a line such as \"restart-command = systemctl reboot\")\n",
+                     program_invocation_short_name, prefix_.c_str());
+        return false;
+    }
     // A host command: a bare name is looked up in PATH, as a shell would.
     const bool searchPath = arguments.front().find('/') == std::string::npos;
     return spawnDetached(arguments.front(), arguments, std::nullopt, searchPath).pid >= 0;

@@ -188,7 +188,11 @@ TEST_F(PosixMachineTest, ARunningProgramsFileMayGoAndTheProgramRunsOn) {
 }
 
 TEST_F(PosixMachineTest, RestartRunsTheSettingOrIsRefused) {
+    ::testing::internal::CaptureStderr();
     EXPECT_FALSE(machine.requestRestart(0)) << "a new prefix has no restart command";
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("restart refused: no restart-command is set in " + prefix +
+                                                             "/settings"),
+              std::string::npos);
     writeFile(prefix + "/settings", "# mine\nrestart-command = \"" + std::string(HARNOLT_STUB_PROGRAM) + "\" reboot \"now please\"\n");
     EXPECT_TRUE(machine.requestRestart(2));
     const auto lines = recorded();

@@ -46,20 +46,20 @@ void HotKeys::ungrabAll(const std::vector<Combination>& combinations) {
     xcb_flush(connection_.get());  // the combinations are free for other clients at once
 }
 
-bool HotKeys::grab(WindowId window, unsigned modifiers, unsigned vk) {
-    const bool taken = std::any_of(bindings_.begin(), bindings_.end(), [&](const Binding& b) {
+HotKeys::Grab HotKeys::grab(WindowId window, unsigned modifiers, unsigned vk) {
+    const bool ours = std::any_of(bindings_.begin(), bindings_.end(), [&](const Binding& b) {
         return b.modifiers == modifiers && b.vk == vk;
     });
-    if (taken) return false;
+    if (ours) return Grab::AlreadyOurs;
     Binding binding{window, modifiers, vk, keyboard_.keycodesOf(vk), keyboard_.lockMasks()};
-    if (binding.keycodes.empty()) return false;
+    if (binding.keycodes.empty()) return Grab::NoSuchKey;
     const std::vector<Combination> wanted = combinations(binding);
     if (!grabAll(wanted)) {
         ungrabAll(wanted);  // all or nothing
-        return false;
+        return Grab::HeldElsewhere;
     }
     bindings_.push_back(std::move(binding));
-    return true;
+    return Grab::Taken;
 }
 
 void HotKeys::release(WindowId window, unsigned modifiers, unsigned vk) {

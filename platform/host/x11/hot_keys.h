@@ -23,7 +23,8 @@ class HotKeys {
 public:
     HotKeys(Connection& connection, KeyboardMap& keyboard) : connection_(connection), keyboard_(keyboard) {}
 
-    bool grab(WindowId window, unsigned modifiers, unsigned vk);
+    enum class Grab { Taken, HeldElsewhere, AlreadyOurs, NoSuchKey };
+    Grab grab(WindowId window, unsigned modifiers, unsigned vk);
     void release(WindowId window, unsigned modifiers, unsigned vk);
     // The hot key a press on the root window makes, if it is one of ours.
     std::optional<InputEvent> pressed(const xcb_key_press_event_t& event);

@@ -74,7 +74,11 @@ TEST_F(HotKeysOnX, ACombinationHeldElsewhereIsRefusedWithNoPartialGrab) {
     xcb_grab_key(other.get(), 1, other.root(), XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_2, f12, XCB_GRAB_MODE_ASYNC,
                  XCB_GRAB_MODE_ASYNC);
     other.sync();
+    ::testing::internal::CaptureStderr();
     EXPECT_FALSE(display.grabHotKey(1, ModControl, kF12));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "harnolt: Ctrl+F12 is held by another program; it does nothing here until that program lets it go "
+              "and harnolt starts again\n");
     settleDisplay();
 
     xcb_ungrab_key(other.get(), f12, other.root(), XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_2);

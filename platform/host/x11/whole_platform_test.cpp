@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "testing/run_harness.h"
+#include "host/x11/testing/grab_watch.h"
 #include "host/x11/testing/x_server.h"
 #include "host/x11/x11_display.h"
 #include "win32/session.h"
@@ -138,6 +139,7 @@ TEST_F(PlatformOnX, APopupMenuAtTheCornerStaysOnScreenAndIsChosenOrDismissed) {
         Rect shown;
         BOOL chosen = -1;
         {
+            GrabWatch grabs(server.name());  // from before the menu can grab
             UserThread user(server.name(), [&](Probe& probe) {
                 const xcb_window_t menu = waitShown(probe, [&](xcb_window_t w) { return probe.overrideRedirect(w); });
                 if (!menu) {
@@ -146,8 +148,8 @@ TEST_F(PlatformOnX, APopupMenuAtTheCornerStaysOnScreenAndIsChosenOrDismissed) {
                     return;
                 }
                 // Input reaches the menu once it holds the grabs, a moment after it shows.
-                probe.selectEvents(menu, XCB_EVENT_MASK_FOCUS_CHANGE);
-                if (!probe.waitUntil([&] { return probe.inputGrabbed(); })) ADD_FAILURE() << "the menu never took the input";
+                if (!probe.waitUntil([&] { return grabs.inputGrabbedBy(menu); }, kWaitMillis, grabs.descriptor()))
+                    ADD_FAILURE() << "the menu never took the input";
                 shown = probe.geometry(menu);
                 c.act(probe, shown);
             });

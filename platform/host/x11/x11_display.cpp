@@ -70,7 +70,14 @@ Millis X11Display::now() {
 
 bool X11Display::grabHotKey(WindowId id, unsigned modifiers, unsigned vk) {
     connection();
-    return usable() && hotKeys_->grab(id, modifiers, vk);
+    if (!usable()) return false;
+    const HotKeys::Grab outcome = hotKeys_->grab(id, modifiers, vk);
+    if (outcome == HotKeys::Grab::HeldElsewhere && !connection_->broken()) {
+        // Windows answers FALSE and says nothing; on Linux the log is where a user can learn why.
+        std::fprintf(stderr, "%s: %s is held by another program; it does nothing here until that program lets it go and %s starts again\n",
+                     programName_.c_str(), hotKeyName(modifiers, vk).c_str(), programName_.c_str());
+    }
+    return outcome == HotKeys::Grab::Taken;
 }
 
 void X11Display::releaseHotKey(WindowId id, unsigned modifiers, unsigned vk) {

@@ -116,7 +116,7 @@ xcb_atom_t Probe::atom(const std::string& name) {
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
-bool Probe::waitUntil(const std::function<bool()>& condition, int ms) {
+bool Probe::waitUntil(const std::function<bool()>& condition, int ms, int alsoOn) {
     const auto end = Clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
         if (condition()) return true;
@@ -129,8 +129,8 @@ bool Probe::waitUntil(const std::function<bool()>& condition, int ms) {
             arrived = true;
         }
         if (arrived) continue;
-        pollfd fd{xcb_get_file_descriptor(c_), POLLIN, 0};
-        if (millisLeft(end) == 0 || poll(&fd, 1, millisLeft(end)) <= 0) return condition();
+        pollfd fds[] = {{xcb_get_file_descriptor(c_), POLLIN, 0}, {alsoOn, POLLIN, 0}};
+        if (millisLeft(end) == 0 || poll(fds, alsoOn < 0 ? 1 : 2, millisLeft(end)) <= 0) return condition();
     }
 }
 
@@ -281,20 +281,6 @@ void Probe::button(int number, bool press) {
     xcb_test_fake_input(c_, press ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, uint8_t(number), XCB_CURRENT_TIME,
                         XCB_NONE, 0, 0, 0);
     sync();
-}
-
-bool Probe::inputGrabbed() {
-    Owned<xcb_grab_pointer_reply_t> pointer{xcb_grab_pointer_reply(
-        c_, xcb_grab_pointer(c_, 0, root_, 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
-        nullptr)};
-    Owned<xcb_grab_keyboard_reply_t> keyboard{xcb_grab_keyboard_reply(
-        c_, xcb_grab_keyboard(c_, 0, root_, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr)};
-    const bool pointerHeld = pointer && pointer->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
-    const bool keyboardHeld = keyboard && keyboard->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
-    xcb_ungrab_pointer(c_, XCB_CURRENT_TIME);
-    xcb_ungrab_keyboard(c_, XCB_CURRENT_TIME);
-    sync();
-    return pointerHeld && keyboardHeld;
 }
 
 void Probe::sync() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }

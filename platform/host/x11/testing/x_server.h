@@ -68,8 +68,9 @@ public:
     xcb_window_t root() const { return root_; }
     xcb_atom_t atom(const std::string& name);
 
-    // Checks the condition after every event this client receives, for at most ms.
-    bool waitUntil(const std::function<bool()>& condition, int ms = kWaitMillis);
+    // Checks the condition after every event this client receives, and whenever alsoOn (a
+    // descriptor, when not negative) becomes readable, for at most ms.
+    bool waitUntil(const std::function<bool()>& condition, int ms = kWaitMillis, int alsoOn = -1);
     // The first event this client receives that matches, within ms.
     bool waitForEvent(const std::function<bool(const xcb_generic_event_t&)>& match, int ms = kWaitMillis);
     // waitUntil for a condition on the window's pixels, checked again whenever it is drawn into.
@@ -89,9 +90,6 @@ public:
     xcb_window_t trayOwner();
     xcb_window_t inputFocus();
     Image pixels(xcb_window_t window, Rect area);
-    // Another client holds both the pointer and the keyboard grabs (the probe's own attempt,
-    // undone at once, is refused).
-    bool inputGrabbed();
 
     // XTEST input, in the order given, done by the server when the call returns: a flushed request
     // alone may be lost when the probe disconnects right after it.
