@@ -230,15 +230,28 @@ xcb_window_t E2eTest::waitOneIcon() {
     return icons.size() == 1 ? icons[0] : 0;
 }
 
+namespace {
+
+std::string classPart(Probe& probe, xcb_window_t window) {
+    const std::string classes = probe.stringProperty(window, "WM_CLASS");
+    const std::size_t split = classes.find('\0');
+    return split == std::string::npos ? "" : std::string(classes.c_str() + split + 1);
+}
+
+}  // namespace
+
 xcb_window_t E2eTest::findTopLevel(const std::string& wmClass, const std::string& title) {
     for (xcb_window_t window : probe.children(probe.root())) {
-        const std::string classes = probe.stringProperty(window, "WM_CLASS");
-        const std::size_t split = classes.find('\0');
-        const std::string classPart = split == std::string::npos ? "" : std::string(classes.c_str() + split + 1);
-        if (probe.viewable(window) && classPart == wmClass &&
+        if (probe.viewable(window) && classPart(probe, window) == wmClass &&
             (title.empty() || probe.stringProperty(window, "WM_NAME") == title))
             return window;
     }
+    return 0;
+}
+
+xcb_window_t E2eTest::anyTopLevel(const std::string& wmClass) {
+    for (xcb_window_t window : probe.children(probe.root()))
+        if (classPart(probe, window) == wmClass) return window;
     return 0;
 }
 

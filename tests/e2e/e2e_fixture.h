@@ -82,6 +82,8 @@ protected:
     // A viewable top-level window whose WM_CLASS class part and WM_NAME (unless empty) match.
     xcb_window_t findTopLevel(const std::string& wmClass, const std::string& title);
     xcb_window_t waitTopLevel(const std::string& wmClass, const std::string& title);
+    // A top-level window of this WM_CLASS class part, shown or hidden.
+    xcb_window_t anyTopLevel(const std::string& wmClass);
     // Some program holds Ctrl+F12 (seen, never tried: a probe that grabbed could take the key
     // from a launcher asking for it at that moment).
     bool hotKeyHeld();

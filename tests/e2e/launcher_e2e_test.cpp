@@ -10,6 +10,7 @@ namespace e2e {
 namespace {
 
 constexpr xcb_keysym_t kEscape = 0xff1b;
+constexpr xcb_keysym_t kReturn = 0xff0d;
 
 class LauncherE2eTest : public E2eTest {
 protected:
@@ -136,6 +137,103 @@ TEST_F(LauncherE2eTest, BrowserThatDoesNotExistShowsTheErrorBoxOnAPress) {
     EXPECT_TRUE(waitFor([&] { return findTopLevel("#32770", "Error") == 0; }));
     EXPECT_TRUE(launcher.running());
     EXPECT_TRUE(records().empty());
+}
+
+// What another client may send (SendEvent) to each of the launcher's windows; none of it is input.
+struct SentToLauncher {
+    const char* name;
+    const char* where;  // "form", "application", "icon", "root", "menu", "menu item"
+    uint8_t type;
+    xcb_keysym_t key;  // key events; with Control for F12
+    uint8_t button;
+};
+
+const SentToLauncher kSentHotKeys[] = {
+    {"Ctrl+F12", "form", XCB_KEY_PRESS, 0xffc9, 0},
+    {"Ctrl+F12", "application", XCB_KEY_PRESS, 0xffc9, 0},
+    {"Ctrl+F12", "icon", XCB_KEY_PRESS, 0xffc9, 0},
+    {"Ctrl+F12", "root", XCB_KEY_PRESS, 0xffc9, 0},
+};
+const SentToLauncher kSentClicksOnTheIcon[] = {
+    {"right press", "icon", XCB_BUTTON_PRESS, 0, 3},
+    {"right release", "icon", XCB_BUTTON_RELEASE, 0, 3},
+    {"left press", "icon", XCB_BUTTON_PRESS, 0, 1},
+    {"left release", "icon", XCB_BUTTON_RELEASE, 0, 1},
+};
+const SentToLauncher kSentToTheMenu[] = {
+    {"c (Close)", "menu", XCB_KEY_PRESS, 'c', 0},
+    {"d (Disable)", "menu", XCB_KEY_PRESS, 'd', 0},
+    {"Return", "menu", XCB_KEY_PRESS, kReturn, 0},
+    {"left press", "menu", XCB_BUTTON_PRESS, 0, 1},
+    {"left release", "menu", XCB_BUTTON_RELEASE, 0, 1},
+    {"right press", "menu", XCB_BUTTON_PRESS, 0, 3},
+    {"right release", "menu", XCB_BUTTON_RELEASE, 0, 3},
+};
+
+class LauncherSentInputE2eTest : public LauncherE2eTest {
+protected:
+    // Each sent at a point near the first menu item, where a click would choose "Disable".
+    void sendAll(const std::vector<SentToLauncher>& events, xcb_window_t menu = 0) {
+        for (const SentToLauncher& sent : events) {
+            SCOPED_TRACE(std::string(sent.name) + " sent to the " + sent.where);
+            const std::string where = sent.where;
+            const xcb_window_t window = where == "form"          ? anyTopLevel("Tform1")
+                                        : where == "application" ? anyTopLevel("TApplication")
+                                        : where == "icon"        ? icon
+                                        : where == "root"        ? probe.root()
+                                                                 : menu;
+            ASSERT_NE(window, 0u);
+            const host::Point origin = probe.rootOrigin(window);
+            const uint16_t state = sent.key == 0xffc9 ? XCB_MOD_MASK_CONTROL : 0;
+            probe.sendInput(window, sent.type, sent.key ? probe.keycode(sent.key) : sent.button, state,
+                            {origin.x + 12, origin.y + 8});
+        }
+    }
+    // The user opens the menu: once it holds the input, the launcher has handled all that came before.
+    xcb_window_t openMenu() {
+        pressOn(icon, 3);
+        const xcb_window_t menu = waitPopup();
+        EXPECT_TRUE(waitMenuReady(menu)) << "the user's click opened no menu";
+        return menu;
+    }
+    void closeMenu() {
+        probe.tap(kEscape);
+        EXPECT_TRUE(waitFor([&] { return shownPopup() == 0; })) << "Escape left the menu open";
+    }
+};
+
+TEST_F(LauncherSentInputE2eTest, SentHotKeysStartNothingWhileTheUsersPressStartsTheBrowser) {
+    Process launcher = startDocked();
+    ASSERT_NE(icon, 0u);
+    sendAll({std::begin(kSentHotKeys), std::end(kSentHotKeys)});
+    pressHotKey();
+    ASSERT_TRUE(waitRecords(1));
+    openMenu();
+    EXPECT_EQ(records().size(), 1u) << "a sent Ctrl+F12 started the browser";
+    closeMenu();
+}
+
+TEST_F(LauncherSentInputE2eTest, SentClicksOnTheIconOpenNoMenu) {
+    Process launcher = startDocked();
+    ASSERT_NE(icon, 0u);
+    sendAll({std::begin(kSentClicksOnTheIcon), std::end(kSentClicksOnTheIcon)});
+    // An open menu would hold the keyboard: the user's press would not reach the hot key.
+    pressHotKey();
+    EXPECT_TRUE(waitRecords(1)) << "a sent click opened the menu";
+    EXPECT_EQ(shownPopup(), 0u);
+}
+
+TEST_F(LauncherSentInputE2eTest, SentKeysAndClicksInTheMenuChooseNothing) {
+    Process launcher = startDocked();
+    ASSERT_NE(icon, 0u);
+    const xcb_window_t menu = openMenu();
+    ASSERT_NE(menu, 0u);
+    sendAll({std::begin(kSentToTheMenu), std::end(kSentToTheMenu)}, menu);
+    EXPECT_EQ(shownPopup(), menu) << "the menu closed on input sent to it";
+    closeMenu();
+    EXPECT_TRUE(launcher.running()) << "a sent key closed the launcher";
+    pressHotKey();
+    EXPECT_TRUE(waitRecords(1)) << "a sent key or click disabled the launcher";
 }
 
 class LauncherWithoutTrayE2eTest : public LauncherE2eTest {

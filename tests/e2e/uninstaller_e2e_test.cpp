@@ -11,6 +11,7 @@ namespace e2e {
 namespace {
 
 constexpr xcb_keysym_t kReturn = 0xff0d;
+constexpr xcb_keysym_t kSpace = 0x20;
 const std::string kUninstallKey = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Harnolt";
 const std::string kRunKey = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 
@@ -49,6 +50,42 @@ TEST_F(UninstallerE2eTest, RemovesProgramsAndEntriesThenRestarts) {
     // Log-on has nothing of ours left to start.
     ASSERT_EQ(prefixTool({"logon"}), 0);
     EXPECT_TRUE(prefixPrograms().empty());
+}
+
+TEST_F(UninstallerE2eTest, InputSentByAnotherClientDoesNotRestartWhileTheSameInputFromTheUserDoes) {
+    Process uninstaller = start("harnuninst.exe");
+    const xcb_window_t dialog = waitTopLevel("#32770", "HarnUninst");
+    ASSERT_NE(dialog, 0u) << "no uninstall dialog";
+    ASSERT_TRUE(waitFor([&] { return programsGone() && registryGone(); }));
+    const host::Rect size = probe.geometry(dialog);
+    const host::Point origin = probe.rootOrigin(dialog);
+    const auto shown = [&] { return probe.pixels(dialog, {0, 0, size.width(), size.height()}); };
+    const host::Image before = shown();
+
+    // Enter and Space as any client may send them, and clicks all over the dialog, "restart" too.
+    for (xcb_keysym_t key : {kReturn, kSpace}) {
+        probe.sendInput(dialog, XCB_KEY_PRESS, probe.keycode(key), 0, origin);
+        probe.sendInput(dialog, XCB_KEY_RELEASE, probe.keycode(key), 0, origin);
+    }
+    for (int y = 4; y < size.height(); y += 8) {
+        for (int x = 4; x < size.width(); x += 8) {
+            probe.sendInput(dialog, XCB_BUTTON_PRESS, 1, 0, {origin.x + x, origin.y + y});
+            probe.sendInput(dialog, XCB_BUTTON_RELEASE, 1, 0, {origin.x + x, origin.y + y});
+        }
+    }
+    // Space held down by the user shows "restart" pushed in: all sent before it has been handled.
+    probe.moveTo({origin.x + 4, origin.y + 4});
+    probe.key(kSpace, true);
+    EXPECT_TRUE(probe.waitForPixels(dialog, [&] {
+        const host::Image now = shown();
+        return findTopLevel("#32770", "HarnUninst") == dialog && !now.pixels.empty() && now.pixels != before.pixels;
+    })) << "the dialog is gone, or its button never showed the press";
+    EXPECT_TRUE(records().empty()) << "sent input ran the restart command";
+
+    probe.key(kSpace, false);
+    ASSERT_TRUE(waitRecords(1)) << "the user's Space ran nothing";
+    EXPECT_EQ(uninstaller.waitExit(), 0);
+    EXPECT_EQ(records().size(), 1u);
 }
 
 TEST_F(UninstallerE2eTest, ProgramThatCannotBeRemovedLeavesTheRestAndReportsIncomplete) {

@@ -1,6 +1,7 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include "host/x11/testing/grab_watch.h"
 #include "host/x11/testing/x11_fixture.h"
 
 namespace host::x11::testing {
@@ -121,6 +122,7 @@ TEST_F(HotKeysOnX, PressesWhileTheProgramIsBusyGrabbingDoNotFreezeTheKeyboard) {
 }
 
 TEST_F(HotKeysOnX, AKeyboardMapChangeGrabsTheKeyWhereItNowIs) {
+    GrabWatch grabs(server.name());
     ASSERT_TRUE(display.grabHotKey(1, ModControl, kF12));
     // Put F12 on a keycode that had nothing, as a keyboard layout switch might.
     const xcb_keycode_t spare = 250;
@@ -129,17 +131,9 @@ TEST_F(HotKeysOnX, AKeyboardMapChangeGrabsTheKeyWhereItNowIs) {
     const xcb_keysym_t none = XCB_NO_SYMBOL;
     xcb_change_keyboard_mapping(probe.get(), 1, spare, 1, &f12);
     xcb_change_keyboard_mapping(probe.get(), 1, old, 1, &none);
-    const auto displayHoldsSpare = [&] {
-        xcb_generic_error_t* error = xcb_request_check(
-            probe.get(), xcb_grab_key_checked(probe.get(), 1, probe.root(), XCB_MOD_MASK_CONTROL, spare,
-                                              XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
-        if (!error) {
-            xcb_ungrab_key(probe.get(), spare, probe.root(), XCB_MOD_MASK_CONTROL);
-            probe.sync();
-        }
-        std::free(error);
-        return error != nullptr;
-    };
+    probe.sync();
+    // Watched, not tried: a grab of ours could refuse the display's own at that very moment.
+    const auto displayHoldsSpare = [&] { return grabs.keyGrabbed(spare, XCB_MOD_MASK_CONTROL); };
     ASSERT_TRUE(serveUntil(display, displayHoldsSpare));
 
     xcb_test_fake_input(probe.get(), XCB_KEY_PRESS, probe.keycode(XK_Control_L), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);

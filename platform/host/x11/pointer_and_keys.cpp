@@ -44,7 +44,7 @@ bool X11Display::isAutoRepeatRelease(const xcb_key_press_event_t& release) {
         peeked_.emplace_back(next, std::free);
     }
     const xcb_generic_event_t* next = peeked_.front().get();
-    if ((next->response_type & ~0x80) != XCB_KEY_PRESS) return false;
+    if (next->response_type != XCB_KEY_PRESS) return false;  // a sent press is no repeat: it is dropped
     const auto* press = reinterpret_cast<const xcb_key_press_event_t*>(next);
     return press->detail == release.detail && press->time == release.time;
 }

@@ -146,8 +146,36 @@ void X11Display::drainQueued() {
     flushDeactivation();
 }
 
+namespace {
+
+// Keys, buttons, pointer motion and focus changes: what a person does at the keyboard and mouse.
+bool isUserInput(uint8_t type) {
+    switch (type) {
+        case XCB_KEY_PRESS:
+        case XCB_KEY_RELEASE:
+        case XCB_BUTTON_PRESS:
+        case XCB_BUTTON_RELEASE:
+        case XCB_MOTION_NOTIFY:
+        case XCB_ENTER_NOTIFY:
+        case XCB_LEAVE_NOTIFY:
+        case XCB_FOCUS_IN:
+        case XCB_FOCUS_OUT:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
 void X11Display::handle(xcb_generic_event_t* event) {
-    switch (event->response_type & ~0x80) {
+    const uint8_t type = event->response_type & ~0x80;
+    // Any client may SendEvent a key or a click to any window; only what came through the server's
+    // input path (the user, or XTEST acting for one) is input. Sent client messages and the sent
+    // ConfigureNotify a window manager owes us (ICCCM 4.1.5) stay.
+    const bool sent = event->response_type & 0x80;
+    if (sent && isUserInput(type)) return;
+    switch (type) {
         case XCB_KEY_PRESS:
             return handleKey(*reinterpret_cast<xcb_key_press_event_t*>(event), true);
         case XCB_KEY_RELEASE:

@@ -283,6 +283,47 @@ void Probe::button(int number, bool press) {
     sync();
 }
 
+void Probe::sendInput(xcb_window_t target, uint8_t type, uint8_t detail, uint16_t state, Point at) {
+    const Point origin = rootOrigin(target);
+    char event[32] = {};
+    if (type == XCB_FOCUS_IN || type == XCB_FOCUS_OUT) {
+        auto& focus = *reinterpret_cast<xcb_focus_in_event_t*>(event);
+        focus.response_type = type;
+        focus.detail = XCB_NOTIFY_DETAIL_NONLINEAR;
+        focus.event = target;
+        focus.mode = XCB_NOTIFY_MODE_NORMAL;
+    } else if (type == XCB_ENTER_NOTIFY || type == XCB_LEAVE_NOTIFY) {
+        auto& crossing = *reinterpret_cast<xcb_leave_notify_event_t*>(event);
+        crossing.response_type = type;
+        crossing.detail = XCB_NOTIFY_DETAIL_NONLINEAR;
+        crossing.root = root_;
+        crossing.event = target;
+        crossing.root_x = int16_t(at.x);
+        crossing.root_y = int16_t(at.y);
+        crossing.event_x = int16_t(at.x - origin.x);
+        crossing.event_y = int16_t(at.y - origin.y);
+        crossing.mode = XCB_NOTIFY_MODE_NORMAL;
+        crossing.same_screen_focus = 1;
+    } else {
+        // Key, button and motion events share this layout.
+        auto& input = *reinterpret_cast<xcb_key_press_event_t*>(event);
+        input.response_type = type;
+        input.detail = detail;
+        input.root = root_;
+        input.event = target;
+        input.root_x = int16_t(at.x);
+        input.root_y = int16_t(at.y);
+        input.event_x = int16_t(at.x - origin.x);
+        input.event_y = int16_t(at.y - origin.y);
+        input.state = state;
+        input.same_screen = 1;
+    }
+    // An empty mask sends to the window's creator; the root's goes to whoever listens there.
+    const uint32_t mask = target == root_ ? XCB_EVENT_MASK_STRUCTURE_NOTIFY : XCB_EVENT_MASK_NO_EVENT;
+    xcb_send_event(c_, 0, target, mask, event);
+    sync();
+}
+
 void Probe::sync() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
 
 ChildProcess startTray(const std::string& display, Probe& probe, const std::vector<std::string>& extra) {

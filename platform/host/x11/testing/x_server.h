@@ -98,6 +98,9 @@ public:
     void tap(xcb_keysym_t keysym);
     void moveTo(Point at);
     void button(int number, bool press);
+    // What any client may do: SendEvent of a key, button, motion, crossing or focus event (type)
+    // to the window, at a point on the screen. Done by the server when the call returns.
+    void sendInput(xcb_window_t target, uint8_t type, uint8_t detail, uint16_t state, Point at);
     // Makes the server answer everything sent so far (its effects are then visible).
     void sync();
 
