@@ -61,11 +61,11 @@ bool Tray::add(WindowId owner, unsigned id, const TrayIcon& icon) {
         icons_.push_back(Icon{owner, id, icon});
     }
     Icon& kept = *mutableFind(owner, id);
-    if (!kept.docked) {
-        const xcb_window_t tray = manager();
-        if (tray != XCB_WINDOW_NONE) dock(kept, tray);
-    }
-    return kept.docked;
+    if (kept.docked) return true;
+    const xcb_window_t tray = manager();
+    if (tray == XCB_WINDOW_NONE) return false;
+    if (kept.askedOf != tray) dock(kept, tray);  // not twice of a tray that may be embedding it now
+    return true;
 }
 
 bool Tray::modify(WindowId owner, unsigned id, const TrayIcon& icon) {
@@ -139,18 +139,32 @@ void Tray::dock(Icon& icon, xcb_window_t tray) {
     const xcb_visualid_t visual = argbVisualOf(tray);
     if (icon.window && icon.visual != visual) destroy(icon);  // a new tray with other pixels
     if (!icon.window) create(icon, visual);
+    // Its DestroyNotify tells us when the tray dies (our event mask, not the tray's).
+    const uint32_t structure = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    icon.askedAt = xcb_change_window_attributes(connection_.get(), tray, XCB_CW_EVENT_MASK, &structure).sequence;
     const uint32_t request[5] = {XCB_CURRENT_TIME, kSystemTrayRequestDock, icon.window, 0, 0};
     connection_.sendClientMessage(tray, tray, connection_.atoms()._NET_SYSTEM_TRAY_OPCODE, request,
                                   XCB_EVENT_MASK_NO_EVENT);
     xcb_flush(connection_.get());
-    icon.docked = true;
+    icon.askedOf = tray;
 }
 
+// A tray that is embedding an icon is not asked twice: some embed it twice.
 void Tray::trayAppeared() {
     const xcb_window_t tray = manager();
     if (tray == XCB_WINDOW_NONE) return;
     for (Icon& icon : icons_)
-        if (!icon.docked) dock(icon, tray);
+        if (!icon.docked && icon.askedOf != tray) dock(icon, tray);
+}
+
+// The tray an icon was asked of is gone before embedding it: the next tray that announces
+// itself is asked, even one that comes back with the same window id. A DestroyNotify made
+// before we asked (its sequence number is older) was that of an earlier window of that id.
+void Tray::destroyed(const xcb_destroy_notify_event_t& event) {
+    for (Icon& icon : icons_) {
+        const bool afterAsking = uint16_t(event.sequence - uint16_t(icon.askedAt)) < 0x8000;
+        if (icon.askedOf == event.window && afterAsking) icon.askedOf = 0;
+    }
 }
 
 void Tray::configured(const xcb_configure_notify_event_t& event) {
@@ -162,13 +176,18 @@ void Tray::configured(const xcb_configure_notify_event_t& event) {
 }
 
 void Tray::reparented(const xcb_reparent_notify_event_t& event) {
-    if (event.parent != connection_.root()) return;
+    if (event.response_type & 0x80) return;  // where a window is, only the server tells
     for (Icon& icon : icons_) {
-        if (icon.window != event.window || !icon.docked) continue;
-        // The tray went away and gave the icon back to the root (its save-set may even have
-        // mapped it there): hide it until the next tray takes it.
-        xcb_unmap_window(connection_.get(), icon.window);
-        icon.docked = false;
+        if (icon.window != event.window) continue;
+        if (event.parent != connection_.root()) {
+            icon.docked = true;  // embedded by the tray it was asked of
+            icon.askedOf = 0;
+        } else if (icon.docked) {
+            // The tray went away and gave the icon back to the root (its save-set may even have
+            // mapped it there): hide it until the next tray takes it.
+            xcb_unmap_window(connection_.get(), icon.window);
+            icon.docked = false;
+        }
     }
 }
 

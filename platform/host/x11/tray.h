@@ -1,9 +1,11 @@
 // Tray icons through the freedesktop system tray protocol (XEmbed).
 //
 // Each icon is a small window of ours that the tray (the owner of _NET_SYSTEM_TRAY_S<screen>)
-// embeds when asked with SYSTEM_TRAY_REQUEST_DOCK. Icons are kept here until removed, and
-// every kept icon is docked again whenever a tray announces itself (MANAGER), so a tray that
-// starts late or restarts ends with the icons docked. A tray that names a 32-bit visual
+// embeds when asked with SYSTEM_TRAY_REQUEST_DOCK. Icons are kept here until removed. An icon
+// counts as docked only once a tray has reparented it into its own window: a tray may take the
+// request and die, or never embed at all. Every icon not docked is asked for again whenever a
+// tray announces itself (MANAGER), so a tray that starts late or restarts ends with the icons
+// docked. A tray that names a 32-bit visual
 // (_NET_SYSTEM_TRAY_VISUAL) gets icons of that visual and blends their alpha itself; otherwise
 // the icon is laid over the tray's own background (ParentRelative).
 #pragma once
@@ -28,7 +30,9 @@ public:
         xcb_window_t window = 0;
         int width = 0;
         int height = 0;
-        bool docked = false;
+        bool docked = false;              // embedded: inside a tray's window
+        xcb_window_t askedOf = 0;         // the tray the dock request went to, until docked
+        unsigned askedAt = 0;             // the sequence number from which its death counts
         xcb_visualid_t visual = 0;    // 0: the screen's own
         xcb_colormap_t colormap = 0;  // ours, for a visual of the tray's choosing
     };
@@ -46,6 +50,7 @@ public:
     void trayAppeared();
     void configured(const xcb_configure_notify_event_t& event);
     void reparented(const xcb_reparent_notify_event_t& event);
+    void destroyed(const xcb_destroy_notify_event_t& event);
     void exposed(xcb_window_t window);
 
 private:

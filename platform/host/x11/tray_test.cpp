@@ -133,6 +133,56 @@ TEST_F(TrayOnX, AnIconAddedWithNoTrayWaitsAndDocksInEveryTrayThatStarts) {
     EXPECT_TRUE(display.addTrayIcon(1, 5, icon())) << "a kept icon added again";
 }
 
+// A tray of the test's own: it owns the selection and takes dock requests, but embeds nothing.
+class TrayThatNeverEmbeds {
+public:
+    explicit TrayThatNeverEmbeds(const std::string& display) : client_(display) {
+        window_ = xcb_generate_id(client_.get());
+        xcb_create_window(client_.get(), XCB_COPY_FROM_PARENT, window_, client_.root(), 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_set_selection_owner(client_.get(), window_, client_.atom("_NET_SYSTEM_TRAY_S0"), XCB_CURRENT_TIME);
+        client_.sync();
+    }
+    // Lives on, no longer a tray.
+    void giveUpTheSelection() {
+        xcb_set_selection_owner(client_.get(), XCB_NONE, client_.atom("_NET_SYSTEM_TRAY_S0"), XCB_CURRENT_TIME);
+        client_.sync();
+    }
+    bool receivedDockRequest() {
+        const xcb_atom_t opcode = client_.atom("_NET_SYSTEM_TRAY_OPCODE");
+        return client_.waitForEvent([&](const xcb_generic_event_t& e) {
+            return (e.response_type & 0x7F) == XCB_CLIENT_MESSAGE &&
+                   reinterpret_cast<const xcb_client_message_event_t&>(e).type == opcode;
+        });
+    }
+
+private:
+    Probe client_;
+    xcb_window_t window_ = 0;
+};
+
+TEST_F(TrayOnX, AnIconATrayTookButNeverEmbeddedDocksInTheNextTray) {
+    for (const bool diesAtOnce : {true, false}) {
+        SCOPED_TRACE(diesAtOnce ? "the tray died after taking the request" : "the tray lives on and never embeds");
+        {
+            TrayThatNeverEmbeds stub(server.name());
+            EXPECT_TRUE(display.addTrayIcon(1, 5, icon()));
+            ASSERT_TRUE(stub.receivedDockRequest());
+            if (!diesAtOnce) {
+                stub.giveUpTheSelection();
+                ChildProcess tray = startTray(server.name(), probe);
+                EXPECT_TRUE(waitDocked()) << "a tray that started while the first never embedded";
+                EXPECT_TRUE(display.removeTrayIcon(1, 5));
+                continue;
+            }
+        }  // the stub disconnects: its window and selection go
+        EXPECT_FALSE(docked(iconWindow()));
+        ChildProcess tray = startTray(server.name(), probe);
+        EXPECT_TRUE(waitDocked()) << "a tray that started after the first died";
+        EXPECT_TRUE(display.removeTrayIcon(1, 5));
+    }
+}
+
 TEST_F(TrayOnX, ATrayThatNamesAnArgbVisualGetsIconsOfThatVisualWithTheirAlpha) {
     // A minimal tray of the probe's own: it owns the selection, names the visual, announces itself.
     xcb_visualid_t argb = 0;

@@ -207,6 +207,8 @@ void X11Display::handle(xcb_generic_event_t* event) {
             return handleMap(reinterpret_cast<xcb_map_notify_event_t*>(event)->window, true);
         case XCB_UNMAP_NOTIFY:
             return handleMap(reinterpret_cast<xcb_unmap_notify_event_t*>(event)->window, false);
+        case XCB_DESTROY_NOTIFY:
+            return tray_->destroyed(*reinterpret_cast<xcb_destroy_notify_event_t*>(event));
         case XCB_REPARENT_NOTIFY:
             return tray_->reparented(*reinterpret_cast<xcb_reparent_notify_event_t*>(event));
         case XCB_CLIENT_MESSAGE:
