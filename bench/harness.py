@@ -101,6 +101,7 @@ class XServer:
 def find_programs(folder):
     """harnolt, harnuninst and harnolt-prefix below FOLDER (a build tree), by name."""
     found = {}
+    folder = os.path.abspath(folder) if folder else folder  # the tools run with another working folder
     if folder and os.path.isdir(folder):
         for top, dirs, files in os.walk(folder):
             dirs[:] = [d for d in dirs if d != "CMakeFiles"]

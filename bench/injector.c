@@ -157,21 +157,26 @@ static pid_t spawn(char **argv) {
     return child;
 }
 
-/* The moment the server takes the contender's GrabKey for Ctrl+F12, seen through the RECORD
-   extension on a connection of its own: no key is pressed before the grab is in place, since a
-   press in the middle of a client's grabs can leave some clients' keyboards frozen. */
+/* Grab requests of every client, seen through the RECORD extension on a connection of its own:
+   the injector learns of a grab without trying one, which could refuse the contender's own. The
+   startup waits for the contender's GrabKey of Ctrl+F12 (no key is pressed before the grab is in
+   place, since a press in the middle of a client's grabs can leave some clients' keyboards
+   frozen); the menu cycles wait for the menu's GrabKeyboard to succeed. */
 typedef struct {
     xcb_connection_t *data;
     xcb_record_context_t context;
     unsigned sequence;
+    xcb_window_t asked; /* the window of the last GrabKeyboard, whose reply comes next */
 } GrabWatch;
 
-static bool watchGrabs(GrabWatch *watch) {
+static bool watchRequests(GrabWatch *watch, uint8_t request, bool replies) {
     watch->data = xcb_connect(NULL, NULL);
+    watch->asked = XCB_NONE;
     if (xcb_connection_has_error(watch->data)) return false;
     watch->context = xcb_generate_id(connection);
-    xcb_record_client_spec_t clients = XCB_RECORD_CS_FUTURE_CLIENTS;
-    xcb_record_range_t range = {.core_requests = {XCB_GRAB_KEY, XCB_GRAB_KEY}};
+    xcb_record_client_spec_t clients = XCB_RECORD_CS_FUTURE_CLIENTS | XCB_RECORD_CS_CURRENT_CLIENTS;
+    xcb_record_range_t range = {.core_requests = {request, request}};
+    if (replies) range.core_replies = (xcb_record_range_8_t){request, request};
     xcb_generic_error_t *error = xcb_request_check(
         connection, xcb_record_create_context_checked(connection, watch->context, 0, 1, 1, &clients, &range));
     free(error);
@@ -180,6 +185,8 @@ static bool watchGrabs(GrabWatch *watch) {
     xcb_flush(watch->data);
     return true;
 }
+
+static bool watchGrabs(GrabWatch *watch) { return watchRequests(watch, XCB_GRAB_KEY, false); }
 
 /* True once a GrabKey of F12 with Control (whatever the lock modifiers) has gone through. */
 static bool sawGrab(GrabWatch *watch) {
@@ -210,6 +217,34 @@ static void unwatchGrabs(GrabWatch *watch) {
     xcb_record_free_context(connection, watch->context);
     xcb_flush(connection);
     xcb_disconnect(watch->data);
+}
+
+static uint32_t longWord(const uint8_t *p) { return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24; }
+
+/* True once a GrabKeyboard on POPUP has succeeded: its request, then its reply with status 0. */
+static bool sawKeyboardGrab(GrabWatch *watch, xcb_window_t popup) {
+    bool seen = false;
+    void *reply;
+    xcb_generic_error_t *error = NULL;
+    while (!seen && xcb_poll_for_reply(watch->data, watch->sequence, &reply, &error) && reply) {
+        xcb_record_enable_context_reply_t *r = reply;
+        const uint8_t *element = xcb_record_enable_context_data(r);
+        int left = xcb_record_enable_context_data_length(r);
+        for (int size; left >= 4; element += size, left -= size) {
+            if (r->category == kRecordFromClient) {
+                size = (element[2] | element[3] << 8) * 4;
+                if (size < 4) break;
+                if (element[0] == XCB_GRAB_KEYBOARD && left >= 8) watch->asked = longWord(element + 4);
+            } else {
+                if (left < 32) break;
+                size = 32 + (element[0] == 1 ? (int)longWord(element + 4) * 4 : 0);
+                if (element[0] == 1 && element[1] == XCB_GRAB_STATUS_SUCCESS && watch->asked == popup) seen = true;
+            }
+        }
+        free(reply);
+    }
+    free(error);
+    return seen;
 }
 
 /* Waits for the grab (and the icon), lets the other lock variants' grabs go through, then presses
@@ -329,41 +364,27 @@ static void typeKey(xcb_keysym_t keysym) {
     xcb_flush(connection);
 }
 
-/* Whether another client holds the keyboard: our own attempt to grab it is refused (and undone
-   at once when it is not). */
-static bool keyboardHeldElsewhere(void) {
-    xcb_grab_keyboard_reply_t *r = xcb_grab_keyboard_reply(
-        connection, xcb_grab_keyboard(connection, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
-        NULL);
-    bool held = r && r->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
-    if (r && r->status == XCB_GRAB_STATUS_SUCCESS) xcb_ungrab_keyboard(connection, XCB_CURRENT_TIME);
-    free(r);
-    xcb_flush(connection);
-    return held;
+/* A menu takes keys once it holds the keyboard, a moment after it shows, as a person's keys would
+   come: its successful GrabKeyboard is waited for through the menu watch. */
+static GrabWatch menuWatch;
+static bool menuWatched;
+
+/* Made on the first menu use and kept: it records nothing but GrabKeyboard, which presses never make. */
+static bool watchMenus(void) {
+    if (!menuWatched) menuWatched = watchRequests(&menuWatch, XCB_GRAB_KEYBOARD, true);
+    return menuWatched;
 }
 
-/* A menu takes keys once it holds the keyboard, a moment after it shows, as a person's keys would
-   come. Its grab sends it a FocusIn in grab mode, which is waited for; our own probing grabs on
-   the root reach it only as pointer-path focus changes, which are not. */
 static bool waitForMenuGrab(xcb_window_t popup) {
-    uint32_t mask = XCB_EVENT_MASK_FOCUS_CHANGE;
-    free(xcb_request_check(connection, xcb_change_window_attributes_checked(connection, popup, XCB_CW_EVENT_MASK, &mask)));
     int64_t deadline = now() + kMenuLimit;
-    if (keyboardHeldElsewhere()) return true;
     for (;;) {
-        xcb_generic_event_t *event;
-        while ((event = xcb_poll_for_event(connection))) {
-            xcb_focus_in_event_t *f = (xcb_focus_in_event_t *)event;
-            bool grabbed = (event->response_type & 0x7f) == XCB_FOCUS_IN && f->event == popup &&
-                           f->mode == XCB_NOTIFY_MODE_GRAB && f->detail != XCB_NOTIFY_DETAIL_POINTER;
-            free(event);
-            if (grabbed) return true;
-        }
+        if (sawKeyboardGrab(&menuWatch, popup)) return true;
         int64_t left = deadline - now();
-        if (left <= 0 || xcb_connection_has_error(connection)) return false;
-        struct pollfd p = {.fd = xcb_get_file_descriptor(connection), .events = POLLIN};
-        struct timespec wait = {.tv_sec = left / 1000000000, .tv_nsec = left % 1000000000};
-        ppoll(&p, 1, &wait, NULL);
+        if (left <= 0 || xcb_connection_has_error(menuWatch.data)) return false;
+        /* The server hands recorded data out when it flushes to some client: a round trip makes it. */
+        free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), NULL));
+        struct pollfd p = {.fd = xcb_get_file_descriptor(menuWatch.data), .events = POLLIN};
+        poll(&p, 1, 10);
     }
 }
 
@@ -380,8 +401,8 @@ static const char *useMenu(xcb_keysym_t keysym) {
 }
 
 static void menuCycles(int cycles) {
-    if (!trayIcon) {
-        printf("menu failed at 0: no docked icon\n");
+    if (!trayIcon || !watchMenus()) {
+        printf("menu failed at 0: %s\n", trayIcon ? "the server has no RECORD extension" : "no docked icon");
         fflush(stdout);
         return;
     }
@@ -401,7 +422,7 @@ static void menuCycles(int cycles) {
 }
 
 static void closeFromMenu(pid_t child) {
-    const char *failure = trayIcon ? useMenu('c') : "no docked icon"; /* &Close */
+    const char *failure = !trayIcon ? "no docked icon" : !watchMenus() ? "the server has no RECORD extension" : useMenu('c'); /* &Close */
     int status = 0;
     pid_t done = 0;
     for (int i = 0; !failure && done == 0 && i < 3000; ++i) {
