@@ -1,6 +1,7 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include "host/x11/testing/grab_watch.h"
 #include "host/x11/testing/x11_fixture.h"
 
 namespace host::x11::testing {
@@ -53,20 +54,9 @@ TEST_F(FocusAndGrabsOnX, AnOpenPopupHoldsThePointerAndKeyboardUntilReleased) {
     WindowInfo menu = windowInfo("", {900, 700, 1000, 760});
     menu.role = WindowRole::PopupMenu;
     display.windowCreated(2, menu);
+    GrabWatch grabs(server.name());
     display.grabInput(2);
-    const auto pointerGrabbable = [&] {
-        xcb_grab_pointer_reply_t* reply = xcb_grab_pointer_reply(
-            probe.get(),
-            xcb_grab_pointer(probe.get(), 0, probe.root(), XCB_EVENT_MASK_BUTTON_PRESS, XCB_GRAB_MODE_ASYNC,
-                             XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
-            nullptr);
-        const bool grabbed = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
-        std::free(reply);
-        if (grabbed) xcb_ungrab_pointer(probe.get(), XCB_CURRENT_TIME);
-        probe.sync();
-        return grabbed;
-    };
-    EXPECT_FALSE(pointerGrabbable());
+    EXPECT_TRUE(grabs.inputGrabbedBy(display.xWindowOf(2)));
     EXPECT_EQ(probe.cardinalProperty(display.xWindowOf(2), "_NET_WM_WINDOW_TYPE"),
               std::vector<uint32_t>{probe.atom("_NET_WM_WINDOW_TYPE_POPUP_MENU")});
 
@@ -91,7 +81,8 @@ TEST_F(FocusAndGrabsOnX, AnOpenPopupHoldsThePointerAndKeyboardUntilReleased) {
 
     display.grabInput(0);
     settleDisplay();
-    EXPECT_TRUE(pointerGrabbable());
+    EXPECT_FALSE(grabs.keyboardGrabbedBy(display.xWindowOf(2)));
+    EXPECT_FALSE(grabs.pointerGrabbedBy(display.xWindowOf(2)));
 }
 
 }  // namespace

@@ -69,6 +69,7 @@ TEST_F(HotKeysOnX, EveryPressOfAHeldCombinationCounts) {
 }
 
 TEST_F(HotKeysOnX, ACombinationHeldElsewhereIsRefusedWithNoPartialGrab) {
+    GrabWatch grabs(server.name());
     // Another client holds only the Num Lock variant: the display must take none of them.
     Probe other(server.name());
     const xcb_keycode_t f12 = other.keycode(XK_F12);
@@ -84,17 +85,11 @@ TEST_F(HotKeysOnX, ACombinationHeldElsewhereIsRefusedWithNoPartialGrab) {
 
     xcb_ungrab_key(other.get(), f12, other.root(), XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_2);
     other.sync();
-    for (int locks : {0, int(XCB_MOD_MASK_LOCK), int(XCB_MOD_MASK_2), XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2}) {
-        xcb_void_cookie_t cookie = xcb_grab_key_checked(probe.get(), 1, probe.root(), uint16_t(XCB_MOD_MASK_CONTROL | locks),
-                                                        f12, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
-        xcb_generic_error_t* error = xcb_request_check(probe.get(), cookie);
-        EXPECT_EQ(error, nullptr) << "the display kept the grab with locks " << locks;
-        std::free(error);
-    }
+    for (int locks : {0, int(XCB_MOD_MASK_LOCK), int(XCB_MOD_MASK_2), XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2})
+        EXPECT_FALSE(grabs.keyGrabbed(f12, uint16_t(XCB_MOD_MASK_CONTROL | locks))) << "the display kept the grab with locks " << locks;
     // And the display itself answers as RegisterHotKey does once the key is free again.
-    xcb_ungrab_key(probe.get(), f12, probe.root(), XCB_MOD_MASK_ANY);
-    probe.sync();
     EXPECT_TRUE(display.grabHotKey(1, ModControl, kF12));
+    EXPECT_TRUE(grabs.keyGrabbed(f12, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_2));
     EXPECT_FALSE(display.grabHotKey(1, ModControl, kF12));
 }
 

@@ -85,10 +85,17 @@ bool GrabWatch::keyGrabbed(xcb_keycode_t key, uint16_t modifiers) {
     return false;
 }
 
-bool GrabWatch::inputGrabbedBy(xcb_window_t window) {
+bool GrabWatch::keyboardGrabbedBy(xcb_window_t window) {
     update();
     for (const auto& [client, state] : clients_)
-        if (state.keyboard == window && state.pointer == window) return true;
+        if (state.keyboard == window) return true;
+    return false;
+}
+
+bool GrabWatch::pointerGrabbedBy(xcb_window_t window) {
+    update();
+    for (const auto& [client, state] : clients_)
+        if (state.pointer == window) return true;
     return false;
 }
 

@@ -24,8 +24,10 @@ public:
 
     // Some client holds a passive grab of the key with exactly these modifiers on the root window.
     bool keyGrabbed(xcb_keycode_t key, uint16_t modifiers);
-    // Some client holds the keyboard, and the pointer, with an active grab on this window.
-    bool inputGrabbedBy(xcb_window_t window);
+    // Some client holds the keyboard (the pointer, both) with an active grab on this window.
+    bool keyboardGrabbedBy(xcb_window_t window);
+    bool pointerGrabbedBy(xcb_window_t window);
+    bool inputGrabbedBy(xcb_window_t window) { return keyboardGrabbedBy(window) && pointerGrabbedBy(window); }
 
     // Readable when recorded data has come; a wait may poll it beside its own descriptors.
     int descriptor() const;
