@@ -1,6 +1,11 @@
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -12,12 +17,45 @@ namespace {
 using Kind = InputEvent::Kind;
 using ConnectionToX = X11Test;
 
-TEST(ConnectionToNoServer, OpensOnFirstNeedAndSaysWhichDisplayFailed) {
-    std::string name;
-    {
-        XServer gone;
-        name = gone.name();
+// A display number held by a lock file of this process, as an X server holds its own: no server
+// starting meanwhile takes it (a number freed by a server that ended might be taken at once).
+class UnusedDisplay {
+public:
+    UnusedDisplay() {
+        for (int number = 200; number < 1000 && name_.empty(); ++number) {
+            const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
+            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+            const int fd = open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0444);
+            if (fd < 0) continue;
+            if (access(socket.c_str(), F_OK) == 0) {
+                close(fd);
+                unlink(lock.c_str());
+                continue;
+            }
+            char pid[16];
+            const int length = std::snprintf(pid, sizeof pid, "%10d\n", int(getpid()));
+            const bool written = write(fd, pid, std::size_t(length)) == length;
+            close(fd);
+            if (!written) {
+                unlink(lock.c_str());
+                continue;
+            }
+            lock_ = lock;
+            name_ = ":" + std::to_string(number);
+        }
+        if (name_.empty()) throw std::runtime_error("no display number is free");
     }
+    ~UnusedDisplay() { unlink(lock_.c_str()); }
+    const std::string& name() const { return name_; }
+
+private:
+    std::string lock_;
+    std::string name_;
+};
+
+TEST(ConnectionToNoServer, OpensOnFirstNeedAndSaysWhichDisplayFailed) {
+    UnusedDisplay unused;
+    const std::string name = unused.name();
     X11Display display("harnolt", name);  // nothing is opened yet
     try {
         display.screen();
