@@ -38,6 +38,14 @@ const Forged kForgeries[] = {
 class SentInputOnX : public X11Test {
 protected:
     void SetUp() override {
+        // The keyboard focus stays on a window of the test's own, so no real focus change reaches
+        // the display's windows, and the marker's Control key goes there.
+        const xcb_window_t keys = xcb_generate_id(probe.get());
+        xcb_create_window(probe.get(), XCB_COPY_FROM_PARENT, keys, probe.root(), 600, 0, 10, 10, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_map_window(probe.get(), keys);
+        xcb_set_input_focus(probe.get(), XCB_INPUT_FOCUS_PARENT, keys, XCB_CURRENT_TIME);
+        probe.sync();
         tray = startTray(server.name(), probe);
         display.windowCreated(1, windowInfo("Form", {100, 100, 300, 200}));
         display.windowCreated(2, windowInfo("Hidden", {0, 0, 10, 10}, false));
@@ -99,7 +107,8 @@ TEST_F(SentInputOnX, NothingSentByAnotherClientCountsAsInputOnAnyWindow) {
                 if (next->kind == Kind::HotKey && next->vk == kF11) break;
                 const bool key = next->kind == Kind::KeyDown || next->kind == Kind::KeyUp;
                 const bool markers = key && (next->vk == kControl || (next->kind == Kind::KeyUp && next->vk == kF11));
-                EXPECT_TRUE(markers) << "the sent event came through as kind " << int(next->kind) << ", vk " << next->vk;
+                EXPECT_TRUE(markers) << "the sent event came through as kind " << int(next->kind) << ", vk " << next->vk
+                                     << ", window " << next->window;
             }
         }
     }
