@@ -292,20 +292,8 @@ void Probe::sendInput(xcb_window_t target, uint8_t type, uint8_t detail, uint16_
         focus.detail = XCB_NOTIFY_DETAIL_NONLINEAR;
         focus.event = target;
         focus.mode = XCB_NOTIFY_MODE_NORMAL;
-    } else if (type == XCB_ENTER_NOTIFY || type == XCB_LEAVE_NOTIFY) {
-        auto& crossing = *reinterpret_cast<xcb_leave_notify_event_t*>(event);
-        crossing.response_type = type;
-        crossing.detail = XCB_NOTIFY_DETAIL_NONLINEAR;
-        crossing.root = root_;
-        crossing.event = target;
-        crossing.root_x = int16_t(at.x);
-        crossing.root_y = int16_t(at.y);
-        crossing.event_x = int16_t(at.x - origin.x);
-        crossing.event_y = int16_t(at.y - origin.y);
-        crossing.mode = XCB_NOTIFY_MODE_NORMAL;
-        crossing.same_screen_focus = 1;
     } else {
-        // Key, button and motion events share this layout.
+        // Key, button, motion and crossing events share this layout up to the state.
         auto& input = *reinterpret_cast<xcb_key_press_event_t*>(event);
         input.response_type = type;
         input.detail = detail;
@@ -317,6 +305,12 @@ void Probe::sendInput(xcb_window_t target, uint8_t type, uint8_t detail, uint16_
         input.event_y = int16_t(at.y - origin.y);
         input.state = state;
         input.same_screen = 1;
+        if (type == XCB_ENTER_NOTIFY || type == XCB_LEAVE_NOTIFY) {
+            auto& crossing = *reinterpret_cast<xcb_leave_notify_event_t*>(event);
+            crossing.detail = XCB_NOTIFY_DETAIL_NONLINEAR;
+            crossing.mode = XCB_NOTIFY_MODE_NORMAL;
+            crossing.same_screen_focus = 1;
+        }
     }
     // An empty mask sends to the window's creator; the root's goes to whoever listens there.
     const uint32_t mask = target == root_ ? XCB_EVENT_MASK_STRUCTURE_NOTIFY : XCB_EVENT_MASK_NO_EVENT;
