@@ -76,7 +76,7 @@ TEST_F(HiveOnDisk, ReadsAPersonsExportAndWritesItsOwnFormOnlyOnChange) {
               "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows]\n\n"
               "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion]\n\n"
               "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run]\n"
-              "\"Harnolt\"=\"C:\\\\Windows\\\\harnolt.exe\"\n\"Path\"=hex(2):25,41,25,00\n\"Other\"=dword:00000005\n");
+              "\"Harnolt\"=\"C:\\\\Windows\\\\harnolt.exe\"\n\"Path\"=hex(2):25,00,41,00,25,00,00,00\n\"Other\"=dword:00000005\n");
     EXPECT_FALSE(std::filesystem::exists(userHive + ".tmp-")) << "no temporary left";
 }
 
