@@ -1,6 +1,7 @@
 #include "host/posix/posix_machine.h"
 
 #include <cerrno>
+#include <climits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,13 +46,23 @@ ProcessStart failed(unsigned error) {
     return start;
 }
 
+// A relative prefix is taken from the folder the machine starts in, once: later changes of the
+// working folder (a program started in another) do not move it.
+std::string absolute(std::string path) {
+    if (path.starts_with('/')) return path;
+    char cwd[PATH_MAX];
+    return std::string(getcwd(cwd, sizeof cwd) ? cwd : ".") + "/" + path;
+}
+
 }  // namespace
 
-PosixMachine::PosixMachine(std::string prefix)
-    : prefix_(std::move(prefix)),
+PosixMachine::PosixMachine(std::string prefix, Creation creation)
+    : prefix_(absolute(std::move(prefix))),
       system_(systemHivePath(prefix_), "HKEY_LOCAL_MACHINE"),
-      user_(userHivePath(prefix_), "HKEY_CURRENT_USER") {
-    createPrefix(prefix_);
+      user_(userHivePath(prefix_), "HKEY_CURRENT_USER"),
+      // What every program started here is told: it runs on this prefix.
+      childSettings_{"HARNOLT_PREFIX=" + prefix_} {
+    if (creation == Creation::MakeMissingParts) createPrefix(prefix_);
 }
 
 std::string PosixMachine::defaultPrefix() { return defaultPrefixDirectory(); }
@@ -116,7 +127,7 @@ ProcessStart PosixMachine::startProcess(const ProcessRequest& request) {
     if (request.commandLine) arguments = splitCommandLine(*request.commandLine);
     if (arguments.empty()) arguments.push_back(program);
 
-    Spawned spawned = spawnDetached(*path, arguments, directory);
+    Spawned spawned = spawnDetached(*path, arguments, directory, childSettings_);
     if (spawned.pid < 0) return failed(win32ErrorOf(spawned.error));
     ProcessStart start;
     start.started = true;
@@ -132,7 +143,7 @@ bool PosixMachine::requestRestart(unsigned) {
     if (arguments.empty()) return false;
     // A host command: a bare name is looked up in PATH, as a shell would.
     const bool searchPath = arguments.front().find('/') == std::string::npos;
-    return spawnDetached(arguments.front(), arguments, std::nullopt, searchPath).pid >= 0;
+    return spawnDetached(arguments.front(), arguments, std::nullopt, childSettings_, searchPath).pid >= 0;
 }
 
 }  // namespace host::posix
