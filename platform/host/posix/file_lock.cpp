@@ -25,7 +25,8 @@ FileLock::FileLock(const std::string& path, Mode mode, Missing missing, bool isL
     // O_NONBLOCK: a FIFO in the file's place must not hang the open.
     const int flags = (isLockFile && exclusive ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC |
                       (isLockFile ? O_NOFOLLOW : 0);
-    while (true) {
+    // Each round another process replaced the file; a file that never stays put is given up on.
+    for (int round = 0; round < 1000; ++round) {
         fd_ = open(path.c_str(), flags);
         if (fd_ < 0 && errno == ENOENT && missing == Missing::Create) {
             fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
@@ -54,6 +55,7 @@ FileLock::FileLock(const std::string& path, Mode mode, Missing missing, bool isL
         close(fd_);
         fd_ = -1;
     }
+    error_ = EAGAIN;
 }
 
 FileLock::~FileLock() {

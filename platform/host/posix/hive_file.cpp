@@ -13,11 +13,10 @@
 #include <unistd.h>
 
 #include "host/posix/file_lock.h"
+#include "host/posix/temporary_file.h"
 
 namespace host::posix {
 namespace {
-
-constexpr std::string_view kTemporaryMark = ".tmp-";
 
 // The count of changes stored in a hive's lock file; 0 for a new one.
 std::uint64_t generationOf(const FileLock& lock) {
@@ -209,8 +208,8 @@ int HiveFile::createIfMissing() {
 
 RegistryStatus HiveFile::write(const RegistryTree& tree, int lockFd, std::uint64_t generation) {
     const std::string text = tree.toRegText(rootName_);
-    std::string temp = path_ + std::string(kTemporaryMark) + "XXXXXX";
-    int fd = mkostemp(temp.data(), O_CLOEXEC);
+    std::string temp;
+    int fd = createTemporaryFor(path_, temp);
     if (fd < 0) return statusOf(errno);
     struct stat old {};
     // A new hive is its owner's alone (HKEY_CURRENT_USER is private); an old one keeps its modes.
@@ -247,20 +246,18 @@ RegistryStatus HiveFile::write(const RegistryTree& tree, int lockFd, std::uint64
 }
 
 // Temporaries of a writer that was killed; only a holder of the exclusive lock makes them, and
-// the caller holds it.
+// the caller holds it. Earlier versions made a new hive as "<hive>.new-<process id>".
 void HiveFile::removeStaleTemporaries() const {
+    posix::removeStaleTemporaries(path_);
     const std::string folder = folderOf(path_);
-    const std::string hive = path_.substr(path_.rfind('/') + 1);
-    const std::string mark = hive + std::string(kTemporaryMark);
-    const std::string oldMark = hive + ".new-";  // what earlier versions made a new hive as, with a process id
+    const std::string oldMark = path_.substr(path_.rfind('/') + 1) + ".new-";
     DIR* dir = opendir(folder.c_str());
     if (!dir) return;
     while (dirent* entry = readdir(dir)) {
         std::string_view name = entry->d_name;
-        const bool temporary = name.starts_with(mark) && name.size() == mark.size() + 6;
-        const bool old = name.starts_with(oldMark) && name.size() > oldMark.size() &&
-                         name.find_first_not_of("0123456789", oldMark.size()) == std::string_view::npos;
-        if (temporary || old) unlinkat(dirfd(dir), entry->d_name, 0);
+        if (name.starts_with(oldMark) && name.size() > oldMark.size() &&
+            name.find_first_not_of("0123456789", oldMark.size()) == std::string_view::npos)
+            unlinkat(dirfd(dir), entry->d_name, 0);
     }
     closedir(dir);
 }

@@ -404,7 +404,7 @@ TEST_F(HiveOnDisk, LinksPlantedInThePrefixAreNeverFollowedToWrite) {
     for (const std::string& name : {"settings.new-" + std::to_string(getpid()), std::string("user.reg.new-") + std::to_string(getpid()),
                                     std::string("settings")})
         ASSERT_EQ(symlink(victim.c_str(), (prefix + "/" + name).c_str()), 0) << name;
-    ASSERT_EQ(symlink(nowhere.c_str(), (systemHive + ".lock").c_str()), 0);
+    ASSERT_EQ(symlink(victim.c_str(), (systemHive + ".lock").c_str()), 0);
     ASSERT_EQ(symlink(nowhere.c_str(), (userHive + ".lock").c_str()), 0);
     try {
         PosixMachine machine(prefix);
