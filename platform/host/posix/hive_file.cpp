@@ -171,12 +171,12 @@ RegistryStatus HiveFile::read(const std::function<void(const RegistryTree&)>& re
 }
 
 RegistryStatus HiveFile::update(const std::function<bool(RegistryTree&)>& change) {
-    RegistryStatus status = change_(change);
+    RegistryStatus status = applyChange(change);
     releaseLargeTree();
     return status;
 }
 
-RegistryStatus HiveFile::change_(const std::function<bool(RegistryTree&)>& change) {
+RegistryStatus HiveFile::applyChange(const std::function<bool(RegistryTree&)>& change) {
     FileLock lock(lockPath_, FileLock::Mode::Exclusive, FileLock::Missing::Create, true);
     if (!lock.held()) return statusOf(lock.error());
     // The hive itself too: a change that found its lock file deleted by someone (and made a new

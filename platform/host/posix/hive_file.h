@@ -55,7 +55,7 @@ private:
 
     // Brings tree_ up to the file's state; the caller holds the lock.
     RegistryStatus load(std::uint64_t generation);
-    RegistryStatus change_(const std::function<bool(RegistryTree&)>& change);
+    RegistryStatus applyChange(const std::function<bool(RegistryTree&)>& change);
     // Marks the file as unreadable (damaged_) and names it with the reason, once a state of it.
     RegistryStatus refuse(const Stamp& stamp, const std::string& where, const std::string& reason);
     void releaseLargeTree();
