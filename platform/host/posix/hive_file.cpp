@@ -5,11 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <malloc.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "host/posix/file_lock.h"
@@ -246,20 +244,10 @@ RegistryStatus HiveFile::write(const RegistryTree& tree, int lockFd, std::uint64
 }
 
 // Temporaries of a writer that was killed; only a holder of the exclusive lock makes them, and
-// the caller holds it. Earlier versions made a new hive as "<hive>.new-<process id>".
+// the caller holds it.
 void HiveFile::removeStaleTemporaries() const {
     posix::removeStaleTemporaries(path_);
-    const std::string folder = folderOf(path_);
-    const std::string oldMark = path_.substr(path_.rfind('/') + 1) + ".new-";
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) return;
-    while (dirent* entry = readdir(dir)) {
-        std::string_view name = entry->d_name;
-        if (name.starts_with(oldMark) && name.size() > oldMark.size() &&
-            name.find_first_not_of("0123456789", oldMark.size()) == std::string_view::npos)
-            unlinkat(dirfd(dir), entry->d_name, 0);
-    }
-    closedir(dir);
+    removeEarlierVersionsTemporaries(path_);
 }
 
 }  // namespace host::posix

@@ -419,11 +419,12 @@ TEST_F(HiveOnDisk, LinksPlantedInThePrefixAreNeverFollowedToWrite) {
 
 TEST_F(HiveOnDisk, TheNextChangeRemovesWhatAKilledWriterLeft) {
     createPrefix(prefix);
-    const std::vector<std::string> stale = {systemHive + ".tmp-Ab12Cd", systemHive + ".new-4242"};
-    const std::vector<std::string> kept = {prefix + "/notes.tmp-Ab12Cd", systemHive + ".tmp-mine", userHive + ".tmp-Ab12Cd"};
+    const std::vector<std::string> stale = {systemHive + ".tmp-Ab12Cd", systemHive + ".new-4242", prefix + "/settings.new-4242"};
+    const std::vector<std::string> kept = {prefix + "/notes.tmp-Ab12Cd", systemHive + ".tmp-mine", userHive + ".tmp-Ab12Cd",
+                                           systemHive + ".new-mine"};
     for (const auto& path : stale) writeFile(path, "half");
     for (const auto& path : kept) writeFile(path, "mine");
-    PosixMachine machine(prefix);
+    PosixMachine machine(prefix);  // what a program does first: make what is missing of the prefix
     ASSERT_EQ(set(machine, Hive::LocalMachine, "K", "v", regDword(1)), RegistryStatus::Ok);
     for (const auto& path : stale) EXPECT_FALSE(std::filesystem::exists(path)) << path;
     for (const auto& path : kept) EXPECT_TRUE(std::filesystem::exists(path)) << path << " is not the system hive's";

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "host/posix/hive_file.h"
+#include "host/posix/temporary_file.h"
 #include "host/text.h"
 
 namespace host::posix {
@@ -86,6 +87,7 @@ void createPrefix(const std::string& prefix) {
     for (const auto& [path, root] : hives)
         if (int error = HiveFile(path, root).createIfMissing()) fail("file", path, error);
     createFile(settingsPath(prefix), kSettingsText);
+    removeEarlierVersionsTemporaries(settingsPath(prefix));
 }
 
 std::optional<std::string> readSetting(const std::string& prefix, std::string_view name) {

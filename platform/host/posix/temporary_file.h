@@ -14,4 +14,8 @@ int createTemporaryFor(const std::string& path, std::string& temporary);
 // `path` hold, so none of them is still being written.
 void removeStaleTemporaries(const std::string& path);
 
+// Removes "<name>.new-<process id>" files of `path`: what earlier versions made a new file of the
+// prefix as, left by one that was killed. Nothing makes them any more.
+void removeEarlierVersionsTemporaries(const std::string& path);
+
 }  // namespace host::posix
