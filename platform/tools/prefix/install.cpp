@@ -130,7 +130,7 @@ std::string registryError(host::posix::PosixMachine& machine, Hive hive, Registr
         case RegistryStatus::AccessDenied:
             return machine.mayWriteRegistry(hive) ? "access is denied"
                                                   : "it is read-only; 'chmod u+w " + file + "' lets it change";
-        case RegistryStatus::Damaged: return "the hive is damaged";
+        case RegistryStatus::Damaged: return "the hive cannot be read (see above)";
         case RegistryStatus::StorageFailed: return "the change could not be stored";
     }
     return "";

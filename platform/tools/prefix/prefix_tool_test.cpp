@@ -6,6 +6,7 @@
 #include <map>
 #include <spawn.h>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include "browser_discovery.h"
@@ -457,6 +458,14 @@ TEST_F(PrefixTool, ADamagedOrReadOnlyHiveFailsTheCommand) {
     const std::string userHive = host::posix::userHivePath(prefix);
     EXPECT_NE(ran.err.find(userHive + " (the hive of HKEY_CURRENT_USER\\A) is read-only; 'chmod u+w " + userHive + "'"),
               std::string::npos) << ran.err;
+
+    // Not a regular file: refused at once, by name.
+    const std::string systemHive = host::posix::systemHivePath(prefix);
+    std::filesystem::remove(systemHive);
+    ASSERT_EQ(mkfifo(systemHive.c_str(), 0600), 0);
+    Ran fifo = tool({"reg", "query", "HKLM\\A"});
+    EXPECT_EQ(fifo.status, 1);
+    EXPECT_NE(fifo.err.find(systemHive + ": a FIFO, not a regular file"), std::string::npos) << fifo.err;
 }
 
 TEST_F(PrefixTool, CommandLineHabits) {

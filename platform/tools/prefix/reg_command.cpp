@@ -127,7 +127,7 @@ bool reportStatus(host::posix::PosixMachine& machine, RegistryStatus status, con
                 err << "harnolt-prefix: access is denied: " << key.full() << " (" << file << ")\n";
             break;
         case RegistryStatus::Damaged:
-            err << "harnolt-prefix: the hive of " << key.full() << " is damaged (see above); it is left as it is\n";
+            err << "harnolt-prefix: the hive of " << key.full() << " cannot be read (see above); it is left as it is\n";
             break;
         case RegistryStatus::StorageFailed:
             err << "harnolt-prefix: the change to " << key.full() << " could not be stored\n";
