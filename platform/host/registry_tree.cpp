@@ -164,8 +164,10 @@ struct Operation {
 [[noreturn]] void malformed(std::size_t line, const std::string& why) { throw RegTextError(line, why); }
 
 // A quoted text with the escapes \\ and \" at the start of `text`; `text` is left after it.
-std::string parseQuoted(std::string_view& text, std::size_t line) {
-    std::string out;
+// Out is a string for names and the bytes of a value for data.
+template <class Out = std::string>
+Out parseQuoted(std::string_view& text, std::size_t line) {
+    Out out;
     std::size_t i = 1;  // past the opening quote
     while (true) {
         if (i >= text.size()) malformed(line, "unterminated quoted text");
@@ -176,7 +178,7 @@ std::string parseQuoted(std::string_view& text, std::size_t line) {
                 malformed(line, "unknown escape in quoted text");
             c = text[i++];
         }
-        out += c;
+        out.push_back(c);
     }
     text.remove_prefix(i);
     return out;
@@ -279,9 +281,11 @@ std::vector<Operation> parseRegText(std::string_view regText, bool wide, std::st
         if (text == "-") {
             op.kind = Operation::Kind::DeleteValue;
         } else if (!text.empty() && text[0] == '"') {
-            std::string s = parseQuoted(text, lineNo);
+            // Straight into the value's bytes: a value of 100 MB is not copied once more.
+            op.value.type = 1;
+            op.value.data = parseQuoted<std::vector<std::uint8_t>>(text, lineNo);
+            op.value.data.push_back(0);
             if (!trimmed(text).empty()) malformed(lineNo, "text after the quoted value");
-            op.value = regString(s);
         } else if (startsWithIgnoringCase(text, "dword:")) {
             auto v = parseHex32(trimmed(text.substr(6)));
             if (!v) malformed(lineNo, "bad dword value");
@@ -526,13 +530,23 @@ std::vector<std::string> RegistryTree::valueNames(std::string_view keyPath) cons
 }
 
 void RegistryTree::merge(std::string_view regText, std::string_view rootName) {
-    merge(decodeRegText(regText), rootName);
+    if (regText.size() >= 2 && std::uint8_t(regText[0]) == 0xFF && std::uint8_t(regText[1]) == 0xFE) {
+        merge(decodeRegText(regText), rootName);
+        return;
+    }
+    // 8-bit text is read where it lies, not copied first.
+    if (regText.starts_with("\xEF\xBB\xBF")) regText.remove_prefix(3);
+    mergeText(regText, false, rootName);
 }
 
 void RegistryTree::merge(const DecodedRegText& regText, std::string_view rootName) {
+    mergeText(regText.text, regText.wide, rootName);
+}
+
+void RegistryTree::mergeText(std::string_view text, bool wide, std::string_view rootName) {
+    std::vector<Operation> ops = parseRegText(text, wide, rootName);
     // Every path and name was checked while parsing: from here on nothing fails, so the tree
     // changes in place.
-    std::vector<Operation> ops = parseRegText(regText.text, regText.wide, rootName);
     Node* key = nullptr;  // the last key line's
     for (auto& op : ops) {
         switch (op.kind) {

@@ -95,6 +95,7 @@ private:
     struct Node;
     Node* find(std::string_view path) const;  // null when missing or malformed
     Node* createNode(std::string_view path);  // with its missing parents; null when malformed
+    void mergeText(std::string_view text, bool wide, std::string_view rootName);
     std::unique_ptr<Node> root_;
 };
 
