@@ -17,11 +17,14 @@ constexpr std::string_view kOldHeader = "REGEDIT4";
 // tree has a text form.
 bool hasLineBreak(std::string_view name) { return name.find_first_of("\r\n") != std::string_view::npos; }
 
+// Lengths count UTF-16 code units, as Windows counts them.
 bool validKeyName(std::string_view name) {
-    return !name.empty() && name.size() <= kMaxKeyNameLength && !hasLineBreak(name);
+    return !name.empty() && utf16Length(name) <= kMaxKeyNameLength && !hasLineBreak(name);
 }
 
-bool validValueName(std::string_view name) { return name.size() <= kMaxValueNameLength && !hasLineBreak(name); }
+bool validValueName(std::string_view name) {
+    return utf16Length(name) <= kMaxValueNameLength && !hasLineBreak(name);
+}
 
 // The names of a key path; nothing when a name is invalid or the path deeper than the limit.
 std::optional<std::vector<std::string_view>> splitPath(std::string_view path) {
@@ -76,8 +79,12 @@ void appendUtf8(std::string& out, std::uint32_t code) {
     }
 }
 
-// UTF-16LE code units (an even number of bytes) as UTF-8; a lone surrogate becomes '?', as a
-// character the 8-bit text cannot hold does on Windows.
+// Bytes that are not UTF-8 travel through UTF-16 as lone low surrogates U+DC80..U+DCFF, so that
+// any data of a text type comes back byte for byte.
+constexpr std::uint32_t kEscapedByte = 0xDC00;
+
+// UTF-16LE code units (an even number of bytes) as UTF-8; an escaped byte becomes that byte, any
+// other lone surrogate '?', as a character the 8-bit text cannot hold does on Windows.
 std::string utf16ToUtf8(const std::uint8_t* bytes, std::size_t count) {
     std::string out;
     out.reserve(count / 2);
@@ -91,17 +98,65 @@ std::string utf16ToUtf8(const std::uint8_t* bytes, std::size_t count) {
                 continue;
             }
         }
+        if (unit >= kEscapedByte + 0x80 && unit <= kEscapedByte + 0xFF) {
+            out += char(unit - kEscapedByte);
+            continue;
+        }
         if (unit >= 0xD800 && unit < 0xE000) unit = '?';
         appendUtf8(out, unit);
     }
     return out;
 }
 
-// What one line (or a value with its continuation lines) of .reg text asks for.
+// The code point of the UTF-8 sequence at text[i] and its length; nothing when the bytes there
+// are not the shortest form of a character (surrogates included).
+std::optional<std::pair<std::uint32_t, std::size_t>> utf8At(const std::uint8_t* text, std::size_t size, std::size_t i) {
+    const std::uint8_t lead = text[i];
+    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                             : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    if (length == 0 || i + length > size) return std::nullopt;
+    std::uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((text[i + k] & 0xC0) != 0x80) return std::nullopt;
+        code = code << 6 | (text[i + k] & 0x3F);
+    }
+    const std::uint32_t shortest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < shortest[length] || code > 0x10FFFF || (code >= 0xD800 && code < 0xE000)) return std::nullopt;
+    return std::pair{code, length};
+}
+
+// Text data as UTF-16LE, what a "Version 5.00" file holds for the text types.
+std::vector<std::uint8_t> utf8ToUtf16(const std::vector<std::uint8_t>& text) {
+    std::vector<std::uint8_t> out;
+    out.reserve(text.size() * 2);
+    auto unit = [&](std::uint32_t u) {
+        out.push_back(std::uint8_t(u));
+        out.push_back(std::uint8_t(u >> 8));
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        auto character = utf8At(text.data(), text.size(), i);
+        if (!character) {
+            unit(kEscapedByte + text[i++]);
+            continue;
+        }
+        auto [code, length] = *character;
+        i += length;
+        if (code < 0x10000) {
+            unit(code);
+        } else {
+            unit(0xD800 + ((code - 0x10000) >> 10));
+            unit(0xDC00 + ((code - 0x10000) & 0x3FF));
+        }
+    }
+    return out;
+}
+
+// What one line (or a value with its continuation lines) of .reg text asks for. A value's key is
+// the last key line's: never a copy of the path for each value.
 struct Operation {
     enum class Kind { CreateKey, DeleteKey, SetValue, DeleteValue } kind;
     std::size_t line;
-    std::string path;
+    std::string_view path;  // of a key line, in the text
     std::string name;
     RegistryValue value;
 };
@@ -109,8 +164,10 @@ struct Operation {
 [[noreturn]] void malformed(std::size_t line, const std::string& why) { throw RegTextError(line, why); }
 
 // A quoted text with the escapes \\ and \" at the start of `text`; `text` is left after it.
-std::string parseQuoted(std::string_view& text, std::size_t line) {
-    std::string out;
+// Out is a string for names and the bytes of a value for data.
+template <class Out = std::string>
+Out parseQuoted(std::string_view& text, std::size_t line) {
+    Out out;
     std::size_t i = 1;  // past the opening quote
     while (true) {
         if (i >= text.size()) malformed(line, "unterminated quoted text");
@@ -121,7 +178,7 @@ std::string parseQuoted(std::string_view& text, std::size_t line) {
                 malformed(line, "unknown escape in quoted text");
             c = text[i++];
         }
-        out += c;
+        out.push_back(c);
     }
     text.remove_prefix(i);
     return out;
@@ -161,7 +218,7 @@ std::string_view keyPathOf(std::string_view inner, std::string_view rootName, st
     for (std::size_t start = 0;; ++depth) {
         std::size_t end = path.find('\\', start);
         std::string_view name = path.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-        if (name.size() > kMaxKeyNameLength)
+        if (utf16Length(name) > kMaxKeyNameLength)
             malformed(lineNo, "key name longer than " + std::to_string(kMaxKeyNameLength) + " characters");
         if (end == std::string_view::npos) break;
         start = end + 1;
@@ -184,7 +241,7 @@ std::vector<Operation> parseRegText(std::string_view regText, bool wide, std::st
 
     std::vector<Operation> ops;
     bool sawHeader = false;
-    std::optional<std::string> currentKey;  // nothing before the first key and after "[-...]"
+    bool inKey = false;  // false before the first key and after "[-...]"
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::size_t lineNo = i + 1;
         std::string_view text = trimmed(lines[i]);
@@ -193,6 +250,8 @@ std::vector<Operation> parseRegText(std::string_view regText, bool wide, std::st
             if (text != kHeader && text != kOldHeader)
                 malformed(lineNo, "expected \"" + std::string(kHeader) + "\" or \"" + std::string(kOldHeader) + "\"");
             sawHeader = true;
+            // The text types' hex data is UTF-16 in a "Version 5.00" file, 8-bit in a REGEDIT4 one.
+            wide = wide || text == kHeader;
             continue;
         }
         if (text[0] == '[') {
@@ -202,19 +261,18 @@ std::vector<Operation> parseRegText(std::string_view regText, bool wide, std::st
             if (remove) inner.remove_prefix(1);
             std::string_view path = keyPathOf(inner, rootName, lineNo);
             if (remove && path.empty()) malformed(lineNo, "the root key cannot be deleted");
-            ops.push_back({remove ? Operation::Kind::DeleteKey : Operation::Kind::CreateKey, lineNo,
-                           std::string(path), {}, {}});
-            if (remove) currentKey.reset(); else currentKey = std::string(path);
+            ops.push_back({remove ? Operation::Kind::DeleteKey : Operation::Kind::CreateKey, lineNo, path, {}, {}});
+            inKey = !remove;
             continue;
         }
         if (text[0] != '"' && text[0] != '@') malformed(lineNo, "neither a key nor a value");
-        if (!currentKey) malformed(lineNo, "value outside a key");
+        if (!inKey) malformed(lineNo, "value outside a key");
 
-        Operation op{Operation::Kind::SetValue, lineNo, *currentKey, {}, {}};
+        Operation op{Operation::Kind::SetValue, lineNo, {}, {}, {}};
         if (text[0] == '@') text.remove_prefix(1);
         else op.name = parseQuoted(text, lineNo);
         if (hasLineBreak(op.name)) malformed(lineNo, "value name holds a line break");
-        if (op.name.size() > kMaxValueNameLength)
+        if (utf16Length(op.name) > kMaxValueNameLength)
             malformed(lineNo, "value name longer than " + std::to_string(kMaxValueNameLength) + " characters");
         text = trimmed(text);
         if (text.empty() || text[0] != '=') malformed(lineNo, "expected '=' after the value name");
@@ -223,9 +281,11 @@ std::vector<Operation> parseRegText(std::string_view regText, bool wide, std::st
         if (text == "-") {
             op.kind = Operation::Kind::DeleteValue;
         } else if (!text.empty() && text[0] == '"') {
-            std::string s = parseQuoted(text, lineNo);
+            // Straight into the value's bytes: a value of 100 MB is not copied once more.
+            op.value.type = 1;
+            op.value.data = parseQuoted<std::vector<std::uint8_t>>(text, lineNo);
+            op.value.data.push_back(0);
             if (!trimmed(text).empty()) malformed(lineNo, "text after the quoted value");
-            op.value = regString(s);
         } else if (startsWithIgnoringCase(text, "dword:")) {
             auto v = parseHex32(trimmed(text.substr(6)));
             if (!v) malformed(lineNo, "bad dword value");
@@ -250,6 +310,7 @@ std::vector<Operation> parseRegText(std::string_view regText, bool wide, std::st
             }
             op.value.type = type;
             op.value.data = parseHexList(list, lineNo);
+            // Odd-length data cannot be UTF-16: it is taken as the bytes it is.
             if (wide && isTextType(type) && op.value.data.size() % 2 == 0) {
                 std::string narrow = utf16ToUtf8(op.value.data.data(), op.value.data.size());
                 op.value.data.assign(narrow.begin(), narrow.end());
@@ -296,10 +357,14 @@ std::string valueText(const RegistryValue& v) {
         std::snprintf(buffer, sizeof buffer, "hex(%x):", v.type);
         out = buffer;
     }
-    for (std::size_t i = 0; i < v.data.size(); ++i) {
+    const std::vector<std::uint8_t> wideText = isTextType(v.type) ? utf8ToUtf16(v.data) : std::vector<std::uint8_t>();
+    const std::vector<std::uint8_t>& data = isTextType(v.type) ? wideText : v.data;
+    constexpr char kDigits[] = "0123456789abcdef";
+    out.reserve(out.size() + data.size() * 3 + data.size() / 8);
+    for (std::size_t i = 0; i < data.size(); ++i) {
         if (i > 0) out += (i % 24 == 0) ? ",\\\n  " : ",";
-        std::snprintf(buffer, sizeof buffer, "%02x", v.data[i]);
-        out += buffer;
+        out += kDigits[data[i] >> 4];
+        out += kDigits[data[i] & 0xF];
     }
     return out;
 }
@@ -337,6 +402,13 @@ struct RegistryTree::Node {
         return copy;
     }
 
+    // An existing value keeps its spelling and place.
+    void set(std::string_view valueName, RegistryValue value) {
+        auto [slot, inserted] = values.try_emplace(foldCase(valueName), Entry{std::string(valueName), {}, nextOrder});
+        if (inserted) ++nextOrder;
+        slot->second.value = std::move(value);
+    }
+
     std::vector<const Entry*> orderedValues() const {
         std::vector<const Entry*> entries;
         entries.reserve(values.size());
@@ -361,7 +433,7 @@ RegistryTree::Node* RegistryTree::find(std::string_view path) const {
     if (!names) return nullptr;
     Node* node = root_.get();
     for (auto name : *names) {
-        auto found = node->children.find(lowerAscii(name));
+        auto found = node->children.find(foldCase(name));
         if (found == node->children.end()) return nullptr;
         node = found->second.get();
     }
@@ -370,19 +442,21 @@ RegistryTree::Node* RegistryTree::find(std::string_view path) const {
 
 bool RegistryTree::keyExists(std::string_view path) const { return find(path) != nullptr; }
 
-bool RegistryTree::createKey(std::string_view path) {
+bool RegistryTree::createKey(std::string_view path) { return createNode(path) != nullptr; }
+
+RegistryTree::Node* RegistryTree::createNode(std::string_view path) {
     auto names = splitPath(path);
-    if (!names) return false;
+    if (!names) return nullptr;
     Node* node = root_.get();
     for (auto name : *names) {
-        auto& child = node->children[lowerAscii(name)];
+        auto& child = node->children[foldCase(name)];
         if (!child) {
             child = std::make_unique<Node>();
             child->name = std::string(name);
         }
         node = child.get();
     }
-    return true;
+    return node;
 }
 
 RegistryTree::DeleteResult RegistryTree::deleteKey(std::string_view path) {
@@ -392,7 +466,7 @@ RegistryTree::DeleteResult RegistryTree::deleteKey(std::string_view path) {
     std::string_view last = names->back();
     Node* parent = find(path.substr(0, path.size() - last.size() - (names->size() > 1 ? 1 : 0)));
     if (!parent) return DeleteResult::NotFound;
-    auto found = parent->children.find(lowerAscii(last));
+    auto found = parent->children.find(foldCase(last));
     if (found == parent->children.end()) return DeleteResult::NotFound;
     if (!found->second->children.empty()) return DeleteResult::HasSubkeys;
     parent->children.erase(found);
@@ -404,7 +478,7 @@ bool RegistryTree::deleteBranch(std::string_view path) {
     if (!names || names->empty()) return false;
     std::string_view last = names->back();
     Node* parent = find(path.substr(0, path.size() - last.size() - (names->size() > 1 ? 1 : 0)));
-    return parent && parent->children.erase(lowerAscii(last)) > 0;
+    return parent && parent->children.erase(foldCase(last)) > 0;
 }
 
 std::optional<RegistryTree> RegistryTree::branch(std::string_view path) const {
@@ -431,7 +505,7 @@ std::vector<std::string> RegistryTree::subkeyNames(std::string_view path) const 
 std::optional<RegistryValue> RegistryTree::value(std::string_view keyPath, std::string_view name) const {
     const Node* node = find(keyPath);
     if (!node) return std::nullopt;
-    auto found = node->values.find(lowerAscii(name));
+    auto found = node->values.find(foldCase(name));
     if (found == node->values.end()) return std::nullopt;
     return found->second.value;
 }
@@ -439,15 +513,13 @@ std::optional<RegistryValue> RegistryTree::value(std::string_view keyPath, std::
 bool RegistryTree::setValue(std::string_view keyPath, std::string_view name, RegistryValue value) {
     Node* node = find(keyPath);
     if (!node || !validValueName(name)) return false;
-    auto [slot, inserted] = node->values.try_emplace(lowerAscii(name), Node::Entry{std::string(name), {}, node->nextOrder});
-    if (inserted) ++node->nextOrder;
-    slot->second.value = std::move(value);  // an existing value keeps its spelling and place
+    node->set(name, std::move(value));
     return true;
 }
 
 bool RegistryTree::deleteValue(std::string_view keyPath, std::string_view name) {
     Node* node = find(keyPath);
-    return node && node->values.erase(lowerAscii(name)) > 0;
+    return node && node->values.erase(foldCase(name)) > 0;
 }
 
 std::vector<std::string> RegistryTree::valueNames(std::string_view keyPath) const {
@@ -458,37 +530,61 @@ std::vector<std::string> RegistryTree::valueNames(std::string_view keyPath) cons
 }
 
 void RegistryTree::merge(std::string_view regText, std::string_view rootName) {
-    merge(decodeRegText(regText), rootName);
+    if (regText.size() >= 2 && std::uint8_t(regText[0]) == 0xFF && std::uint8_t(regText[1]) == 0xFE) {
+        merge(decodeRegText(regText), rootName);
+        return;
+    }
+    // 8-bit text is read where it lies, not copied first.
+    if (regText.starts_with("\xEF\xBB\xBF")) regText.remove_prefix(3);
+    mergeText(regText, false, rootName);
 }
 
 void RegistryTree::merge(const DecodedRegText& regText, std::string_view rootName) {
-    std::vector<Operation> ops = parseRegText(regText.text, regText.wide, rootName);
-    RegistryTree result(*this);
+    mergeText(regText.text, regText.wide, rootName);
+}
+
+void RegistryTree::mergeText(std::string_view text, bool wide, std::string_view rootName) {
+    std::vector<Operation> ops = parseRegText(text, wide, rootName);
+    // Every path and name was checked while parsing: from here on nothing fails, so the tree
+    // changes in place.
+    Node* key = nullptr;  // the last key line's
     for (auto& op : ops) {
         switch (op.kind) {
-            case Operation::Kind::CreateKey: result.createKey(op.path); break;
-            case Operation::Kind::DeleteKey: result.deleteBranch(op.path); break;
-            case Operation::Kind::SetValue: result.setValue(op.path, op.name, std::move(op.value)); break;
-            case Operation::Kind::DeleteValue: result.deleteValue(op.path, op.name); break;
+            case Operation::Kind::CreateKey: key = createNode(op.path); break;
+            case Operation::Kind::DeleteKey: deleteBranch(op.path); key = nullptr; break;
+            case Operation::Kind::SetValue: key->set(op.name, std::move(op.value)); break;
+            case Operation::Kind::DeleteValue: key->values.erase(foldCase(op.name)); break;
         }
     }
-    *this = std::move(result);
 }
 
 std::string RegistryTree::toRegText(std::string_view rootName, bool includeRoot) const {
     std::string out(kHeader);
     out += '\n';
     // Every key gets its line, empty ones too, so they survive; the root only when it has values.
-    auto write = [&](auto& self, const Node& node, const std::string& path, bool isRoot) -> void {
+    // One path buffer grows and shrinks on the way down and up.
+    std::string path(rootName);
+    auto write = [&](auto& self, const Node& node, bool isRoot) -> void {
         if (!isRoot || includeRoot || !node.values.empty()) {
-            out += "\n[" + path + "]\n";
-            for (const Node::Entry* entry : node.orderedValues())
-                out += (entry->name.empty() ? std::string("@") : quote(entry->name)) + '=' +
-                       valueText(entry->value) + '\n';
+            out += "\n[";
+            out += path;
+            out += "]\n";
+            for (const Node::Entry* entry : node.orderedValues()) {
+                if (entry->name.empty()) out += '@'; else out += quote(entry->name);
+                out += '=';
+                out += valueText(entry->value);
+                out += '\n';
+            }
         }
-        for (const auto& [key, child] : node.children) self(self, *child, path + '\\' + child->name, false);
+        for (const auto& [key, child] : node.children) {
+            const std::size_t length = path.size();
+            path += '\\';
+            path += child->name;
+            self(self, *child, false);
+            path.resize(length);
+        }
     };
-    write(write, *root_, std::string(rootName), true);
+    write(write, *root_, true);
     return out;
 }
 

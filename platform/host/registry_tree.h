@@ -20,7 +20,7 @@ struct RegistryValue {
 };
 
 // The registry's own limits, held on every path in so that no tree is deeper than the code that
-// walks it recursively can bear.
+// walks it recursively can bear. Lengths count UTF-16 code units, as Windows does.
 constexpr std::size_t kMaxKeyNameLength = 255;
 constexpr std::size_t kMaxValueNameLength = 16383;
 constexpr std::size_t kMaxKeyDepth = 512;
@@ -37,9 +37,10 @@ private:
     std::string reason_;
 };
 
-// .reg file bytes as text: UTF-16LE with its byte-order mark becomes UTF-8 (wide is then true:
-// hex(1), hex(2) and hex(7) data in such a file are UTF-16 too); 8-bit text stays as it is, a
-// UTF-8 byte-order mark dropped.
+// .reg file bytes as text: UTF-16LE with its byte-order mark becomes UTF-8 (wide is then true);
+// 8-bit text stays as it is, a UTF-8 byte-order mark dropped. The hex(1), hex(2) and hex(7) data
+// of a wide file or of any "Version 5.00" file are UTF-16LE, as that header promises (an odd
+// number of bytes is taken as it is); a REGEDIT4 file's are 8-bit.
 struct DecodedRegText {
     std::string text;
     bool wide = false;
@@ -83,8 +84,9 @@ public:
     // merge is all or nothing: on malformed text the tree is left as it was.
     void merge(std::string_view regText, std::string_view rootName);
     void merge(const DecodedRegText& regText, std::string_view rootName);
-    // The one stable 8-bit form: keys sorted without regard to case, values in their order. The
-    // root's key line is written when it has values, or always with includeRoot (an export).
+    // The one stable 8-bit form: keys sorted without regard to case, values in their order, the
+    // text types' hex data as UTF-16LE (bytes that are not UTF-8 as U+DC80..U+DCFF, so they come
+    // back). The root's key line is written when it has values, or always with includeRoot.
     std::string toRegText(std::string_view rootName, bool includeRoot = false) const;
 
     friend bool operator==(const RegistryTree& a, const RegistryTree& b);
@@ -92,6 +94,8 @@ public:
 private:
     struct Node;
     Node* find(std::string_view path) const;  // null when missing or malformed
+    Node* createNode(std::string_view path);  // with its missing parents; null when malformed
+    void mergeText(std::string_view text, bool wide, std::string_view rootName);
     std::unique_ptr<Node> root_;
 };
 

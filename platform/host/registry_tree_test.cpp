@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -31,6 +34,37 @@ TEST(RegistryTree, NamesMatchWithoutCaseAndKeepTheirFirstSpelling) {
     ASSERT_TRUE(tree.setValue("software\\harnolt", "PATH", regString("b")));
     EXPECT_EQ(tree.valueNames("Software\\Harnolt"), std::vector<std::string>{"Path"});
     EXPECT_EQ(tree.value("SOFTWARE\\Harnolt", "path"), regString("b"));
+}
+
+TEST(RegistryTree, NamesFoldCaseBeyondAscii) {
+    // The hives are UTF-8: capitals of Latin-1 and the scripts beside it match their small letters.
+    const struct {
+        const char* written;
+        const char* asked;
+        bool same;
+    } cases[] = {
+        {"\xC3\x84RGER", "\xC3\xA4rger", true},            // Ärger, ärger
+        {"\xC3\x89t\xC3\x89", "\xC3\xA9T\xC3\xA9", true},  // ÉtÉ, éTé
+        {"\xC3\x9E", "\xC3\xBE", true},                     // Þ, þ
+        {"\xC5\xB8", "\xC3\xBF", true},                     // Ÿ, ÿ
+        {"\xC5\x81\xC3\xB3" "d\xC5\xBA", "\xC5\x82\xC3\x93" "D\xC5\xB9", true},  // Łódź, łÓDŹ
+        {"\xCE\xA3\xCE\x9F", "\xCF\x83\xCE\xBF", true},  // ΣΟ, σο
+        {"\xD0\x9F\xD0\x81", "\xD0\xBF\xD1\x91", true},  // ПЁ, пё
+        {"\xC3\x97", "\xC3\xB7", false},                    // × and ÷ are no letters
+        {"\xC3\x89", "e", false},                             // É is not E
+    };
+    for (const auto& c : cases) {
+        RegistryTree tree;
+        ASSERT_TRUE(tree.createKey(std::string("Software\\") + c.written));
+        ASSERT_TRUE(tree.setValue(std::string("Software\\") + c.written, c.written, regDword(1)));
+        EXPECT_EQ(tree.keyExists(std::string("software\\") + c.asked), c.same) << c.written << " " << c.asked;
+        EXPECT_EQ(tree.value(std::string("Software\\") + c.written, c.asked).has_value(), c.same) << c.asked;
+        // The first spelling stays.
+        tree.createKey(std::string("Software\\") + c.asked);
+        if (c.same) {
+            EXPECT_EQ(tree.subkeyNames("Software"), std::vector<std::string>{c.written});
+        }
+    }
 }
 
 TEST(RegistryTree, RefusesMalformedPathsAndMissingKeys) {
@@ -67,8 +101,8 @@ TEST(RegistryTree, MergeReadsEveryValueForm) {
                "\"Quoted \\\"name\\\"\"=\"C:\\\\Program Files\\\\x.exe\"\r\n"
                "\"Count\"=dword:0000000a\r\n"
                "\"Blob\"=hex:01,02,ff\r\n"
-               "\"Expand\"=hex(2):25,00\r\n"
-               "\"Multi\"=hex(7):61,00,\\\r\n"
+               "\"Expand\"=hex(2):25,00,00,00\r\n"  // UTF-16, as the header says
+               "\"Multi\"=hex(7):61,00,\\\r\n"  // an odd length: the bytes as they are
                "  62,00,00\r\n"
                "\"Qword\"=hex(b):01,00,00,00,00,00,00,00\r\n"
                "\"Empty\"=hex:\r\n"
@@ -197,7 +231,8 @@ TEST(RegistryTree, ReadsRealExportForms) {
         "\"None\"=hex(0):\n"
         "\"Qword\"=hex(b):01,02,03,04,05,06,07,08\n"
         "\"Count\"=dword:00000010\n";
-    for (const std::string& file : {utf16(wideBody), narrowBody, "\xEF\xBB\xBF" + narrowBody}) {
+    // A "Version 5.00" file holds UTF-16 in hex(2) and hex(7), whether the file itself is UTF-16 or not.
+    for (const std::string& file : {utf16(wideBody), wideBody, narrowBody, "\xEF\xBB\xBF" + narrowBody}) {
         RegistryTree tree;
         tree.merge(file, kRoot);
         EXPECT_TRUE(tree == expected) << tree.toRegText(kRoot);
@@ -224,6 +259,30 @@ TEST(RegistryTree, WritesOneStableForm) {
     EXPECT_EQ(back.valueNames("a"), (std::vector<std::string>{"zeta", "Alpha"}));
 }
 
+std::string repeated(std::string_view text, std::size_t times) {
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i) out += text;
+    return out;
+}
+
+TEST(RegistryTree, WritesTheTextTypesHexAsUtf16AsItsHeaderPromises) {
+    RegistryTree tree;
+    tree.createKey("k");
+    tree.setValue("k", "Expand", regString("%A%", 2));
+    tree.setValue("k", "Multi", RegistryValue{7, {'a', 0, 0xC3, 0xA9, 0, 0}});  // "a", "é"
+    tree.setValue("k", "NoNul", RegistryValue{1, {'a'}});
+    tree.setValue("k", "NotUtf8", RegistryValue{2, {0xFF, 'a', 0xC3, 0}});
+    const std::string text = tree.toRegText(kRoot);
+    EXPECT_EQ(text, "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\k]\n"
+                    "\"Expand\"=hex(2):25,00,41,00,25,00,00,00\n"
+                    "\"Multi\"=hex(7):61,00,00,00,e9,00,00,00,00,00\n"
+                    "\"NoNul\"=hex(1):61,00\n"
+                    "\"NotUtf8\"=hex(2):ff,dc,61,00,c3,dc,00,00\n");
+    RegistryTree back;
+    back.merge(text, kRoot);
+    EXPECT_TRUE(back == tree) << back.toRegText(kRoot);
+}
+
 TEST(RegistryTree, HoldsTheRegistryLimitsOnEveryPathIn) {
     const std::string name255(255, 'k');
     std::string deep512 = "k";
@@ -239,6 +298,13 @@ TEST(RegistryTree, HoldsTheRegistryLimitsOnEveryPathIn) {
         {deep512 + "\\k", "v", false},
         {"k", std::string(16383, 'v'), true},
         {"k", std::string(16384, 'v'), false},
+        // Characters as Windows counts them, in UTF-16 code units: "é" is one, not two bytes.
+        {repeated("\xC3\xA9", 255), "v", true},
+        {repeated("\xC3\xA9", 256), "v", false},
+        {repeated("\xF0\x9F\x98\x80", 127) + "k", "v", true},  // a pair of surrogates each
+        {repeated("\xF0\x9F\x98\x80", 128), "v", false},
+        {"k", repeated("\xE2\x82\xAC", 16383), true},
+        {"k", repeated("\xE2\x82\xAC", 16384), false},
     };
     for (const auto& c : cases) {
         RegistryTree byCall;
@@ -278,6 +344,37 @@ TEST(RegistryTree, SurvivesHugelyDeepPaths) {
     RegistryTree back;
     back.merge(copy.toRegText(kRoot), kRoot);
     EXPECT_TRUE(back == tree);
+}
+
+// The peak resident memory of this process while `work` runs, above what it held before; nothing
+// when the kernel cannot reset the peak.
+std::optional<long> peakGrowthKb(const std::function<void()>& work) {
+    auto statusKb = [](const char* field) {
+        std::ifstream in("/proc/self/status");
+        for (std::string line; std::getline(in, line);)
+            if (line.starts_with(field)) return std::stol(line.substr(std::strlen(field)));
+        return -1L;
+    };
+    if (!(std::ofstream("/proc/self/clear_refs") << "5\n")) return std::nullopt;  // resets VmHWM
+    const long before = statusKb("VmRSS:");
+    work();
+    const long peak = statusKb("VmHWM:");
+    if (before < 0 || peak < 0) return std::nullopt;
+    return peak - before;
+}
+
+TEST(RegistryTree, MemoryForTextIsInProportionToTheText) {
+    // 2,000 values under a key 512 deep with names of 255 letters: 280 KB of text, and the key's
+    // path is 131 KB. A copy of the path for each value would be 262 MB.
+    std::string path;
+    for (std::size_t i = 0; i < kMaxKeyDepth; ++i) path += (i ? "\\" : "") + std::string(kMaxKeyNameLength, 'a' + i % 26);
+    std::string text = "Windows Registry Editor Version 5.00\n\n[" + std::string(kRoot) + "\\" + path + "]\n";
+    for (int i = 0; i < 2000; ++i) text += "\"value" + std::to_string(i) + "\"=dword:00000001\n";
+    RegistryTree tree;
+    auto growth = peakGrowthKb([&] { tree.merge(text, kRoot); });
+    if (!growth) GTEST_SKIP() << "the peak of resident memory cannot be reset here";
+    EXPECT_EQ(tree.valueNames(path).size(), 2000u);
+    EXPECT_LT(*growth, 64 * 1024) << "KB for " << text.size() / 1024 << " KB of text";
 }
 
 TEST(RegistryTree, BranchesGoAndCopyWhole) {

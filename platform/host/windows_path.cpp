@@ -17,7 +17,7 @@ std::string WindowsPath::text() const {
     return out;
 }
 
-std::string WindowsPath::key() const { return lowerAscii(text()); }
+std::string WindowsPath::key() const { return foldCase(text()); }
 
 WindowsPath WindowsPath::parent() const {
     WindowsPath up = *this;
@@ -27,6 +27,8 @@ WindowsPath WindowsPath::parent() const {
 
 std::optional<WindowsPath> parseWindowsPath(std::string_view text) {
     if (text.size() < 3 || !isDriveLetter(text[0]) || text[1] != ':' || !isSeparator(text[2])) return std::nullopt;
+    // A NUL ends the path for every C function below: what follows it would go unchecked.
+    if (text.find('\0') != std::string_view::npos) return std::nullopt;
     WindowsPath path;
     path.drive = upperAscii(text[0]);
     std::size_t i = 2;

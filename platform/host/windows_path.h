@@ -26,7 +26,8 @@ struct WindowsPath {
 // A drive letter, ':' and the rest. '\' and '/' both separate and a run of them counts as one;
 // "." is dropped and ".." goes up, never above the drive's root. Nothing for a relative path
 // ("harnolt.exe", "\harnolt.exe", "C:harnolt.exe"), a UNC path ("\\server\share") or a device
-// path ("\\?\C:\...", "\\.\..."), none of which names a file on a drive by itself.
+// path ("\\?\C:\...", "\\.\..."), none of which names a file on a drive by itself, nor for a
+// text holding a NUL.
 std::optional<WindowsPath> parseWindowsPath(std::string_view text);
 
 }  // namespace host

@@ -6,7 +6,7 @@ namespace host {
 namespace {
 
 struct PathCase {
-    const char* text;
+    std::string_view text;
     const char* expected;  // nullptr: not a path on a drive
 };
 
@@ -38,6 +38,9 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"\\\\server\\share\\x.exe", nullptr},
                       PathCase{"\\\\?\\C:\\x.exe", nullptr},
                       PathCase{"1:\\x", nullptr},
+                      // A NUL would end the path early for the C library: "C:\.." and the rest.
+                      PathCase{std::string_view("C:\\..\0\\etc", 10), nullptr},
+                      PathCase{std::string_view("C:\\x\0", 5), nullptr},
                       PathCase{"", nullptr}));
 
 TEST(WindowsPath, KeyFoldsCaseAndParentStopsAtTheRoot) {
@@ -47,6 +50,8 @@ TEST(WindowsPath, KeyFoldsCaseAndParentStopsAtTheRoot) {
     EXPECT_EQ(a->key(), b->key());
     EXPECT_EQ(a->parent().text(), "C:\\WINDOWS");
     EXPECT_EQ(a->parent().parent().parent().text(), "C:\\");
+    // Letters beyond ASCII fold too: the names are UTF-8.
+    EXPECT_EQ(parseWindowsPath("C:\\\xC3\x84RGER\\\xD0\x9F")->key(), parseWindowsPath("c:\\\xC3\xA4rger\\\xD0\xBF")->key());
 }
 
 }  // namespace

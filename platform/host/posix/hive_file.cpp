@@ -1,58 +1,27 @@
 #include "host/posix/hive_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "host/posix/file_lock.h"
+#include "host/posix/temporary_file.h"
 
 namespace host::posix {
 namespace {
 
-constexpr std::string_view kTemporaryMark = ".tmp-";
-
-// A lock on the hive's lock file, released when it goes.
-class HiveLock {
-public:
-    HiveLock(const std::string& path, bool exclusive) {
-        fd_ = open(path.c_str(), (exclusive ? O_RDWR : O_RDONLY) | O_CREAT | O_CLOEXEC, 0644);
-        if (fd_ < 0 && !exclusive) fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd_ < 0) {
-            error_ = errno;
-            return;
-        }
-        while (flock(fd_, exclusive ? LOCK_EX : LOCK_SH) != 0) {
-            if (errno == EINTR) continue;
-            error_ = errno;
-            close(fd_);
-            fd_ = -1;
-            return;
-        }
-    }
-    ~HiveLock() {
-        if (fd_ >= 0) close(fd_);  // closing releases the lock
-    }
-    HiveLock(const HiveLock&) = delete;
-    HiveLock& operator=(const HiveLock&) = delete;
-
-    bool held() const { return fd_ >= 0; }
-    int fd() const { return fd_; }
-    // The count of changes stored in the lock file; 0 for a new one.
-    std::uint64_t generation() const {
-        std::uint64_t value = 0;
-        if (fd_ < 0 || pread(fd_, &value, sizeof value, 0) != ssize_t(sizeof value)) return 0;
-        return value;
-    }
-    int error() const { return error_; }
-
-private:
-    int fd_ = -1;
-    int error_ = 0;
-};
+// The count of changes stored in a hive's lock file; 0 for a new one.
+std::uint64_t generationOf(const FileLock& lock) {
+    std::uint64_t value = 0;
+    if (!lock.held() || pread(lock.fd(), &value, sizeof value, 0) != ssize_t(sizeof value)) return 0;
+    return value;
+}
 
 std::string folderOf(const std::string& path) {
     std::size_t slash = path.rfind('/');
@@ -65,15 +34,32 @@ RegistryStatus statusOf(int error) {
                                                                : RegistryStatus::StorageFailed;
 }
 
-bool readAll(int fd, std::string& out) {
-    char buffer[65536];
+// At most `limit` bytes and one more, so that a file larger than the limit shows as such.
+bool readAtMost(int fd, std::size_t expected, std::size_t limit, std::string& out) {
+    out.resize(std::min(expected, limit) + 1);
+    std::size_t done = 0;
     while (true) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (done == out.size()) {
+            if (done > limit) break;
+            out.resize(std::min(done * 2, limit + 1));
+        }
+        ssize_t n = ::read(fd, out.data() + done, out.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return false;
-        if (n == 0) return true;
-        out.append(buffer, std::size_t(n));
+        if (n == 0) break;
+        done += std::size_t(n);
     }
+    out.resize(done);
+    return true;
+}
+
+const char* kindOf(mode_t mode) {
+    return S_ISDIR(mode)    ? "a folder"
+         : S_ISFIFO(mode)   ? "a FIFO"
+         : S_ISCHR(mode)    ? "a character device"
+         : S_ISBLK(mode)    ? "a block device"
+         : S_ISSOCK(mode)   ? "a socket"
+                            : "not a regular file";
 }
 
 bool writeAll(int fd, const std::string& text) {
@@ -99,7 +85,8 @@ bool HiveFile::mayWrite() const {
 }
 
 RegistryStatus HiveFile::load(std::uint64_t generation) {
-    int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: a FIFO in the hive's place is refused, not waited on.
+    int fd = open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT) {
         // No file is an empty hive; the first change writes it.
         if (!stamp_ || stamp_->size != -1) {
@@ -122,25 +109,27 @@ RegistryStatus HiveFile::load(std::uint64_t generation) {
         close(fd);
         return damaged_ ? RegistryStatus::Damaged : RegistryStatus::Ok;
     }
+    if (!S_ISREG(st.st_mode)) {
+        close(fd);
+        return refuse(stamp, path_, std::string(kindOf(st.st_mode)) + ", not a regular file");
+    }
+    const std::string tooLarge = "larger than " + std::to_string(kMaxHiveBytes >> 20) + " MiB, the most a hive may hold";
+    if (st.st_size > kMaxHiveBytes) {
+        close(fd);
+        return refuse(stamp, path_, tooLarge);
+    }
     std::string bytes;
-    bool readOk = readAll(fd, bytes);
+    bool readOk = readAtMost(fd, std::size_t(st.st_size), std::size_t(kMaxHiveBytes), bytes);
     int error = errno;
     close(fd);
     if (!readOk) return statusOf(error);
+    if (bytes.size() > std::size_t(kMaxHiveBytes)) return refuse(stamp, path_, tooLarge);  // grew while read
 
     RegistryTree tree;
     try {
         tree.merge(bytes, rootName_);
     } catch (const RegTextError& e) {
-        stamp_ = stamp;
-        damaged_ = true;
-        tree_ = RegistryTree();
-        if (reportedDamage_ != stamp) {
-            reportedDamage_ = stamp;
-            std::fprintf(stderr, "%s: %s:%zu: %s (the registry hive is damaged; it is left as it is)\n",
-                         program_invocation_short_name, path_.c_str(), e.line(), e.reason().c_str());
-        }
-        return RegistryStatus::Damaged;
+        return refuse(stamp, path_ + ":" + std::to_string(e.line()), e.reason() + " (the registry hive is damaged)");
     }
     tree_ = std::move(tree);
     stamp_ = stamp;
@@ -148,17 +137,51 @@ RegistryStatus HiveFile::load(std::uint64_t generation) {
     return RegistryStatus::Ok;
 }
 
+RegistryStatus HiveFile::refuse(const Stamp& stamp, const std::string& where, const std::string& reason) {
+    stamp_ = stamp;
+    damaged_ = true;
+    tree_ = RegistryTree();
+    if (reportedDamage_ != stamp) {
+        reportedDamage_ = stamp;
+        std::fprintf(stderr, "%s: %s: %s; it is left as it is\n", program_invocation_short_name, where.c_str(),
+                     reason.c_str());
+    }
+    return RegistryStatus::Damaged;
+}
+
+// A large hive's tree is not kept between calls: a resident program that read one value at its
+// start holds no more memory for a hive of 100 MB than for one of 1 KB.
+void HiveFile::releaseLargeTree() {
+    if (!stamp_ || stamp_->size <= kMaxKeptHiveBytes) return;
+    tree_ = RegistryTree();
+    stamp_.reset();
+    damaged_ = false;
+    malloc_trim(0);  // give the freed pages back, or the memory stays resident all the same
+}
+
 RegistryStatus HiveFile::read(const std::function<void(const RegistryTree&)>& reader) {
-    HiveLock lock(lockPath_, false);  // a folder we may not write: read without the lock
-    RegistryStatus status = load(lock.generation());
+    // In a folder we may not write, with no lock file yet: read without the lock.
+    FileLock lock(lockPath_, FileLock::Mode::Shared, FileLock::Missing::Create, true);
+    RegistryStatus status = load(generationOf(lock));
     if (status == RegistryStatus::Ok) reader(tree_);
+    releaseLargeTree();
     return status;
 }
 
 RegistryStatus HiveFile::update(const std::function<bool(RegistryTree&)>& change) {
-    HiveLock lock(lockPath_, true);
+    RegistryStatus status = applyChange(change);
+    releaseLargeTree();
+    return status;
+}
+
+RegistryStatus HiveFile::applyChange(const std::function<bool(RegistryTree&)>& change) {
+    FileLock lock(lockPath_, FileLock::Mode::Exclusive, FileLock::Missing::Create, true);
     if (!lock.held()) return statusOf(lock.error());
-    const std::uint64_t generation = lock.generation();
+    // The hive itself too: a change that found its lock file deleted by someone (and made a new
+    // one) still waits here for the change that holds the old one.
+    FileLock hiveLock(path_, FileLock::Mode::Exclusive, FileLock::Missing::Create, false);
+    if (!hiveLock.held()) return statusOf(hiveLock.error());
+    const std::uint64_t generation = generationOf(lock);
     RegistryStatus status = load(generation);
     if (status != RegistryStatus::Ok) return status;
     if (!mayWrite()) return RegistryStatus::AccessDenied;
@@ -171,13 +194,24 @@ RegistryStatus HiveFile::update(const std::function<bool(RegistryTree&)>& change
     return status;
 }
 
+int HiveFile::createIfMissing() {
+    FileLock lock(lockPath_, FileLock::Mode::Exclusive, FileLock::Missing::Create, true);
+    if (!lock.held()) return lock.error();
+    struct stat st {};
+    if (lstat(path_.c_str(), &st) == 0) return 0;
+    if (errno != ENOENT) return errno;
+    removeStaleTemporaries();
+    return write(RegistryTree(), lock.fd(), generationOf(lock) + 1) == RegistryStatus::Ok ? 0 : EIO;
+}
+
 RegistryStatus HiveFile::write(const RegistryTree& tree, int lockFd, std::uint64_t generation) {
     const std::string text = tree.toRegText(rootName_);
-    std::string temp = path_ + std::string(kTemporaryMark) + "XXXXXX";
-    int fd = mkostemp(temp.data(), O_CLOEXEC);
+    std::string temp;
+    int fd = createTemporaryFor(path_, temp);
     if (fd < 0) return statusOf(errno);
     struct stat old {};
-    mode_t mode = stat(path_.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
+    // A new hive is its owner's alone (HKEY_CURRENT_USER is private); an old one keeps its modes.
+    mode_t mode = stat(path_.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0600;
     bool ok = fchmod(fd, mode) == 0 && writeAll(fd, text) && fsync(fd) == 0;
     int error = errno;
     if (close(fd) != 0 && ok) {
@@ -212,15 +246,8 @@ RegistryStatus HiveFile::write(const RegistryTree& tree, int lockFd, std::uint64
 // Temporaries of a writer that was killed; only a holder of the exclusive lock makes them, and
 // the caller holds it.
 void HiveFile::removeStaleTemporaries() const {
-    const std::string folder = folderOf(path_);
-    const std::string mark = path_.substr(path_.rfind('/') + 1) + std::string(kTemporaryMark);
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) return;
-    while (dirent* entry = readdir(dir)) {
-        std::string_view name = entry->d_name;
-        if (name.starts_with(mark) && name.size() == mark.size() + 6) unlinkat(dirfd(dir), entry->d_name, 0);
-    }
-    closedir(dir);
+    posix::removeStaleTemporaries(path_);
+    removeEarlierVersionsTemporaries(path_);
 }
 
 }  // namespace host::posix

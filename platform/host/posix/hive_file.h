@@ -1,11 +1,14 @@
 // One registry hive stored as a .reg file, shared by several processes.
 //
 // Readers hold a shared flock on the lock file beside the hive while they read; a change holds
-// it exclusively, re-reads, applies, writes a temporary file, syncs it and renames it over the
-// hive. A process killed at any instant leaves the old hive or the new one, whole. The parsed
-// tree is kept and the file read again only when it changed since: another inode, size or time,
-// or another generation (a count every change bumps in the lock file, since a rename can reuse an
-// inode within one tick of the file system's clock).
+// it exclusively, and the hive file too (so that a lock file deleted under a change does not let
+// a second change in), re-reads, applies, writes a temporary file, syncs it and renames it over
+// the hive. A process killed at any instant leaves the old hive or the new one, whole; the next
+// change removes its temporary. The parsed tree of a hive up to kMaxKeptHiveBytes is kept and the
+// file read again only when it changed since: another inode, size or time, or another generation
+// (a count every change bumps in the lock file, since a rename can reuse an inode within one tick
+// of the file system's clock). Anything but a regular file, or a file over kMaxHiveBytes, is
+// refused, named on standard error and never rewritten, as is a damaged hive.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +23,11 @@
 
 namespace host::posix {
 
+// Far above any hive a person makes, below what would exhaust a computer's memory.
+constexpr off_t kMaxHiveBytes = off_t(256) << 20;
+// Larger hives are read again on each call rather than held in memory for a program's life.
+constexpr off_t kMaxKeptHiveBytes = off_t(1) << 20;
+
 class HiveFile {
 public:
     // rootName: the key lines' root in the file ("HKEY_LOCAL_MACHINE").
@@ -29,6 +37,8 @@ public:
     RegistryStatus update(const std::function<bool(RegistryTree&)>& change);
     // False when the hive file lacks its owner's write bit (our form of a read-only file).
     bool mayWrite() const;
+    // Writes the empty hive when there is no file, under the lock; 0, else an errno.
+    int createIfMissing();
 
     const std::string& path() const { return path_; }
 
@@ -45,6 +55,10 @@ private:
 
     // Brings tree_ up to the file's state; the caller holds the lock.
     RegistryStatus load(std::uint64_t generation);
+    RegistryStatus applyChange(const std::function<bool(RegistryTree&)>& change);
+    // Marks the file as unreadable (damaged_) and names it with the reason, once a state of it.
+    RegistryStatus refuse(const Stamp& stamp, const std::string& where, const std::string& reason);
+    void releaseLargeTree();
     RegistryStatus write(const RegistryTree& tree, int lockFd, std::uint64_t generation);
     void removeStaleTemporaries() const;
 

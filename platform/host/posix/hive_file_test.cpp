@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
+#include <future>
+#include <malloc.h>
+#include <thread>
 #include <fcntl.h>
 #include <random>
 #include <sys/resource.h>
@@ -76,7 +80,7 @@ TEST_F(HiveOnDisk, ReadsAPersonsExportAndWritesItsOwnFormOnlyOnChange) {
               "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows]\n\n"
               "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion]\n\n"
               "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run]\n"
-              "\"Harnolt\"=\"C:\\\\Windows\\\\harnolt.exe\"\n\"Path\"=hex(2):25,41,25,00\n\"Other\"=dword:00000005\n");
+              "\"Harnolt\"=\"C:\\\\Windows\\\\harnolt.exe\"\n\"Path\"=hex(2):25,00,41,00,25,00,00,00\n\"Other\"=dword:00000005\n");
     EXPECT_FALSE(std::filesystem::exists(userHive + ".tmp-")) << "no temporary left";
 }
 
@@ -277,6 +281,173 @@ TEST_F(HiveOnDisk, AChangeThatCannotBeStoredChangesNothing) {
     EXPECT_FALSE(read(machine, Hive::LocalMachine, "A", "big"));
     for (const auto& entry : std::filesystem::directory_iterator(prefix))
         EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+}
+
+
+// Whether a thread of this process waits for an flock: /proc/locks shows a waiter as "->".
+bool someoneWaitsForAnFlock() {
+    std::ifstream locks("/proc/locks");
+    const std::string pid = " " + std::to_string(getpid()) + " ";
+    for (std::string line; std::getline(locks, line);)
+        if (line.find("->") != std::string::npos && line.find("FLOCK") != std::string::npos &&
+            line.find(pid) != std::string::npos)
+            return true;
+    return false;
+}
+
+TEST_F(HiveOnDisk, AChangeHoldsTheHiveEvenWhenItsLockFileIsDeleted) {
+    createPrefix(prefix);
+    PosixMachine first(prefix);
+    PosixMachine second(prefix);
+    std::promise<void> inside, release;
+    std::thread holder([&] {
+        set(first, Hive::LocalMachine, "K", "first", regDword(1));  // makes the lock file
+        first.updateRegistry(Hive::LocalMachine, [&](RegistryTree& t) {
+            inside.set_value();
+            release.get_future().wait();
+            return t.setValue("K", "first", regDword(2));
+        });
+    });
+    inside.get_future().wait();
+    // Someone cleans up what is not the prefix's data while the change holds its lock.
+    for (const auto& entry : std::filesystem::directory_iterator(prefix))
+        if (entry.path().filename().string().ends_with(".lock")) std::filesystem::remove(entry.path());
+    std::atomic<bool> secondDone = false;
+    std::thread other([&] {
+        EXPECT_EQ(set(second, Hive::LocalMachine, "K", "second", regDword(3)), RegistryStatus::Ok);
+        secondDone = true;
+    });
+    ASSERT_TRUE(test::waitFor([&] { return secondDone || someoneWaitsForAnFlock(); }));
+    EXPECT_FALSE(secondDone) << "the second change did not wait for the first";
+    release.set_value();
+    holder.join();
+    other.join();
+    EXPECT_EQ(read(second, Hive::LocalMachine, "K", "first"), regDword(2)) << readFile(systemHive);
+    EXPECT_EQ(read(second, Hive::LocalMachine, "K", "second"), regDword(3)) << readFile(systemHive);
+}
+
+TEST_F(HiveOnDisk, AHiveThatIsNoRegularFileOrTooLargeIsRefusedByName) {
+    const std::string outside = folder.path() + "/outside";
+    const struct {
+        const char* what;
+        std::function<void(const std::string&)> make;
+        const char* reason;
+    } cases[] = {
+        {"FIFO", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, "a FIFO"},
+        {"folder", [](const std::string& p) { ASSERT_EQ(mkdir(p.c_str(), 0700), 0); }, "a folder"},
+        {"link to /dev/zero", [](const std::string& p) { ASSERT_EQ(symlink("/dev/zero", p.c_str()), 0); },
+         "a character device"},
+        {"too large",
+         [](const std::string& p) {
+             writeFile(p, "REGEDIT4\n");
+             ASSERT_EQ(truncate(p.c_str(), kMaxHiveBytes + 1), 0);  // sparse: no disk spent
+         },
+         "larger than 256 MiB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(prefix);
+        createPrefix(prefix);
+        ASSERT_EQ(unlink(systemHive.c_str()), 0);
+        c.make(systemHive);
+        struct stat before {};
+        ASSERT_EQ(lstat(systemHive.c_str(), &before), 0);
+        PosixMachine machine(prefix);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(read(machine, Hive::LocalMachine, "A", "x", RegistryStatus::Damaged));
+        EXPECT_EQ(set(machine, Hive::LocalMachine, "A", "x", regDword(1)), RegistryStatus::Damaged);
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_NE(errors.find(systemHive + ": " + c.reason), std::string::npos) << errors;
+        struct stat after {};
+        ASSERT_EQ(lstat(systemHive.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "never replaced";
+        EXPECT_EQ(set(machine, Hive::CurrentUser, "B", "y", regDword(1)), RegistryStatus::Ok) << "the other hive works";
+    }
+}
+
+TEST_F(HiveOnDisk, ANewPrefixIsItsOwnersAloneWhateverTheUmask) {
+    for (mode_t mask : {0000, 0022, 0077, 0277}) {
+        SCOPED_TRACE(mask);
+        std::filesystem::remove_all(folder.path() + "/home");
+        std::filesystem::create_directories(folder.path() + "/home/data");
+        const std::string fresh = folder.path() + "/home/data/prefix";
+        const mode_t old = umask(mask);
+        PosixMachine machine(fresh);
+        EXPECT_EQ(set(machine, Hive::CurrentUser, "K", "v", regDword(1)), RegistryStatus::Ok);
+        umask(old);
+        auto modeOf = [](const std::string& path) {
+            struct stat st {};
+            return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 01;
+        };
+        for (const char* dir : {"", "/drive_c", "/drive_c/windows"}) EXPECT_EQ(modeOf(fresh + dir), 0700u) << dir;
+        for (const char* file : {"/system.reg", "/user.reg", "/settings"}) EXPECT_EQ(modeOf(fresh + file), 0600u) << file;
+    }
+    // An existing prefix keeps what its owner gave it.
+    createPrefix(prefix);
+    chmod(prefix.c_str(), 0755);
+    chmod(userHive.c_str(), 0640);
+    PosixMachine machine(prefix);
+    ASSERT_EQ(set(machine, Hive::CurrentUser, "K", "v", regDword(1)), RegistryStatus::Ok);
+    struct stat st {};
+    ASSERT_EQ(stat(prefix.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0755u);
+    ASSERT_EQ(stat(userHive.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST_F(HiveOnDisk, LinksPlantedInThePrefixAreNeverFollowedToWrite) {
+    // Any name the machine ever made a file under, pointing at a file elsewhere or at nothing.
+    const std::string victim = folder.path() + "/victim";
+    const std::string nowhere = folder.path() + "/made-through-a-link";
+    std::filesystem::create_directories(prefix + "/drive_c/windows");
+    writeFile(victim, "precious\n");
+    for (const std::string& name : {"settings.new-" + std::to_string(getpid()), std::string("user.reg.new-") + std::to_string(getpid()),
+                                    std::string("settings")})
+        ASSERT_EQ(symlink(victim.c_str(), (prefix + "/" + name).c_str()), 0) << name;
+    ASSERT_EQ(symlink(victim.c_str(), (systemHive + ".lock").c_str()), 0);
+    ASSERT_EQ(symlink(nowhere.c_str(), (userHive + ".lock").c_str()), 0);
+    try {
+        PosixMachine machine(prefix);
+        read(machine, Hive::CurrentUser, "K", "v");
+        set(machine, Hive::LocalMachine, "K", "v", regDword(1));
+    } catch (const std::exception&) {
+        // Refusing is fine; writing through the link is not.
+    }
+    EXPECT_EQ(readFile(victim), "precious\n");
+    EXPECT_FALSE(std::filesystem::exists(nowhere));
+}
+
+TEST_F(HiveOnDisk, TheNextChangeRemovesWhatAKilledWriterLeft) {
+    createPrefix(prefix);
+    const std::vector<std::string> stale = {systemHive + ".tmp-Ab12Cd", systemHive + ".new-4242", prefix + "/settings.new-4242"};
+    const std::vector<std::string> kept = {prefix + "/notes.tmp-Ab12Cd", systemHive + ".tmp-mine", userHive + ".tmp-Ab12Cd",
+                                           systemHive + ".new-mine"};
+    for (const auto& path : stale) writeFile(path, "half");
+    for (const auto& path : kept) writeFile(path, "mine");
+    PosixMachine machine(prefix);  // what a program does first: make what is missing of the prefix
+    ASSERT_EQ(set(machine, Hive::LocalMachine, "K", "v", regDword(1)), RegistryStatus::Ok);
+    for (const auto& path : stale) EXPECT_FALSE(std::filesystem::exists(path)) << path;
+    for (const auto& path : kept) EXPECT_TRUE(std::filesystem::exists(path)) << path << " is not the system hive's";
+}
+
+TEST_F(HiveOnDisk, ALargeHiveIsNotHeldInMemoryBetweenCalls) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator keeps its own account";
+#else
+    createPrefix(prefix);
+    writeFile(systemHive, "REGEDIT4\n[HKEY_LOCAL_MACHINE\\Big]\n\"v\"=\"" + std::string(8 << 20, 'x') + "\"\n"
+                          "[HKEY_LOCAL_MACHINE\\Small]\n\"v\"=dword:1\n");
+    PosixMachine machine(prefix);
+    auto inUse = [] {
+        struct mallinfo2 info = mallinfo2();
+        return info.uordblks + info.hblkhd;  // the heap's and the mapped blocks'
+    };
+    const std::size_t before = inUse();
+    EXPECT_EQ(read(machine, Hive::LocalMachine, "Small", "v"), regDword(1));
+    const std::size_t after = inUse();
+    EXPECT_LT(after, before + (1 << 20)) << "bytes in use grew by " << after - before;
+    EXPECT_EQ(read(machine, Hive::LocalMachine, "Big", "v")->data.size(), (8u << 20) + 1) << "and is read again";
+#endif
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 
 #include "host/command_line.h"
@@ -48,13 +49,23 @@ ProcessStart failed(unsigned error) {
     return start;
 }
 
+// A relative prefix is taken from the folder the machine starts in, once: later changes of the
+// working folder (a program started in another) do not move it.
+std::string absolute(std::string path) {
+    if (path.starts_with('/')) return path;
+    char cwd[PATH_MAX];
+    return std::string(getcwd(cwd, sizeof cwd) ? cwd : ".") + "/" + path;
+}
+
 }  // namespace
 
-PosixMachine::PosixMachine(std::string prefix)
-    : prefix_(std::move(prefix)),
+PosixMachine::PosixMachine(std::string prefix, Creation creation)
+    : prefix_(absolute(std::move(prefix))),
       system_(systemHivePath(prefix_), "HKEY_LOCAL_MACHINE"),
-      user_(userHivePath(prefix_), "HKEY_CURRENT_USER") {
-    createPrefix(prefix_);
+      user_(userHivePath(prefix_), "HKEY_CURRENT_USER"),
+      // What every program started here is told: it runs on this prefix.
+      childSettings_{"HARNOLT_PREFIX=" + prefix_} {
+    if (creation == Creation::MakeMissingParts) createPrefix(prefix_);
 }
 
 std::string PosixMachine::defaultPrefix() { return defaultPrefixDirectory(); }
@@ -119,7 +130,7 @@ ProcessStart PosixMachine::startProcess(const ProcessRequest& request) {
     if (request.commandLine) arguments = splitCommandLine(*request.commandLine);
     if (arguments.empty()) arguments.push_back(program);
 
-    Spawned spawned = spawnDetached(*path, arguments, directory);
+    Spawned spawned = spawnDetached(*path, arguments, directory, childSettings_);
     if (spawned.pid < 0) return failed(win32ErrorOf(spawned.error));
     ProcessStart start;
     start.started = true;
@@ -139,7 +150,7 @@ bool PosixMachine::requestRestart(unsigned) {
     }
     // A host command: a bare name is looked up in PATH, as a shell would.
     const bool searchPath = arguments.front().find('/') == std::string::npos;
-    return spawnDetached(arguments.front(), arguments, std::nullopt, searchPath).pid >= 0;
+    return spawnDetached(arguments.front(), arguments, std::nullopt, childSettings_, searchPath).pid >= 0;
 }
 
 }  // namespace host::posix

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "host/machine.h"
 #include "host/posix/hive_file.h"
@@ -12,11 +13,14 @@ namespace host::posix {
 
 class PosixMachine : public Machine {
 public:
-    // Creates what is missing of the prefix; throws std::runtime_error when it cannot.
-    explicit PosixMachine(std::string prefix = defaultPrefix());
+    enum class Creation { MakeMissingParts, UseAsItIs };
+    // Creates what is missing of the prefix unless told not to; throws std::runtime_error when it
+    // cannot. Programs it starts get HARNOLT_PREFIX set to it.
+    explicit PosixMachine(std::string prefix = defaultPrefix(), Creation creation = Creation::MakeMissingParts);
     static std::string defaultPrefix();
 
     const std::string& prefix() const { return prefix_; }
+    const std::string& hivePath(Hive h) { return hive(h).path(); }
 
     RegistryStatus readRegistry(Hive hive, const std::function<void(const RegistryTree&)>& read) override;
     RegistryStatus updateRegistry(Hive hive, const std::function<bool(RegistryTree&)>& change) override;
@@ -33,6 +37,7 @@ private:
     std::string prefix_;
     HiveFile system_;
     HiveFile user_;
+    std::vector<std::string> childSettings_;  // "NAME=value" for every program started
 };
 
 }  // namespace host::posix

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
@@ -80,7 +81,33 @@ TEST_F(PosixMachineTest, AStartedProgramGetsItsArgumentsEnvironmentFolderAndNoth
     const std::string windows = prefix + "/drive_c/windows";
     EXPECT_EQ(recorded(), (std::vector<std::string>{"arg=C:\\Windows\\stub.exe", "arg=one", "arg=two words",
                                                     "arg=a\"b", "arg=", "cwd=" + windows, "own-session=yes",
-                                                    "value=inherited", "fd=0", "fd=1", "fd=2"}));
+                                                    "value=inherited", "prefix=" + prefix, "fd=0", "fd=1", "fd=2"}));
+}
+
+TEST_F(PosixMachineTest, AProgramRunsOnItsStartersPrefixWhateverTheEnvironmentSays) {
+    // Started by a program of this prefix, or by the log-on of a prefix other than the default.
+    const struct {
+        const char* environment;  // HARNOLT_PREFIX of the starter; nullptr: unset
+    } cases[] = {{nullptr}, {"/some/other/prefix"}, {""}};
+    for (const auto& c : cases) {
+        if (c.environment) setenv("HARNOLT_PREFIX", c.environment, 1); else unsetenv("HARNOLT_PREFIX");
+        ASSERT_TRUE(start("C:\\Windows\\stub.exe").started);
+        const auto lines = recorded();
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "prefix=" + prefix), lines.end()) << testing::PrintToString(lines);
+    }
+    unsetenv("HARNOLT_PREFIX");
+    // A relative prefix is made absolute: the program may run in another folder.
+    char home[4096];
+    ASSERT_TRUE(getcwd(home, sizeof home));
+    ASSERT_EQ(chdir(folder.path().c_str()), 0);
+    PosixMachine relative("prefix");
+    ASSERT_EQ(chdir(home), 0);
+    ProcessRequest request;
+    request.applicationName = "C:\\Windows\\stub.exe";
+    request.currentDirectory = "C:\\Windows";
+    ASSERT_TRUE(relative.startProcess(request).started);
+    const auto lines = recorded();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "prefix=" + prefix), lines.end()) << testing::PrintToString(lines);
 }
 
 TEST_F(PosixMachineTest, TheProgramComesFromTheCommandLineOrStandsAlone) {
@@ -199,6 +226,7 @@ TEST_F(PosixMachineTest, RestartRunsTheSettingOrIsRefused) {
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[1], "arg=reboot");
     EXPECT_EQ(lines[2], "arg=now please");
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "prefix=" + prefix), lines.end());
 
     writeFile(prefix + "/settings", "restart-command = /nonexistent/reboot\n");
     EXPECT_FALSE(machine.requestRestart(2));

@@ -9,7 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "host/registry_tree.h"
+#include "host/posix/hive_file.h"
+#include "host/posix/temporary_file.h"
 #include "host/text.h"
 
 namespace host::posix {
@@ -27,37 +28,36 @@ constexpr const char* kSettingsText =
     throw std::runtime_error("cannot create " + what + " " + path + ": " + std::strerror(error));
 }
 
-void makeDirectories(const std::string& path) {
+// The folders of the path; those from `privateFrom` on that did not exist are made 0700,
+// whatever the umask (a prefix holds the user's own hive). Folders that exist keep their modes.
+void makeDirectories(const std::string& path, std::size_t privateFrom) {
     for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
         std::string part = path.substr(0, slash);
-        if (!part.empty() && mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) fail("folder", part, errno);
+        const bool isPrivate = part.size() >= privateFrom;
+        if (!part.empty()) {
+            if (mkdir(part.c_str(), isPrivate ? 0700 : 0755) == 0) {
+                if (isPrivate) chmod(part.c_str(), 0700);
+            } else if (errno != EEXIST) {
+                fail("folder", part, errno);
+            }
+        }
         if (slash == std::string::npos) break;
     }
     struct stat st {};
     if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) fail("folder", path, errno ? errno : ENOTDIR);
 }
 
-// O_EXCL, so that of several processes creating the prefix one writes the file and nobody
-// overwrites what another wrote. A file that could exist half-written is made as a temporary
-// and linked into place.
+// Made exclusively (O_EXCL, never through a symbolic link), so that of several processes
+// creating the prefix one writes the file and nobody overwrites what another wrote, or a file a
+// planted link points to. Only for text a reader may see half-written (comments).
 void createFile(const std::string& path, const std::string& text) {
-    if (access(path.c_str(), F_OK) == 0) return;
-    std::string temp = path + ".new-" + std::to_string(getpid());
-    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == EEXIST) return;
     if (fd < 0) fail("file", path, errno);
-    bool written = write(fd, text.data(), text.size()) == ssize_t(text.size()) && fsync(fd) == 0;
+    bool written = fchmod(fd, 0600) == 0 && write(fd, text.data(), text.size()) == ssize_t(text.size());
     int error = errno;
     close(fd);
-    if (!written) {
-        unlink(temp.c_str());
-        fail("file", path, error);
-    }
-    if (link(temp.c_str(), path.c_str()) != 0 && errno != EEXIST) {
-        error = errno;
-        unlink(temp.c_str());
-        fail("file", path, error);
-    }
-    unlink(temp.c_str());
+    if (!written) fail("file", path, error);
 }
 
 }  // namespace
@@ -74,12 +74,20 @@ std::string userHivePath(const std::string& prefix) { return prefix + "/user.reg
 std::string settingsPath(const std::string& prefix) { return prefix + "/settings"; }
 std::string windowsDirectoryPath(const std::string& prefix) { return prefix + "/drive_c/windows"; }
 
+bool prefixExists(const std::string& prefix) {
+    struct stat st {};
+    return stat((prefix + "/drive_c").c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 void createPrefix(const std::string& prefix) {
-    makeDirectories(windowsDirectoryPath(prefix));
-    const std::string emptyHive = RegistryTree().toRegText("HKEY_LOCAL_MACHINE");
-    createFile(systemHivePath(prefix), emptyHive);
-    createFile(userHivePath(prefix), emptyHive);
+    std::size_t end = prefix.find_last_not_of('/');
+    makeDirectories(windowsDirectoryPath(prefix), end == std::string::npos ? 0 : end + 1);
+    const std::pair<std::string, const char*> hives[] = {{systemHivePath(prefix), "HKEY_LOCAL_MACHINE"},
+                                                         {userHivePath(prefix), "HKEY_CURRENT_USER"}};
+    for (const auto& [path, root] : hives)
+        if (int error = HiveFile(path, root).createIfMissing()) fail("file", path, error);
     createFile(settingsPath(prefix), kSettingsText);
+    removeEarlierVersionsTemporaries(settingsPath(prefix));
 }
 
 std::optional<std::string> readSetting(const std::string& prefix, std::string_view name) {

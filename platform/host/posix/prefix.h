@@ -12,9 +12,12 @@ namespace host::posix {
 std::string defaultPrefixDirectory();
 
 // Creates what is missing of the prefix (folders, empty hives, the settings file) and leaves
-// what exists as it is; several processes may do this at once. Throws std::runtime_error naming
-// the path that could not be made.
+// what exists as it is; several processes may do this at once. What it makes is its owner's
+// alone (folders 0700, files 0600) whatever the umask. Throws std::runtime_error naming the path
+// that could not be made.
 void createPrefix(const std::string& prefix);
+// Whether the folder holds a prefix (its drive_c/).
+bool prefixExists(const std::string& prefix);
 
 std::string systemHivePath(const std::string& prefix);
 std::string userHivePath(const std::string& prefix);

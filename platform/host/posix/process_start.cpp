@@ -1,8 +1,10 @@
 #include "host/posix/process_start.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <spawn.h>
 #include <sys/epoll.h>
@@ -72,7 +74,19 @@ private:
 }  // namespace
 
 Spawned spawnDetached(const std::string& program, const std::vector<std::string>& arguments,
-                      const std::optional<std::string>& directory, bool searchPath) {
+                      const std::optional<std::string>& directory, const std::vector<std::string>& settings,
+                      bool searchPath) {
+    std::vector<char*> envp;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string_view name(*entry, std::strcspn(*entry, "="));
+        const bool replaced = std::any_of(settings.begin(), settings.end(), [&](const std::string& s) {
+            return s.size() > name.size() && s[name.size()] == '=' && s.starts_with(name);
+        });
+        if (!replaced) envp.push_back(*entry);
+    }
+    for (const std::string& setting : settings) envp.push_back(const_cast<char*>(setting.c_str()));
+    envp.push_back(nullptr);
+
     std::vector<char*> argv;
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     if (argv.empty()) argv.push_back(const_cast<char*>(program.c_str()));
@@ -95,8 +109,8 @@ Spawned spawnDetached(const std::string& program, const std::vector<std::string>
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     Spawned result;
-    int error = searchPath ? posix_spawnp(&result.pid, program.c_str(), &actions, &attributes, argv.data(), environ)
-                           : posix_spawn(&result.pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+    int error = searchPath ? posix_spawnp(&result.pid, program.c_str(), &actions, &attributes, argv.data(), envp.data())
+                           : posix_spawn(&result.pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (error != 0) {

@@ -16,9 +16,11 @@ struct Spawned {
 };
 
 // Starts `program` (a host path; searched in PATH only with searchPath) with the arguments,
-// the caller's environment and, when given, the directory as its working directory.
+// the caller's environment with the "NAME=value" entries of `settings` put in, and, when given,
+// the directory as its working directory.
 Spawned spawnDetached(const std::string& program, const std::vector<std::string>& arguments,
-                      const std::optional<std::string>& directory, bool searchPath = false);
+                      const std::optional<std::string>& directory, const std::vector<std::string>& settings = {},
+                      bool searchPath = false);
 
 // The Win32 error code that matches an errno from starting a program or removing a file.
 unsigned win32ErrorOf(int error);

@@ -10,9 +10,11 @@
 #include <unistd.h>
 
 #include "browser_discovery.h"
+#include "host/posix/file_lock.h"
 #include "host/posix/host_path.h"
 #include "host/posix/posix_machine.h"
 #include "host/posix/prefix.h"
+#include "host/posix/temporary_file.h"
 #include "host/windows_path.h"
 #include "prefix_tool.h"
 
@@ -43,8 +45,8 @@ void placeFile(const std::string& path, const std::string& content, mode_t mode)
         chmod(path.c_str(), mode);
         return;
     }
-    std::string temp = path + ".tmp-XXXXXX";
-    int fd = mkostemp(temp.data(), O_CLOEXEC);
+    std::string temp;
+    int fd = host::posix::createTemporaryFor(path, temp);
     if (fd < 0) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
     bool ok = fchmod(fd, mode) == 0 && write(fd, content.data(), content.size()) == ssize_t(content.size()) &&
               fsync(fd) == 0;
@@ -121,11 +123,14 @@ std::string browserCommand(const std::string& prefix, const std::string& browser
     return "\"" + windows + "\" \"%1\"";
 }
 
-std::string registryError(RegistryStatus status) {
+std::string registryError(host::posix::PosixMachine& machine, Hive hive, RegistryStatus status) {
+    const std::string& file = machine.hivePath(hive);
     switch (status) {
         case RegistryStatus::Ok: return "";
-        case RegistryStatus::AccessDenied: return "access is denied";
-        case RegistryStatus::Damaged: return "the hive is damaged";
+        case RegistryStatus::AccessDenied:
+            return machine.mayWriteRegistry(hive) ? "access is denied"
+                                                  : "it is read-only; 'chmod u+w " + file + "' lets it change";
+        case RegistryStatus::Damaged: return "the hive cannot be read (see above)";
         case RegistryStatus::StorageFailed: return "the change could not be stored";
     }
     return "";
@@ -159,9 +164,18 @@ int runInstall(host::posix::PosixMachine& machine, const std::vector<std::string
         }
     }
     const std::string& prefix = machine.prefix();
+    host::posix::createPrefix(prefix);
     const std::string windows = host::posix::windowsDirectoryPath(prefix);
-    copyProgram(from + "/harnolt", windows + "/harnolt.exe");
-    copyProgram(from + "/harnuninst", windows + "/harnuninst.exe");
+    {
+        // One install at a time places the programs, and removes what a killed one left.
+        host::posix::FileLock lock(windows, host::posix::FileLock::Mode::Exclusive, host::posix::FileLock::Missing::Fail,
+                                   false);
+        if (!lock.held()) throw std::runtime_error("cannot lock " + windows + ": " + std::strerror(lock.error()));
+        for (const char* program : {"harnolt.exe", "harnuninst.exe"}) {
+            host::posix::removeStaleTemporaries(windows + "/" + program);
+            copyProgram(from + "/" + std::string(program, std::strlen(program) - 4), windows + "/" + program);
+        }
+    }
 
     // The browser is looked for only when it is needed, and outside the hive's lock.
     bool browserSet = false;
@@ -189,7 +203,7 @@ int runInstall(host::posix::PosixMachine& machine, const std::vector<std::string
     });
     if (status != RegistryStatus::Ok) {
         err << "harnolt-prefix: cannot register Harnolt in " << host::posix::systemHivePath(prefix) << ": "
-            << registryError(status) << '\n';
+            << registryError(machine, Hive::LocalMachine, status) << '\n';
         return kFailure;
     }
     out << "Installed Harnolt in " << prefix << '\n';
@@ -212,7 +226,8 @@ int runLogon(host::posix::PosixMachine& machine, std::ostream& err) {
             }
         });
         if (status != RegistryStatus::Ok) {
-            err << "harnolt-prefix: cannot read " << rootName << "\\" << kRunKey << ": " << registryError(status) << '\n';
+            err << "harnolt-prefix: cannot read " << rootName << "\\" << kRunKey << ": "
+                << registryError(machine, hive, status) << '\n';
             result = kFailure;
             continue;
         }

@@ -6,6 +6,7 @@
 
 #include "host/posix/host_path.h"
 #include "host/posix/posix_machine.h"
+#include "host/posix/prefix.h"
 
 namespace prefix_tool {
 namespace {
@@ -15,7 +16,7 @@ constexpr const char* kHelp =
     "Sets up and edits a Harnolt prefix: the folder that holds a Windows-like computer\n"
     "(drive_c/ as C:, the registry hives system.reg and user.reg, and its settings).\n"
     "The prefix is DIR, else $HARNOLT_PREFIX, else ${XDG_DATA_HOME:-~/.local/share}/harnolt;\n"
-    "it is created when missing.\n"
+    "install creates it, every other command needs it to exist.\n"
     "\n"
     "Commands:\n"
     "  install [--from DIR] [--browser PATH] [--no-autostart]\n"
@@ -24,7 +25,8 @@ constexpr const char* kHelp =
     "      set (PATH sets it always; default: the desktop's web browser) and adds the\n"
     "      log-on entry to ${XDG_CONFIG_HOME:-~/.config}/autostart.\n"
     "  logon\n"
-    "      Starts the programs of the Run keys of HKLM and HKCU, as at log-on.\n"
+    "      Starts the programs of the Run keys of HKLM and HKCU, as at log-on, on this\n"
+    "      prefix (they get HARNOLT_PREFIX).\n"
     "  reg query KEY [/v NAME | /ve] [/s]\n"
     "  reg add KEY [/v NAME | /ve] [/t TYPE] [/s SEPARATOR] [/d DATA] [/f]\n"
     "  reg delete KEY [/v NAME | /ve | /va] /f\n"
@@ -47,12 +49,6 @@ int runPath(const std::string& prefix, const std::vector<std::string>& args, std
     }
     out << *host << '\n';
     return kSuccess;
-}
-
-std::string absolute(const std::string& path) {
-    if (path.empty() || path[0] == '/') return path;
-    char cwd[PATH_MAX];
-    return std::string(getcwd(cwd, sizeof cwd) ? cwd : ".") + "/" + path;
 }
 
 }  // namespace
@@ -94,7 +90,15 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             throw UsageError("unknown command " + verb);
         if (verb == "logon" && !rest.empty()) throw UsageError("logon takes no arguments");
 
-        host::posix::PosixMachine machine(absolute(prefix.empty() ? host::posix::PosixMachine::defaultPrefix() : prefix));
+        if (prefix.empty()) prefix = host::posix::PosixMachine::defaultPrefix();
+        // Only install makes a prefix: a mistyped --prefix must not leave one behind.
+        using Creation = host::posix::PosixMachine::Creation;
+        if (verb != "install" && !host::posix::prefixExists(prefix)) {
+            err << "harnolt-prefix: there is no prefix in " << prefix << " ('harnolt-prefix --prefix " << prefix
+                << " install' makes one)\n";
+            return kFailure;
+        }
+        host::posix::PosixMachine machine(prefix, Creation::UseAsItIs);  // install makes it once it knows what to do
         if (verb == "install") return runInstall(machine, rest, out, err);
         if (verb == "logon") return runLogon(machine, err);
         if (verb == "reg") return runReg(machine, rest, out, err);

@@ -6,6 +6,7 @@
 #include <map>
 #include <spawn.h>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include "browser_discovery.h"
@@ -101,8 +102,9 @@ protected:
         return runTool(args, environment(), folder.path());
     }
 
-    // reg in this process, on the same prefix.
+    // reg in this process, on the same prefix, made first as install makes it.
     Ran reg(std::vector<std::string> args) {
+        host::posix::createPrefix(prefix);
         args.insert(args.begin(), {"--prefix", prefix, "reg"});
         std::ostringstream out, err;
         Ran ran;
@@ -242,9 +244,40 @@ TEST_F(PrefixTool, LogonStartsEveryRunValueAndNamesTheOnesThatFail) {
     EXPECT_NE(ran.err.find("Run\\Broken: cannot start C:\\Missing\\x.exe: the path was not found"), std::string::npos)
         << ran.err;
     EXPECT_EQ(startsRecorded(2), (std::vector<std::string>{"C:\\Windows\\HARNUNINST.EXE two words", "C:\\Windows\\harnolt.exe"}));
+    // Each runs on this prefix, not on the default one.
+    for (const auto& e : std::filesystem::directory_iterator(records))
+        EXPECT_NE(readFile(e.path().string()).find("\nprefix=" + prefix + "\n"), std::string::npos) << readFile(e.path().string());
+}
+
+TEST_F(PrefixTool, OnlyInstallMakesAPrefix) {
+    const std::vector<std::vector<std::string>> commands = {
+        {"logon"}, {"path", "C:\\x"}, {"reg", "query", "HKLM\\Software"}, {"reg", "add", "HKCU\\X", "/v", "a", "/d", "1"},
+        {"reg", "frob"}, {"reg", "import", "/nonexistent.reg"}};
+    for (const auto& command : commands) {
+        Ran ran = tool(command);
+        EXPECT_EQ(ran.status, 1) << command[0] << " " << command.back() << ": " << ran.err;
+        EXPECT_NE(ran.err.find("there is no prefix in " + prefix), std::string::npos) << ran.err;
+        EXPECT_FALSE(std::filesystem::exists(prefix)) << command[0] << " " << command.back() << " made it";
+    }
+    EXPECT_EQ(tool({"install", "--what"}).status, 2);
+    EXPECT_FALSE(std::filesystem::exists(prefix)) << "install's usage error made it";
+    ASSERT_EQ(tool({"install", "--from", built, "--no-autostart", "--browser", "/x"}).status, 0);
+    EXPECT_EQ(tool({"reg", "query", "HKLM\\Software"}).status, 0);
+}
+
+TEST_F(PrefixTool, InstallRemovesWhatAKilledInstallLeft) {
+    ASSERT_EQ(tool({"install", "--from", built, "--no-autostart", "--browser", "/x"}).status, 0);
+    const std::string windows = prefix + "/drive_c/windows";
+    const std::vector<std::string> stale = {windows + "/harnolt.exe.tmp-Ab12Cd", windows + "/harnuninst.exe.tmp-q1W2e3"};
+    for (const auto& path : stale) writeFile(path, "half a program");
+    writeFile(windows + "/notes.tmp-Ab12Cd", "mine");
+    ASSERT_EQ(tool({"install", "--from", built, "--no-autostart"}).status, 0);
+    for (const auto& path : stale) EXPECT_FALSE(std::filesystem::exists(path)) << path;
+    EXPECT_TRUE(std::filesystem::exists(windows + "/notes.tmp-Ab12Cd"));
 }
 
 TEST_F(PrefixTool, LogonWithNothingToStartStartsNothing) {
+    host::posix::createPrefix(prefix);
     Ran ran = tool({"logon"});
     EXPECT_EQ(ran.status, 0) << ran.err;
     EXPECT_TRUE(std::filesystem::is_empty(records));
@@ -295,6 +328,13 @@ TEST_F(PrefixTool, RegAddStoresEachType) {
         {{"/t", "REG_BINARY", "/d", "00fF10"}, host::regBinary({0, 0xff, 0x10})},
         {{"/t", "REG_MULTI_SZ", "/d", "a\\0bc"}, host::RegistryValue{7, {'a', 0, 'b', 'c', 0, 0}}},
         {{"/t", "REG_MULTI_SZ", "/s", "#", "/d", "a#b"}, host::RegistryValue{7, {'a', 0, 'b', 0, 0}}},
+        // A separator at the end ends the list, as in reg's own example.
+        {{"/t", "REG_MULTI_SZ", "/d", "fax\\0mail\\0"}, host::RegistryValue{7, {'f', 'a', 'x', 0, 'm', 'a', 'i', 'l', 0, 0}}},
+        {{"/t", "REG_MULTI_SZ", "/s", "#", "/d", "a#"}, host::RegistryValue{7, {'a', 0, 0}}},
+        // Numbers are decimal, or hexadecimal after 0x: never octal.
+        {{"/t", "REG_DWORD", "/d", "010"}, host::regDword(10)},
+        {{"/t", "REG_DWORD", "/d", "08"}, host::regDword(8)},
+        {{"/t", "REG_QWORD", "/d", "0X1f"}, host::RegistryValue{11, {31, 0, 0, 0, 0, 0, 0, 0}}},
         {{"/t", "REG_NONE"}, host::RegistryValue{0, {}}},
     };
     for (const auto& c : cases) {
@@ -310,6 +350,8 @@ TEST_F(PrefixTool, RegAddStoresEachType) {
     EXPECT_NE(again.err.find("/f"), std::string::npos);
     for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
              {"/t", "REG_DWORD", "/d", "4294967296"}, {"/t", "REG_DWORD", "/d", "x"}, {"/t", "REG_BINARY", "/d", "abc"},
+             {"/t", "REG_DWORD", "/d", "0x"}, {"/t", "REG_DWORD", "/d", "-1"}, {"/t", "REG_DWORD", "/d", " 1"},
+             {"/t", "REG_DWORD", "/d", "1f"}, {"/t", "REG_MULTI_SZ", "/d", "a\\0\\0b"},
              {"/t", "REG_WHAT", "/d", "1"}, {"/q"}}) {
         std::vector<std::string> args{"add", "HKLM\\Software\\Added", "/v", "W", "/f"};
         args.insert(args.end(), bad.begin(), bad.end());
@@ -346,6 +388,26 @@ TEST_F(PrefixTool, ExportThenImportGivesTheSameTree) {
     ASSERT_EQ(reg({"import", file}).status, 0);
     EXPECT_TRUE(hive(host::Hive::LocalMachine) == before);
     EXPECT_EQ(reg({"export", "HKCR\\nope", file, "/y"}).status, 1);
+}
+
+TEST_F(PrefixTool, ARootKeyWithValuesGoesOutAndComesBackForEachHive) {
+    for (const char* root : {"HKLM", "HKCU", "HKCR"}) {
+        SCOPED_TRACE(root);
+        ASSERT_EQ(reg({"add", root, "/v", "OnTheRoot", "/d", "1", "/f"}).status, 0);
+        ASSERT_EQ(reg({"add", root, "/v", "Path", "/t", "REG_EXPAND_SZ", "/d", "%A%", "/f"}).status, 0);
+        ASSERT_EQ(reg({"add", std::string(root) + "\\Below", "/v", "v", "/d", "2", "/f"}).status, 0);
+        const host::RegistryTree system = hive(host::Hive::LocalMachine), user = hive(host::Hive::CurrentUser);
+        const std::string file = folder.path() + "/" + root + ".reg";
+        ASSERT_EQ(reg({"export", root, file}).status, 0);
+        EXPECT_NE(readFile(file).find("\"Path\"=hex(2):25,00,41,00,25,00,00,00\n"), std::string::npos)
+            << "UTF-16, as a Version 5.00 file holds it: " << readFile(file);
+        ASSERT_EQ(reg({"delete", root, "/va", "/f"}).status, 0);
+        ASSERT_EQ(reg({"delete", std::string(root) + "\\Below", "/f"}).status, 0);
+        Ran ran = reg({"import", file});
+        ASSERT_EQ(ran.status, 0) << ran.err;
+        EXPECT_TRUE(hive(host::Hive::LocalMachine) == system);
+        EXPECT_TRUE(hive(host::Hive::CurrentUser) == user);
+    }
 }
 
 TEST_F(PrefixTool, AMalformedImportNamesTheLineAndChangesNothing) {
@@ -393,10 +455,21 @@ TEST_F(PrefixTool, ADamagedOrReadOnlyHiveFailsTheCommand) {
     writeFile(host::posix::userHivePath(prefix), "REGEDIT4\n", 0444);
     Ran ran = reg({"add", "HKCU\\A"});
     EXPECT_EQ(ran.status, 1);
-    EXPECT_NE(ran.err.find("access is denied"), std::string::npos);
+    const std::string userHive = host::posix::userHivePath(prefix);
+    EXPECT_NE(ran.err.find(userHive + " (the hive of HKEY_CURRENT_USER\\A) is read-only; 'chmod u+w " + userHive + "'"),
+              std::string::npos) << ran.err;
+
+    // Not a regular file: refused at once, by name.
+    const std::string systemHive = host::posix::systemHivePath(prefix);
+    std::filesystem::remove(systemHive);
+    ASSERT_EQ(mkfifo(systemHive.c_str(), 0600), 0);
+    Ran fifo = tool({"reg", "query", "HKLM\\A"});
+    EXPECT_EQ(fifo.status, 1);
+    EXPECT_NE(fifo.err.find(systemHive + ": a FIFO, not a regular file"), std::string::npos) << fifo.err;
 }
 
 TEST_F(PrefixTool, CommandLineHabits) {
+    host::posix::createPrefix(prefix);
     Ran help = tool({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("Usage: harnolt-prefix", 0), 0u);
@@ -415,8 +488,8 @@ TEST_F(PrefixTool, CommandLineHabits) {
     // The prefix from the environment when no --prefix is given.
     auto env = environment();
     env["HARNOLT_PREFIX"] = folder.path() + "/from-env";
-    EXPECT_EQ(runTool({"path", "Z:\\usr"}, env, folder.path()).out, "/usr\n");
-    EXPECT_TRUE(std::filesystem::is_directory(folder.path() + "/from-env/drive_c/windows"));
+    host::posix::createPrefix(folder.path() + "/from-env");
+    EXPECT_EQ(runTool({"path", "C:\\x"}, env, folder.path()).out, folder.path() + "/from-env/drive_c/x\n");
 }
 
 TEST(DesktopEntry, ExecLinesGiveTheirProgram) {

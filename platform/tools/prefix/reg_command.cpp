@@ -2,6 +2,7 @@
 // Windows' reg. There is nobody to ask: where reg would ask before it overwrites or deletes, /f
 // (or /y) must say so.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -114,12 +115,19 @@ void printValue(std::ostream& out, const std::string& name, const RegistryValue&
 }
 
 // The status as an error line; true when it is Ok.
-bool reportStatus(RegistryStatus status, const KeyName& key, std::ostream& err) {
+bool reportStatus(host::posix::PosixMachine& machine, RegistryStatus status, const KeyName& key, std::ostream& err) {
+    const std::string& file = machine.hivePath(key.hive);
     switch (status) {
         case RegistryStatus::Ok: return true;
-        case RegistryStatus::AccessDenied: err << "harnolt-prefix: access is denied: " << key.full() << '\n'; break;
+        case RegistryStatus::AccessDenied:
+            if (!machine.mayWriteRegistry(key.hive))
+                err << "harnolt-prefix: " << file << " (the hive of " << key.full() << ") is read-only; 'chmod u+w "
+                    << file << "' lets it change\n";
+            else
+                err << "harnolt-prefix: access is denied: " << key.full() << " (" << file << ")\n";
+            break;
         case RegistryStatus::Damaged:
-            err << "harnolt-prefix: the hive of " << key.full() << " is damaged (see above); it is left as it is\n";
+            err << "harnolt-prefix: the hive of " << key.full() << " cannot be read (see above); it is left as it is\n";
             break;
         case RegistryStatus::StorageFailed:
             err << "harnolt-prefix: the change to " << key.full() << " could not be stored\n";
@@ -211,7 +219,7 @@ int query(host::posix::PosixMachine& machine, const std::vector<std::string>& ar
         }
         found = true;
     });
-    if (!reportStatus(status, key, err)) return kFailure;
+    if (!reportStatus(machine, status, key, err)) return kFailure;
     if (!found) return notFound(key, err);
     out << text.str() << '\n';
     return kSuccess;
@@ -233,15 +241,19 @@ std::vector<std::uint8_t> hexBytes(const std::string& text) {
     return bytes;
 }
 
+// Decimal, or hexadecimal after "0x" as reg reads them; a leading 0 is no octal.
 std::uint64_t number(const std::string& text, std::uint64_t max) {
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const std::string digits = hex ? text.substr(2) : text;
     std::size_t used = 0;
     unsigned long long v = 0;
     try {
-        if (!text.empty() && text[0] != '-') v = std::stoull(text, &used, 0);
+        if (!digits.empty() && std::isxdigit(static_cast<unsigned char>(digits[0])))
+            v = std::stoull(digits, &used, hex ? 16 : 10);
     } catch (const std::exception&) {
         used = 0;
     }
-    if (text.empty() || used != text.size() || v > max) throw UsageError("not a number in range: " + text);
+    if (used == 0 || used != digits.size() || v > max) throw UsageError("not a number in range: " + text);
     return v;
 }
 
@@ -259,9 +271,12 @@ RegistryValue valueOf(std::uint32_t type, const std::string& data, const std::st
         case 7: {
             RegistryValue v{7, {}};
             if (separator.empty()) throw UsageError("/s needs a separator");
-            for (std::size_t start = 0; !data.empty();) {
-                std::size_t end = data.find(separator, start);
-                std::string part = data.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            // A separator at the end ends the list, as in "fax\0mail\0".
+            std::string_view list = data;
+            if (list.ends_with(separator)) list.remove_suffix(separator.size());
+            for (std::size_t start = 0; !list.empty();) {
+                std::size_t end = list.find(separator, start);
+                std::string_view part = list.substr(start, end == std::string::npos ? std::string::npos : end - start);
                 if (part.empty()) throw UsageError("an empty string in a REG_MULTI_SZ: " + data);
                 v.data.insert(v.data.end(), part.begin(), part.end());
                 v.data.push_back(0);
@@ -305,7 +320,7 @@ int add(host::posix::PosixMachine& machine, const std::vector<std::string>& args
         if (value) tree.setValue(key.path, name, *value);
         return true;
     });
-    if (!reportStatus(status, key, err)) return kFailure;
+    if (!reportStatus(machine, status, key, err)) return kFailure;
     if (outcome == Outcome::Exists) {
         err << "harnolt-prefix: the value " << (name.empty() ? "(Default)" : name) << " of " << key.full()
             << " exists; /f overwrites it\n";
@@ -344,7 +359,7 @@ int remove(host::posix::PosixMachine& machine, const std::vector<std::string>& a
         }
         return found;
     });
-    if (!reportStatus(status, key, err)) return kFailure;
+    if (!reportStatus(machine, status, key, err)) return kFailure;
     if (!found) return notFound(key, err);
     out << "The operation completed successfully.\n";
     return kSuccess;
@@ -378,11 +393,13 @@ SplitText splitByHive(const host::DecodedRegText& file) {
         continues = !text.empty() && text[0] != ';' && text[0] != '[' && text.back() == '\\';
         if (!continuation && !text.empty() && text[0] == '[') {
             std::string_view inner = text.substr(1);
+            const bool closed = inner.ends_with(']');  // an unclosed line is the parser's to name
+            if (closed) inner.remove_suffix(1);
             std::string minus = !inner.empty() && inner[0] == '-' ? "-" : "";
             inner.remove_prefix(minus.size());
             if (namesRoot(inner, kClassesRoot)) {
                 line = "[" + minus + std::string(kLocalMachine) + "\\" + std::string(kClassesPath) +
-                       std::string(inner.substr(kClassesRoot.size()));
+                       std::string(inner.substr(kClassesRoot.size())) + (closed ? "]" : "");
                 target = Target::LocalMachine;
             } else if (namesRoot(inner, kCurrentUser)) {
                 target = Target::CurrentUser;
@@ -435,7 +452,7 @@ int import(host::posix::PosixMachine& machine, const std::vector<std::string>& a
             tree.merge(part.text, part.root);
             return true;
         });
-        if (!reportStatus(status, {part.hive, std::string(part.root), "", ""}, err)) return kFailure;
+        if (!reportStatus(machine, status, {part.hive, std::string(part.root), "", ""}, err)) return kFailure;
     }
     out << "The operation completed successfully.\n";
     return kSuccess;
@@ -456,7 +473,7 @@ int exportKey(host::posix::PosixMachine& machine, const std::vector<std::string>
     RegistryStatus status = machine.readRegistry(key.hive, [&](const RegistryTree& tree) {
         if (auto branch = tree.branch(key.path)) text = branch->toRegText(key.full(), true);
     });
-    if (!reportStatus(status, key, err)) return kFailure;
+    if (!reportStatus(machine, status, key, err)) return kFailure;
     if (!text) return notFound(key, err);
     std::ofstream outFile(file, std::ios::binary | std::ios::trunc);
     if (!(outFile << *text) || !outFile.flush()) {

@@ -1,5 +1,5 @@
 // A stand-in program for process tests. With HARNOLT_STUB_RECORD set it writes what it got
-// (arguments, working directory, session, open descriptors, HARNOLT_STUB_VALUE) to that file, made
+// (arguments, working directory, session, open descriptors, HARNOLT_STUB_VALUE, HARNOLT_PREFIX) to that file, made
 // whole by a rename so a reader sees all or nothing; with HARNOLT_STUB_RECORD_DIR set, to a file
 // named by its process id in that folder, for tests that start several. With the argument
 // "--pause" it then waits until it is killed.
@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
         if (getcwd(cwd, sizeof cwd)) text += std::string("cwd=") + cwd + "\n";
         text += std::string("own-session=") + (getsid(0) == getpid() ? "yes" : "no") + "\n";
         if (const char* value = std::getenv("HARNOLT_STUB_VALUE")) text += std::string("value=") + value + "\n";
+        if (const char* prefix = std::getenv("HARNOLT_PREFIX")) text += std::string("prefix=") + prefix + "\n";
         if (DIR* dir = opendir("/proc/self/fd")) {
             while (dirent* entry = readdir(dir)) {
                 if (entry->d_name[0] == '.' || std::atoi(entry->d_name) == dirfd(dir)) continue;
