@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <windows.h>
+
 class TApplication;
 class TCustomForm;
 
@@ -19,7 +21,7 @@ struct RunState {
     std::unique_ptr<TApplication> application;
     // Resets the program's variables that CreateForm filled (form1 = nullptr).
     std::vector<std::function<void()>> variableResets;
-    std::map<std::uint32_t, TCustomForm*> formsByWindow;
+    std::map<HWND, TCustomForm*> formsByWindow;
     std::set<std::string> registeredClasses;  // lower-case window class names
     unsigned nextMenuCommand = 1;
 

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "win32/errors.h"
+#include "win32/kernel_handles.h"
 #include "win32/session.h"
 
 namespace win32 {

@@ -62,8 +62,3 @@ BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine,
 BOOL CloseHandle(HANDLE handle);
 [[noreturn]] void ExitProcess(UINT exitCode);
 BOOL ExitWindowsEx(UINT flags, DWORD reason);
-
-namespace win32 {
-// Kernel handles that are open in the session (process and thread handles).
-std::size_t openKernelHandleCount();
-}

@@ -9,6 +9,7 @@
 #include "host/memory/memory_display.h"
 #include "host/memory/memory_machine.h"
 #include "win32/errors.h"
+#include "win32/kernel_handles.h"
 #include "win32/session.h"
 
 namespace {
