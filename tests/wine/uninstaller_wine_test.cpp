@@ -1,5 +1,6 @@
-// The uninstaller under Wine: its dialog removes the files and both registry entries from the
-// prefix, offers restart, and its own file, held while it runs, goes with Wine's restart.
+// The uninstaller under Wine, installed by hand (the build's .reg file imported): its dialog
+// removes the files and both registry entries from the prefix, offers restart, and its own
+// file, held while it runs, goes with Wine's restart.
 #include "wine_fixture.h"
 
 namespace wine {
@@ -13,8 +14,9 @@ protected:
     void SetUp() override {
         WineTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        ASSERT_EQ(reg({"add", kUninstallKey, "/v", "DisplayName", "/d", "Harnolt", "/f"}), 0);
-        ASSERT_EQ(reg({"add", kRunKey, "/v", "Harnolt", "/d", "C:\\windows\\harnolt.exe", "/f"}), 0);
+        ASSERT_EQ(reg({"import", "C:\\windows\\harnolt.reg"}), 0);
+        ASSERT_TRUE(registryHas(kUninstallKey, "UninstallString"));
+        ASSERT_TRUE(registryHas(kRunKey, "Harnolt"));
     }
     bool entriesGone() { return reg({"query", kUninstallKey}) != 0 && !registryHas(kRunKey, "Harnolt"); }
 };

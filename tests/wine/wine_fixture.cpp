@@ -41,33 +41,6 @@ std::string onDriveZ(std::string path) {
 
 }  // namespace
 
-Process::Process(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
-                 const std::string& log)
-    : pid_(host::x11::testing::spawnProgram(argv, environment, log)), pidfd_(int(syscall(SYS_pidfd_open, pid_, 0))) {}
-
-Process::Process(Process&& other) noexcept : pid_(other.pid_), pidfd_(other.pidfd_) {
-    other.pid_ = 0;
-    other.pidfd_ = -1;
-}
-
-Process::~Process() {
-    if (!pid_) return;
-    kill(pid_, SIGKILL);
-    waitExit(5000);
-}
-
-std::optional<int> Process::waitExit(int ms) {
-    if (!pid_) return std::nullopt;
-    pollfd fd{pidfd_, POLLIN, 0};
-    if (pidfd_ >= 0 && poll(&fd, 1, ms) <= 0) return std::nullopt;
-    int status = 0;
-    if (waitpid(pid_, &status, 0) != pid_) return std::nullopt;
-    pid_ = 0;
-    close(pidfd_);
-    pidfd_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 void WineTest::SetUp() {
     const std::string programs = HARNOLT_WINDOWS_PROGRAMS;
     const std::string prefixTemplate = HARNOLT_WINE_PREFIX_TEMPLATE;
@@ -82,8 +55,10 @@ void WineTest::SetUp() {
     prefix_ = folder + "/prefix";
     record_ = folder + "/record.txt";
     fs::copy(prefixTemplate, prefix_, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-    for (const char* program : {"harnolt.exe", "harnuninst.exe", "recorder.exe"})
-        fs::copy_file(programs + "/" + program, prefix_ + "/drive_c/windows/" + program);
+    // Installed by hand, as the README says: the programs in the Windows folder (and the tests'
+    // browser), the build's .reg file beside them for Wine's reg to import.
+    for (const char* file : {"harnolt.exe", "harnuninst.exe", "recorder.exe", "harnolt.reg"})
+        fs::copy_file(programs + "/" + file, prefix_ + "/drive_c/windows/" + file);
     tray = host::x11::testing::startTray(server.name(), probe);
 }
 

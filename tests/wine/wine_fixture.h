@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "host/x11/testing/process.h"
 #include "host/x11/testing/x_server.h"
 
 namespace wine {
@@ -21,21 +22,7 @@ using host::x11::testing::kWaitMillis;
 using host::x11::testing::Probe;
 using host::x11::testing::XServer;
 
-// A process of ours, waited for by its pid.
-class Process {
-public:
-    Process(const std::vector<std::string>& argv, const std::vector<std::string>& environment, const std::string& log);
-    Process(Process&& other) noexcept;
-    Process& operator=(Process&&) = delete;
-    ~Process();
-
-    // The exit status once it ended within ms (-1 when killed by a signal); nothing if it runs on.
-    std::optional<int> waitExit(int ms = kWaitMillis);
-
-private:
-    pid_t pid_ = 0;
-    int pidfd_ = -1;
-};
+using host::x11::testing::Process;
 
 class WineTest : public ::testing::Test {
 protected:
