@@ -74,7 +74,8 @@ BOOL DeleteFileA(LPCSTR fileName) {
         case host::FileResult::NotFound: return fail(ERROR_FILE_NOT_FOUND);
         case host::FileResult::PathNotFound: return fail(ERROR_PATH_NOT_FOUND);
         case host::FileResult::AccessDenied: return fail(ERROR_ACCESS_DENIED);
-        case host::FileResult::InUse: return fail(ERROR_SHARING_VIOLATION);
+        // A running program's image (or a DLL it loaded): Windows answers access denied.
+        case host::FileResult::InUse: return fail(ERROR_ACCESS_DENIED);
         case host::FileResult::Failed: return fail(ERROR_GEN_FAILURE);
     }
     return fail(ERROR_INVALID_FUNCTION);

@@ -84,7 +84,8 @@ TEST_F(Process, DeleteFileMapsWhatTheMachineSays) {
         {"C:\\Harnolt\\harnolt.exe", ERROR_FILE_NOT_FOUND},
         {"C:\\Elsewhere\\harnolt.exe", ERROR_PATH_NOT_FOUND},
         {"C:\\Harnolt\\readme.txt", ERROR_ACCESS_DENIED},
-        {"C:\\Harnolt\\hook.dll", ERROR_SHARING_VIOLATION},
+        // A running program's file (or one it loaded) is refused as Windows refuses it: access denied.
+        {"C:\\Harnolt\\hook.dll", ERROR_ACCESS_DENIED},
         {"", ERROR_PATH_NOT_FOUND},
     };
     for (const auto& c : cases) {

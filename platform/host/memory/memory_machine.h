@@ -13,6 +13,7 @@
 
 namespace host {
 
+// InUse: the file of a running program, or of a DLL one loaded.
 enum class FileState { Present, ReadOnly, InUse };
 
 class MemoryMachine : public Machine {
