@@ -1,5 +1,5 @@
 // The launcher under Wine: its icon in the tray, a second start, the menu, the hot key with
-// launching disabled and enabled, and Close.
+// launching disabled and enabled, Close, and its two error boxes.
 #include "wine_fixture.h"
 
 namespace wine {
@@ -105,6 +105,37 @@ TEST_F(LauncherWineTest, DocksAndIsDisabledEnabledAndClosedFromItsMenu) {
     EXPECT_TRUE(waitFor([&] { return probe.dockedIcons().empty(); })) << "the icon stayed";
     EXPECT_TRUE(waitFor([&] { return !windowsProgramRunning("recorder.exe"); }));
     EXPECT_EQ(records().size(), 2u) << "the press while disabled started the browser";
+}
+
+// Where the browser's command cannot be read, the launcher says so in a box with its title and
+// ends with 0 once it is closed, without an icon.
+TEST_F(LauncherWineTest, WithoutTheBrowsersCommandItSaysSoAndEnds) {
+    ASSERT_EQ(reg({"delete", "HKCR\\http\\shell\\open\\command", "/f"}), 0);
+    Process launcher = start("harnolt.exe");
+    xcb_window_t box = 0;
+    ASSERT_TRUE(waitFor([&] { return (box = findTopLevel("Harnolt")) != 0; })) << "no box";
+    screenshot("open-registry-error");
+    clickOn(box, 1, 5, 5);
+    probe.tap(0xff0d);  // Return
+    EXPECT_EQ(launcher.waitExit(), 0);
+    EXPECT_TRUE(probe.dockedIcons().empty());
+}
+
+// A browser that is not there: each press shows the error box, and the launcher goes on.
+TEST_F(LauncherWineTest, ABrowserThatIsNotThereIsReportedAtThePress) {
+    ASSERT_EQ(reg({"add", "HKCR\\http\\shell\\open\\command", "/ve", "/d", "C:\\missing\\browser.exe", "/f"}), 0);
+    Process launcher = start("harnolt.exe");
+    icon = waitOneIcon();
+    ASSERT_NE(icon, 0u) << "the icon never docked";
+    pressOverIcon();
+    xcb_window_t box = 0;
+    ASSERT_TRUE(waitFor([&] { return (box = findTopLevel("Error")) != 0; })) << "no error box";
+    screenshot("browse-file-error");
+    clickOn(box, 1, 5, 5);
+    probe.tap(0xff0d);  // Return
+    EXPECT_TRUE(waitFor([&] { return findTopLevel("Error") == 0; })) << "the box stayed";
+    EXPECT_FALSE(launcher.waitExit(0)) << "the launcher ended";
+    EXPECT_EQ(probe.dockedIcons().size(), 1u);
 }
 
 }  // namespace
