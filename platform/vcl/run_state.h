@@ -1,4 +1,4 @@
-// The class library's state for one run, kept in the platform session so every run starts
+// The class library's state for one run (classlib::runState), so every run starts
 // fresh: the application object, the program's form variables, and the forms' windows.
 #pragma once
 
@@ -26,7 +26,8 @@ struct RunState {
     unsigned nextMenuCommand = 1;
 
     RunState();
-    // Runs with the session's end, when no platform call may be made any more.
+    // Runs with the run's end, when no platform call may be made any more (on Windows never:
+    // the process ends with the run).
     ~RunState();
 };
 

@@ -23,7 +23,7 @@ AnsiString Exception::Format(const AnsiString& Msg, std::initializer_list<AnsiSt
 namespace vcl {
 namespace {
 
-// The run's live buffers. The session destroys this with the run, which frees what is left.
+// The run's live buffers, freed with the run's state (on Windows, by the process's end).
 struct StrAllocations {
     std::set<char*> live;
     ~StrAllocations() {
