@@ -114,6 +114,7 @@ TEST_F(LauncherWineTest, WithoutTheBrowsersCommandItSaysSoAndEnds) {
     Process launcher = start("harnolt.exe");
     xcb_window_t box = 0;
     ASSERT_TRUE(waitFor([&] { return (box = findTopLevel("Harnolt")) != 0; })) << "no box";
+    EXPECT_TRUE(waitForText(box));
     screenshot("open-registry-error");
     clickOn(box, 1, 5, 5);
     probe.tap(0xff0d);  // Return
@@ -130,6 +131,7 @@ TEST_F(LauncherWineTest, ABrowserThatIsNotThereIsReportedAtThePress) {
     pressOverIcon();
     xcb_window_t box = 0;
     ASSERT_TRUE(waitFor([&] { return (box = findTopLevel("Error")) != 0; })) << "no error box";
+    EXPECT_TRUE(waitForText(box));
     screenshot("browse-file-error");
     clickOn(box, 1, 5, 5);
     probe.tap(0xff0d);  // Return

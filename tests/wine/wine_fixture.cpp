@@ -149,6 +149,17 @@ xcb_window_t WineTest::findTopLevel(const std::string& title) {
     return 0;
 }
 
+bool WineTest::waitForText(xcb_window_t window) {
+    return probe.waitForPixels(window, [&] {
+        const host::Rect area = probe.geometry(window);
+        const host::Image image = probe.pixels(window, {0, 0, area.width(), area.height()});
+        const auto dark = std::count_if(image.pixels.begin(), image.pixels.end(), [](std::uint32_t pixel) {
+            return ((pixel >> 16) & 0xFF) < 64 && ((pixel >> 8) & 0xFF) < 64 && (pixel & 0xFF) < 64;
+        });
+        return dark > 20;
+    });
+}
+
 void WineTest::clickOn(xcb_window_t window, int button, int dx, int dy) {
     const host::Rect area = probe.geometry(window);
     const host::Point origin = probe.rootOrigin(window);

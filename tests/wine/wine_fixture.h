@@ -52,6 +52,8 @@ protected:
     xcb_window_t shownPopup(const std::string& program = "harnolt.exe");
     // A viewable top-level window with this title.
     xcb_window_t findTopLevel(const std::string& title);
+    // Waits until the window shows some dark pixels (its text), for a screenshot of it drawn.
+    bool waitForText(xcb_window_t window);
     void clickOn(xcb_window_t window, int button, int dx = -1, int dy = -1);
     void pressHotKey();
     void screenshot(const std::string& name);
