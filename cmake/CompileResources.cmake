@@ -1,7 +1,12 @@
 # Run by harnolt_resources() as `cmake -D...=... -P CompileResources.cmake`: compiles one resource
-# script into the C++ source that links its resources into a program.
+# script into the C++ source that links its resources into a program, or, for Windows
+# (harnolt_windows_resources), into the object file that puts them in the executable's resource
+# section.
 #
 #   CLANG, LLVM_RC, RESFILE  the tools
+#   WINDRES                  for Windows: the tool that turns the .res file into an object
+#                            (then RESFILE and FUNCTION are not used)
+#   CLANG_TARGET             for Windows: the target the system headers are preprocessed for
 #   CONSTANTS                the platform's resource constants, put in front of the script
 #   SYSTEM_INCLUDE           the folder with the <windows.h> scripts may include
 #   SCRIPT                   the .rc file
@@ -16,7 +21,11 @@
 # folders hold under a name the script's text mentions: more than llvm-rc reads, never less.
 cmake_minimum_required(VERSION 3.25)
 
-foreach(var CLANG LLVM_RC RESFILE CONSTANTS SYSTEM_INCLUDE SCRIPT FUNCTION OUTPUT DEPFILE)
+set(required CLANG LLVM_RC CONSTANTS SYSTEM_INCLUDE SCRIPT OUTPUT DEPFILE)
+if(NOT DEFINED WINDRES)
+  list(APPEND required RESFILE FUNCTION)
+endif()
+foreach(var IN LISTS required)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "CompileResources.cmake needs -D${var}=...")
   endif()
@@ -43,16 +52,24 @@ function(run what)
 endfunction()
 
 # RC_INVOKED: what headers test to leave out what only code can read. The script is UTF-8.
+set(target_flags)
+if(DEFINED CLANG_TARGET)
+  set(target_flags "--target=${CLANG_TARGET}")
+endif()
 run("preprocessing"
-    "${CLANG}" -E -xc -DRC_INVOKED -include "${CONSTANTS}" ${cpp_includes}
+    "${CLANG}" -E -xc ${target_flags} -DRC_INVOKED -include "${CONSTANTS}" ${cpp_includes}
     -MD -MF "${work}/clang.d" -MT "${OUTPUT}" -o "${work}/script.rc" "${SCRIPT}")
 # llvm-rc takes any argument that starts with '/' for an option, so an absolute input path such
 # as /check/... reads as "/C heck/...": its input goes relative to the working folder instead.
 file(RELATIVE_PATH rc_input "${script_dir}" "${work}/script.rc")
 run("llvm-rc"
     "${LLVM_RC}" /no-preprocess /C 65001 /L 0x409 ${rc_includes} /FO "${work}/script.res" "${rc_input}")
-run("reading the .res file"
-    "${RESFILE}" --function "${FUNCTION}" --script "${script_name}" "${work}/script.res" "${OUTPUT}")
+if(DEFINED WINDRES)
+  run("converting the .res file" "${WINDRES}" -J res -O coff -i "${work}/script.res" -o "${OUTPUT}")
+else()
+  run("reading the .res file"
+      "${RESFILE}" --function "${FUNCTION}" --script "${script_name}" "${work}/script.res" "${OUTPUT}")
+endif()
 
 # Every name-like piece of the script's text (a quoted string or a bare word) that is a file in a
 # folder llvm-rc looks in.

@@ -10,7 +10,7 @@ find_program(HARNOLT_CLANG NAMES clang-14 clang REQUIRED)
 find_program(HARNOLT_LLVM_RC NAMES llvm-rc-14 llvm-rc REQUIRED)
 set(HARNOLT_RESOURCE_DRIVER "${CMAKE_CURRENT_LIST_DIR}/CompileResources.cmake")
 set(HARNOLT_RESOURCE_CONSTANTS "${PROJECT_SOURCE_DIR}/platform/win32/resource_constants.h")
-set(HARNOLT_RESOURCE_SYSTEM_INCLUDE "${PROJECT_SOURCE_DIR}/platform/win32/rc")
+set(HARNOLT_RESOURCE_SYSTEM_INCLUDE "${PROJECT_SOURCE_DIR}/platform/win32/include")
 
 # The command that compiles a script, but for SCRIPT, INCLUDES, FUNCTION, OUTPUT and DEPFILE,
 # which the caller adds before the -P that ends it; the resource tests run it too.
@@ -44,6 +44,29 @@ function(harnolt_resources target script)
     DEPENDS resfile "${script}" "${HARNOLT_RESOURCE_DRIVER}"
     DEPFILE "${output}.d"
     COMMENT "Compiling resources ${stem}.rc for ${target}"
+    VERBATIM)
+  target_sources(${target} PRIVATE "${output}")
+endfunction()
+
+# harnolt_windows_resources(<target> <script.rc>): for the Windows build. The same steps with
+# mingw-w64's own <windows.h> and resource constants; the .res file llvm-rc writes becomes an
+# object (windres) that the linker puts in the executable's resource section.
+function(harnolt_windows_resources target script)
+  find_program(HARNOLT_WINDRES NAMES ${HARNOLT_MINGW_TRIPLE}-windres REQUIRED)
+  get_filename_component(script "${script}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+  get_filename_component(stem "${script}" NAME_WE)
+  set(system_include "/usr/${HARNOLT_MINGW_TRIPLE}/include")
+  set(output "${CMAKE_CURRENT_BINARY_DIR}/${target}_${stem}_rc.obj")
+  add_custom_command(
+    OUTPUT "${output}"
+    COMMAND "${CMAKE_COMMAND}" "-DCLANG=${HARNOLT_CLANG}" "-DLLVM_RC=${HARNOLT_LLVM_RC}"
+            "-DWINDRES=${HARNOLT_WINDRES}" "-DCLANG_TARGET=${HARNOLT_MINGW_TRIPLE}"
+            "-DCONSTANTS=${system_include}/winresrc.h" "-DSYSTEM_INCLUDE=${system_include}"
+            "-DSCRIPT=${script}" "-DINCLUDES=" "-DOUTPUT=${output}" "-DDEPFILE=${output}.d"
+            -P "${HARNOLT_RESOURCE_DRIVER}"
+    DEPENDS "${script}" "${HARNOLT_RESOURCE_DRIVER}"
+    DEPFILE "${output}.d"
+    COMMENT "Compiling resources ${stem}.rc for ${target} (Windows)"
     VERBATIM)
   target_sources(${target} PRIVATE "${output}")
 endfunction()

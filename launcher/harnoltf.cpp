@@ -3,6 +3,8 @@
 #include <cstring>
 #include <memory>
 
+#include <windowsx.h>
+
 #include "browser_path.h"
 
 Tform1* form1 = nullptr;

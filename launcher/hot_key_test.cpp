@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "host/memory/screenshot.h"
+#include "win32/kernel_handles.h"
 
 namespace launcher_test {
 namespace {

@@ -2,8 +2,9 @@
 // by entry, stepping the progress bar after each, and ends with the status line.
 //
 // Every entry runs whatever became of the ones before. An entry counts as done when its item is
-// gone afterwards, whether this run removed it or it was never there; the status line says
-// whether all of them are done.
+// gone afterwards, whether this run removed it or it was never there, or when a file that a
+// running program holds is arranged to go at the next start of Windows (the uninstaller's own
+// file always is held: it runs); the status line says whether all of them are done.
 #include "removal_sequence.h"
 
 #include "uninstall_dialog.h"
@@ -45,12 +46,28 @@ BOOL ReadWindowsDirectory(CString& directory) {
     return TRUE;
 }
 
+// Refusals that a running program's hold on the file explains: Windows deletes neither a
+// program that runs (ERROR_ACCESS_DENIED) nor a file opened without leave to delete it.
+bool MayBeHeld(LONG error) { return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION; }
+
+// A file the system refused to delete: one held by a running program is given to the next start
+// of Windows, which the dialog offers. A read-only file or a folder is refused for what it is,
+// then as now, and stays.
+BOOL RemoveAtRestart(const CString& path) {
+    const DWORD attributes = GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return IsAbsent(static_cast<LONG>(GetLastError()));
+    if (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) return FALSE;
+    return MoveFileExA(path, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) ? TRUE : FALSE;
+}
+
 BOOL RemoveFile(const RemovalStep& step, const CString* windowsDirectory) {
     if (!windowsDirectory) return FALSE;
     CString path;
     path.Format(step.PathFormat, *windowsDirectory);
     if (DeleteFileA(path)) return TRUE;
-    return IsAbsent(static_cast<LONG>(GetLastError()));
+    const LONG error = static_cast<LONG>(GetLastError());
+    if (IsAbsent(error)) return TRUE;
+    return MayBeHeld(error) ? RemoveAtRestart(path) : FALSE;
 }
 
 // Whether the step's subkey or value is still there, looked at with read access only. A key

@@ -22,6 +22,14 @@ Lines fileCalls(const std::string& directory, const char* file) {
             "DeleteFileA(\"" + directory + "\\" + file + "\")"};
 }
 
+// The calls after a refused DeleteFileA: the file's attributes are looked at, and a file that is
+// neither read-only nor a folder (one a running program holds) is given to the next start.
+Lines refusedFileCalls(const std::string& path, bool scheduled) {
+    Lines lines{"GetFileAttributesA(\"" + path + "\")"};
+    if (scheduled) lines.push_back("MoveFileExA(\"" + path + "\", NULL, 4)");
+    return lines;
+}
+
 // How a registry entry's key opens for removal.
 enum class KeyOpens { Yes, Missing, RefusedThenLookedAt };
 
@@ -54,6 +62,8 @@ struct Expected {
     Lines directory = {"GetWindowsDirectoryA(ptr, 30)"};
     std::string directoryText = "C:\\WINDOWS";
     bool filesDeleted = true;  // whether DeleteFileA is called at all
+    Lines afterDeleteFile[2] = {};  // the launcher's and the uninstaller's calls after DeleteFileA
+    std::vector<std::string> atRestart = {};  // the files whose deletion at the next start was arranged
     KeyOpens uninstallKey = KeyOpens::Yes;
     KeyOpens runKey = KeyOpens::Yes;
     bool entriesPresent = true;  // when the keys are refused: whether the look finds them
@@ -65,11 +75,15 @@ Lines sequence(const Expected& e) {
     const std::string step = "SendMessageA(bar, 1029, 0, 0x0)";
     Lines lines{"KillTimer(dlg, 2)"};
     lines.insert(lines.end(), e.directory.begin(), e.directory.end());
+    int fileIndex = 0;
     for (const char* file : {"harnolt.exe", "harnuninst.exe"}) {
         if (e.filesDeleted) {
             Lines calls = fileCalls(e.directoryText, file);
             lines.insert(lines.end(), calls.begin(), calls.end());
+            const Lines& refused = e.afterDeleteFile[fileIndex];
+            lines.insert(lines.end(), refused.begin(), refused.end());
         }
+        ++fileIndex;
         lines.push_back(step);
     }
     int handle = 0;
@@ -120,6 +134,7 @@ TEST_P(UninstallerRemovalTest, RunsEveryEntryInOrderAndReportsWhatIsLeft) {
     EXPECT_EQ(fileThere("harnuninst.exe"), c.after.uninstaller);
     EXPECT_EQ(uninstallKeyThere(), c.after.uninstallKey);
     EXPECT_EQ(runValueThere(), c.after.runValue);
+    EXPECT_EQ(desktop.machine.deletionsAtRestart(), c.expected.atRestart);
 }
 
 const Footprint nothingLeft{false, false, false, false};
@@ -144,18 +159,37 @@ INSTANTIATE_TEST_SUITE_P(
                                                "[-HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run]\n");
                             },
                             {.runKey = KeyOpens::Missing}, nothingLeft},
+                // A file a running program holds goes at the next start, which the dialog
+                // offers: removed, though still there until then.
                 RemovalCase{"LauncherInUse",
                             [](UninstallerTest& t, host::MemoryMachine& m) {
                                 t.installFootprint();
                                 m.addFile("C:\\WINDOWS\\harnolt.exe", host::FileState::InUse);
                             },
-                            {.status = UninstallIncompleteText}, {true, false, false, false}},
+                            {.afterDeleteFile = {refusedFileCalls("C:\\WINDOWS\\harnolt.exe", true), {}},
+                             .atRestart = {"C:\\WINDOWS\\harnolt.exe"}},
+                            {true, false, false, false}},
+                // Without the right to arrange that (a standard user), it stays, though all else
+                // is gone.
+                RemovalCase{"UninstallerInUseAndMachineSettingsRefused",
+                            [](UninstallerTest& t, host::MemoryMachine& m) {
+                                t.seedStandardKeys();
+                                m.addFile("C:\\WINDOWS\\harnuninst.exe", host::FileState::InUse);
+                                m.setRegistryWritable(host::Hive::LocalMachine, false);
+                            },
+                            {.afterDeleteFile = {{}, refusedFileCalls("C:\\WINDOWS\\harnuninst.exe", true)},
+                             .uninstallKey = KeyOpens::RefusedThenLookedAt, .runKey = KeyOpens::RefusedThenLookedAt,
+                             .entriesPresent = false, .status = UninstallIncompleteText},
+                            {false, true, false, false}},
+                // A read-only file is refused for what it is, at the next start as now.
                 RemovalCase{"UninstallerReadOnly",
                             [](UninstallerTest& t, host::MemoryMachine& m) {
                                 t.installFootprint();
                                 m.addFile("C:\\WINDOWS\\harnuninst.exe", host::FileState::ReadOnly);
                             },
-                            {.status = UninstallIncompleteText}, {false, true, false, false}},
+                            {.afterDeleteFile = {{}, refusedFileCalls("C:\\WINDOWS\\harnuninst.exe", false)},
+                             .status = UninstallIncompleteText},
+                            {false, true, false, false}},
                 RemovalCase{"KeysRefusedToTheUser",
                             [](UninstallerTest& t, host::MemoryMachine& m) {
                                 t.installFootprint();

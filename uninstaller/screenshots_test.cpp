@@ -43,7 +43,7 @@ TEST_F(UninstallerTest, ScreenshotWithTheIncompleteText) {
     // average width on Windows; the stand-in's font may be wider or narrower than that.
     EXPECT_LE(std::string(UninstallIncompleteText).size(), 25u) << "the status control would clip it";
     installFootprint();
-    desktop.machine.addFile("C:\\WINDOWS\\harnolt.exe", host::FileState::InUse);
+    desktop.machine.addFile("C:\\WINDOWS\\harnolt.exe", host::FileState::ReadOnly);
     desktop.user.at(500);
     shoot(desktop.user, "harnuninst-incomplete.png", UninstallIncompleteText);
     desktop.user.closeWindow();

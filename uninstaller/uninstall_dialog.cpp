@@ -46,7 +46,7 @@ BOOL UninstallDialog::OnInitDialog() {
 void UninstallDialog::OnPaint() {
     if (IsIconic()) {
         CPaintDC dc(this);
-        SendMessage(WM_ICONERASEBKGND, static_cast<WPARAM>(dc.GetSafeHdc().value), 0);
+        SendMessage(WM_ICONERASEBKGND, (WPARAM)dc.GetSafeHdc(), 0);
 
         const int cxIcon = GetSystemMetrics(SM_CXICON);
         const int cyIcon = GetSystemMetrics(SM_CYICON);

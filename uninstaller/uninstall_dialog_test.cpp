@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The longer status text goes through the saving exchange, with its 50-character limit, too.
 TEST_F(UninstallerTest, RestartAfterAnIncompleteRemovalSavesTheTextAndEnds) {
     installFootprint();
-    desktop.machine.addFile("C:\\WINDOWS\\harnolt.exe", host::FileState::InUse);
+    desktop.machine.addFile("C:\\WINDOWS\\harnolt.exe", host::FileState::ReadOnly);
     findDialogFirst();
     desktop.user.at(500).clickButton("restart");
 

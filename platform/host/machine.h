@@ -20,6 +20,13 @@ enum class Hive { LocalMachine, CurrentUser };
 // Failed: the storage itself failed (an I/O error), which Windows reports as ERROR_GEN_FAILURE.
 enum class FileResult { Deleted, NotFound, PathNotFound, AccessDenied, InUse, Failed };
 
+// What a path is, as far as deleting it goes; read-only is the file attribute (on the disk
+// prefix: no owner write bit).
+struct FileAttributes {
+    bool directory = false;
+    bool readOnly = false;
+};
+
 // How a registry read or update went.
 enum class RegistryStatus {
     Ok,
@@ -67,6 +74,12 @@ public:
     // The Windows directory as a Windows path, or nothing when it cannot be had.
     virtual std::optional<std::string> windowsDirectory() = 0;
     virtual FileResult deleteFile(const std::string& windowsPath) = 0;
+    // Nothing when the path is not there.
+    virtual std::optional<FileAttributes> fileAttributes(const std::string& windowsPath) = 0;
+    // Has the file deleted when the system next starts (for one a running program keeps): true
+    // when the deletion is arranged. Windows keeps the request with the machine-wide settings, so
+    // a user who may not change HKEY_LOCAL_MACHINE is refused.
+    virtual bool deleteFileAtRestart(const std::string& windowsPath) = 0;
 
     virtual ProcessStart startProcess(const ProcessRequest& request) = 0;
 

@@ -4,9 +4,8 @@
 // message maps) and dialog.h (modal dialogs with data exchange).
 #pragma once
 
-#include "win32/win32.h"
-#include "win32/icons.h"
-#include "win32/resources.h"
+#include <windows.h>
+#include <commctrl.h>
 #include "mfc/cstring.h"
 #include "mfc/message_map.h"
 #include "mfc/wnd.h"

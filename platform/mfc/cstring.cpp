@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "win32/session.h"
+#include "classlib/run.h"
 
 LPSTR CString::GetBuffer(int minLength) {
     const std::size_t wanted = static_cast<std::size_t>(minLength > 0 ? minLength : 0);
@@ -16,11 +16,11 @@ void CString::ReleaseBuffer(int newLength) {
     text_.resize(std::min(length, text_.size()));
 }
 
-std::string CString::quoted(LPCSTR text) { return win32::journalArg(text); }
+std::string CString::quoted(LPCSTR text) { return classlib::journalText(text); }
 
 void CString::journalFormat(LPCSTR format, std::vector<std::string> args) {
-    if (!win32::hasSession()) return;
-    std::string line = "CString::Format(" + win32::journalArg(format);
+    if (!classlib::inRun()) return;
+    std::string line = "CString::Format(" + classlib::journalText(format);
     for (auto& arg : args) line += ", " + arg;
-    win32::session().journal().record(line + ")");
+    classlib::journalLine(line + ")");
 }

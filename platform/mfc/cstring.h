@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "win32/types.h"
+#include <windows.h>
 
 class CString {
 public:

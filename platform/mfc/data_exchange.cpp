@@ -2,7 +2,7 @@
 #include "mfc/data_exchange.h"
 
 #include "mfc/wnd.h"
-#include "win32/session.h"
+#include "classlib/run.h"
 
 HWND CDataExchange::PrepareCtrl(int nIDC) {
     m_idLastControl = nIDC;
@@ -28,7 +28,7 @@ void DDX_Text(CDataExchange* pDX, int nIDC, CString& value) {
     } else {
         ::SetWindowTextA(hWnd, value);
     }
-    win32::session().journal().call("DDX_Text", win32::Raw{pDX->m_bSaveAndValidate ? "TRUE" : "FALSE"}, nIDC,
+    classlib::journalCall("DDX_Text", classlib::Raw{pDX->m_bSaveAndValidate ? "TRUE" : "FALSE"}, nIDC,
                                     value.GetString());
 }
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "mfc/cstring.h"
-#include "win32/win32.h"
+#include <windows.h>
 
 class CWnd;
 

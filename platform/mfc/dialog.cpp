@@ -1,8 +1,10 @@
 #include "mfc/dialog.h"
 
+#include <windows.h>
+#include <commctrl.h>
+
 #include "mfc/win_app.h"
-#include "win32/resources.h"
-#include "win32/session.h"
+#include "classlib/run.h"
 
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
     ON_COMMAND(IDOK, &CDialog::OnOK)
@@ -23,7 +25,7 @@ INT_PTR CDialog::DoModal() {
     HRSRC found = ::FindResourceA(instance, MAKEINTRESOURCEA(static_cast<WORD>(m_nIDHelp)), RT_DIALOG);
     if (!found) return -1;
     HGLOBAL loaded = ::LoadResource(instance, found);
-    const void* dialogTemplate = loaded ? ::LockResource(loaded) : nullptr;
+    const auto* dialogTemplate = static_cast<LPCDLGTEMPLATEA>(loaded ? ::LockResource(loaded) : nullptr);
     if (!dialogTemplate) return -1;
 
     HWND parent = m_pParentWnd ? m_pParentWnd->m_hWnd : HWND{};

@@ -11,7 +11,7 @@
 // the parameters and calls the handler; handlers that are virtual are called virtually.
 #pragma once
 
-#include "win32/win32.h"
+#include <windows.h>
 
 class CCmdTarget;
 
@@ -64,7 +64,7 @@ public:
 
 #define ON_WM_QUERYDRAGICON()                                                      \
     {WM_QUERYDRAGICON, 0, 0, [](CCmdTarget* target, WPARAM, LPARAM) -> LRESULT {  \
-         return static_cast<LRESULT>(static_cast<ThisClass*>(target)->OnQueryDragIcon().value); \
+         return (LRESULT)static_cast<ThisClass*>(target)->OnQueryDragIcon();                  \
      }},
 
 #define ON_WM_TIMER()                                                           \

@@ -1,13 +1,13 @@
 // Device contexts: CDC wraps a handle, CPaintDC the BeginPaint/EndPaint pair of a WM_PAINT.
 #pragma once
 
-#include "win32/win32.h"
+#include <windows.h>
 
 class CWnd;
 
 class CDC {
 public:
-    HDC m_hDC;
+    HDC m_hDC = nullptr;
     HDC GetSafeHdc() const { return m_hDC; }
     BOOL DrawIcon(int x, int y, HICON hIcon) { return ::DrawIcon(m_hDC, x, y, hIcon); }
 };
@@ -22,5 +22,5 @@ public:
     PAINTSTRUCT m_ps{};
 
 protected:
-    HWND m_hWnd;
+    HWND m_hWnd = nullptr;
 };

@@ -1,6 +1,9 @@
 // CProgressCtrl: a progress bar ("msctls_progress32") driven by its messages.
 #pragma once
 
+#include <windows.h>
+#include <commctrl.h>
+
 #include "mfc/wnd.h"
 
 class CProgressCtrl : public CWnd {

@@ -2,8 +2,7 @@
 
 #include <cassert>
 
-#include "win32/icons.h"
-#include "win32/session.h"
+#include "classlib/run.h"
 
 namespace {
 // The one application object. A program has exactly one, made during static initialisation.
@@ -41,7 +40,7 @@ int CWinApp::Run() {
 
 int CWinApp::ExitInstance() { return 0; }
 
-void CWinApp::OnHelp() { win32::session().journal().record("CWinApp::OnHelp()"); }
+void CWinApp::OnHelp() { classlib::journalLine("CWinApp::OnHelp()"); }
 
 void CWinApp::BeginRun(HINSTANCE hInstance, LPSTR lpCmdLine, int nCmdShow) {
     m_hInstance = hInstance;

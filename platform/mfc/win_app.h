@@ -12,7 +12,7 @@ public:
     ~CWinApp() override;
 
     LPCSTR m_pszAppName;
-    HINSTANCE m_hInstance;
+    HINSTANCE m_hInstance = nullptr;
     LPSTR m_lpCmdLine = nullptr;
     int m_nCmdShow = 0;
     CWnd* m_pMainWnd = nullptr;

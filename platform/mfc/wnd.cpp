@@ -9,16 +9,16 @@
 
 #include "mfc/data_exchange.h"
 #include "mfc/win_app.h"
-#include "win32/session.h"
+#include "classlib/run.h"
 
 namespace {
 
 // The objects attached to windows in this run.
 struct AttachedWindows {
-    std::map<std::uint32_t, CWnd*> byHandle;
+    std::map<HWND, CWnd*> byHandle;
 };
 
-std::map<std::uint32_t, CWnd*>& attached() { return win32::session().state<AttachedWindows>().byHandle; }
+std::map<HWND, CWnd*>& attached() { return classlib::runState<AttachedWindows>().byHandle; }
 
 std::string messageName(UINT message) {
     switch (message) {
@@ -29,7 +29,7 @@ std::string messageName(UINT message) {
         case WM_QUERYDRAGICON: return "WM_QUERYDRAGICON";
         case WM_INITDIALOG: return "WM_INITDIALOG";
         case WM_CLOSE: return "WM_CLOSE";
-        default: return win32::journalArg(win32::Hex{message});
+        default: return classlib::journalHex(message);
     }
 }
 
@@ -43,19 +43,19 @@ CWnd::~CWnd() {
     // An object that goes away cannot stay the main window: the entry would reach it after
     // InitInstance (a local dialog whose window was never made is never told WM_NCDESTROY).
     if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd == this) app->m_pMainWnd = nullptr;
-    if (m_hWnd && win32::hasSession()) UnsubclassWindow();
+    if (m_hWnd && classlib::inRun()) UnsubclassWindow();
 }
 
 CWnd* CWnd::FromHandlePermanent(HWND hWnd) {
-    if (!hWnd || !win32::hasSession()) return nullptr;
-    auto found = attached().find(hWnd.value);
+    if (!hWnd || !classlib::inRun()) return nullptr;
+    auto found = attached().find(hWnd);
     return found == attached().end() ? nullptr : found->second;
 }
 
 BOOL CWnd::SubclassWindow(HWND hWnd) {
     if (!hWnd || m_hWnd || FromHandlePermanent(hWnd) || !IsWindow(hWnd)) return FALSE;
     m_hWnd = hWnd;
-    attached()[hWnd.value] = this;
+    attached()[hWnd] = this;
     m_pfnSuper = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&AfxWndProc)));
     return TRUE;
 }
@@ -64,14 +64,14 @@ HWND CWnd::UnsubclassWindow() {
     HWND hWnd = m_hWnd;
     if (!hWnd) return hWnd;
     if (IsWindow(hWnd) && m_pfnSuper) SetWindowLongPtrA(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pfnSuper));
-    attached().erase(hWnd.value);
+    attached().erase(hWnd);
     m_hWnd = nullptr;
     m_pfnSuper = nullptr;
     return hWnd;
 }
 
 BOOL CWnd::UpdateData(BOOL bSaveAndValidate) {
-    win32::session().journal().record(bSaveAndValidate ? "CWnd::UpdateData(TRUE)" : "CWnd::UpdateData(FALSE)");
+    classlib::journalLine(bSaveAndValidate ? "CWnd::UpdateData(TRUE)" : "CWnd::UpdateData(FALSE)");
     CDataExchange dx(this, bSaveAndValidate);
     DoDataExchange(&dx);
     return dx.m_bFailed ? FALSE : TRUE;
@@ -84,8 +84,8 @@ LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 HICON CWnd::SetIcon(HICON hIcon, BOOL bBigIcon) {
-    return HICON(static_cast<std::uint32_t>(
-            SendMessage(WM_SETICON, bBigIcon ? ICON_BIG : ICON_SMALL, static_cast<LPARAM>(hIcon.value))));
+    // Handles travel in message parameters by the platform's casts, whatever a handle is.
+    return (HICON)SendMessage(WM_SETICON, bBigIcon ? ICON_BIG : ICON_SMALL, (LPARAM)hIcon);
 }
 
 UINT_PTR CWnd::SetTimer(UINT_PTR nIDEvent, UINT nElapse, TIMERPROC lpfnTimer) {
@@ -119,7 +119,7 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CWnd::Default() {
-    win32::session().journal().record("CWnd::Default(" + messageName(m_current.message) + ")");
+    classlib::journalLine("CWnd::Default(" + messageName(m_current.message) + ")");
     return DefWindowProc(m_current.message, m_current.wParam, m_current.lParam);
 }
 
@@ -129,7 +129,7 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void CWnd::OnTimer(UINT_PTR nIDEvent) {
-    win32::session().journal().call("CWnd::OnTimer", nIDEvent);
+    classlib::journalCall("CWnd::OnTimer", nIDEvent);
     Default();
 }
 

@@ -13,7 +13,7 @@ public:
     CWnd() = default;
     ~CWnd() override;
 
-    HWND m_hWnd;
+    HWND m_hWnd = nullptr;
 
     HWND GetSafeHwnd() const { return m_hWnd; }
     // The object attached to a window, or null.

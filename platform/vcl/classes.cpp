@@ -1,7 +1,6 @@
 #include "vcl/classes.h"
 
 #include <algorithm>
-#include <strings.h>
 
 TComponent::TComponent(TComponent* AOwner) : owner_(AOwner) {
     if (owner_) owner_->components_.push_back(this);
@@ -23,13 +22,13 @@ TComponent::~TComponent() {
 
 TComponent* TComponent::FindComponent(const AnsiString& AName) const {
     for (TComponent* c : components_)
-        if (!AName.empty() && strcasecmp(c->Name.c_str(), AName.c_str()) == 0) return c;
+        if (!AName.empty() && SameText(c->Name, AName)) return c;
     return nullptr;
 }
 
 void TPublished::BindField(TComponent* Component) const {
     for (const auto& f : fields_) {
-        if (strcasecmp(f.name.c_str(), Component->Name.c_str()) != 0) continue;
+        if (!SameText(f.name, Component->Name)) continue;
         if (!f.assign(Component)) throw EReadError("Field " + f.name + " is not of the component's class");
         return;
     }
@@ -37,7 +36,7 @@ void TPublished::BindField(TComponent* Component) const {
 
 TNotifyEvent TPublished::FindMethod(const AnsiString& Name) const {
     for (const auto& m : methods_)
-        if (strcasecmp(m.name.c_str(), Name.c_str()) == 0) return m.handler;
+        if (SameText(m.name, Name)) return m.handler;
     throw EReadError("Method " + Name + " not found");
 }
 

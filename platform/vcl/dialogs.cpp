@@ -3,7 +3,7 @@
 #include <cassert>
 
 #include "vcl/forms.h"
-#include "win32/session.h"
+#include "classlib/run.h"
 
 namespace {
 
@@ -24,13 +24,13 @@ std::string describe(TMsgDlgButtons buttons) {
 }  // namespace
 
 void ShowMessage(const AnsiString& Msg) {
-    win32::session().journal().call("ShowMessage", Msg);
+    classlib::journalCall("ShowMessage", Msg);
     MessageBoxA(Application->Handle, Msg.c_str(), Application->Title.c_str(), MB_OK);
 }
 
 int MessageDlg(const AnsiString& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpCtx) {
-    win32::session().journal().call("MessageDlg", Msg, win32::Raw{typeNames[DlgType]},
-                                    win32::Raw{describe(Buttons)}, HelpCtx);
+    classlib::journalCall("MessageDlg", Msg, classlib::Raw{typeNames[DlgType]},
+                                    classlib::Raw{describe(Buttons)}, HelpCtx);
     static const char* const captions[] = {"Warning", "Error", "Information", "Confirm", nullptr};
     static const UINT icons[] = {MB_ICONWARNING, MB_ICONHAND, MB_ICONINFORMATION, MB_ICONQUESTION, 0};
     const char* caption = captions[DlgType] ? captions[DlgType] : Application->Title.c_str();

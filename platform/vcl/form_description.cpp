@@ -2,7 +2,6 @@
 
 #include <cctype>
 
-#include "host/text.h"
 #include "vcl/sysutils.h"
 
 namespace vcl {
@@ -54,7 +53,7 @@ private:
     bool keyword(std::string_view word) {
         skipBlanks();
         if (text_.substr(pos_, word.size()).size() != word.size()) return false;
-        if (!host::equalIgnoringCase(text_.substr(pos_, word.size()), word)) return false;
+        if (!SameText(text_.substr(pos_, word.size()), word)) return false;
         if (pos_ + word.size() < text_.size() && identChar(text_[pos_ + word.size()])) return false;
         pos_ += word.size();
         return true;

@@ -1,14 +1,11 @@
 #include "vcl/forms.h"
-#include "host/text.h"
 
 #include <cctype>
-#include <strings.h>
 
 #include "vcl/form_description.h"
 #include "vcl/menus.h"
 #include "vcl/run_state.h"
-#include "win32/resources.h"
-#include "win32/session.h"
+#include "classlib/run.h"
 
 namespace vcl {
 
@@ -19,7 +16,7 @@ RunState::~RunState() {
     application.reset();  // frees the forms and their components
 }
 
-RunState& run() { return win32::session().state<RunState>(); }
+RunState& run() { return classlib::runState<RunState>(); }
 
 }  // namespace vcl
 
@@ -43,8 +40,8 @@ int intValue(const TComponent& c, const AnsiString& name, const DfmValue& v) {
 }
 
 bool boolValue(const TComponent& c, const AnsiString& name, const DfmValue& v) {
-    if (v.kind == Kind::Identifier && strcasecmp(v.text.c_str(), "True") == 0) return true;
-    if (v.kind == Kind::Identifier && strcasecmp(v.text.c_str(), "False") == 0) return false;
+    if (v.kind == Kind::Identifier && SameText(v.text, "True")) return true;
+    if (v.kind == Kind::Identifier && SameText(v.text, "False")) return false;
     badValue(c, name);
 }
 
@@ -58,7 +55,7 @@ template <class E, std::size_t N>
 E enumValue(const TComponent& c, const AnsiString& name, const DfmValue& v, const char* const (&names)[N]) {
     if (v.kind == Kind::Identifier) {
         for (std::size_t i = 0; i < N; ++i)
-            if (strcasecmp(v.text.c_str(), names[i]) == 0) return static_cast<E>(i);
+            if (SameText(v.text, names[i])) return static_cast<E>(i);
     }
     badValue(c, name);
 }
@@ -84,14 +81,14 @@ TColor colorValue(const TComponent& c, const AnsiString& name, const DfmValue& v
     if (v.kind == Kind::Integer) return static_cast<TColor>(v.integer);
     if (v.kind == Kind::Identifier)
         for (auto& [n, value] : named)
-            if (strcasecmp(v.text.c_str(), n) == 0) return value;
+            if (SameText(v.text, n)) return value;
     badValue(c, name);
 }
 
 int charsetValue(const TComponent& c, const AnsiString& name, const DfmValue& v) {
     if (v.kind == Kind::Integer) return static_cast<int>(v.integer);
-    if (v.kind == Kind::Identifier && strcasecmp(v.text.c_str(), "DEFAULT_CHARSET") == 0) return DEFAULT_CHARSET;
-    if (v.kind == Kind::Identifier && strcasecmp(v.text.c_str(), "ANSI_CHARSET") == 0) return ANSI_CHARSET;
+    if (v.kind == Kind::Identifier && SameText(v.text, "DEFAULT_CHARSET")) return DEFAULT_CHARSET;
+    if (v.kind == Kind::Identifier && SameText(v.text, "ANSI_CHARSET")) return ANSI_CHARSET;
     badValue(c, name);
 }
 
@@ -145,18 +142,13 @@ DWORD windowStyle(const TCustomForm& form) {
     return style;
 }
 
-AnsiString upper(AnsiString s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
 bool registerWindowClass(const AnsiString& name, WNDPROC proc) {
-    AnsiString key = host::lowerAscii(name);
+    AnsiString key = LowerCase(name);
     auto& registered = vcl::run().registeredClasses;
     if (registered.count(key)) return true;
     WNDCLASSA wc{};
     wc.lpfnWndProc = proc;
-    wc.hInstance = win32::session().instance();
+    wc.hInstance = classlib::moduleInstance();
     wc.lpszClassName = name.c_str();
     if (!RegisterClassA(&wc)) return false;
     registered.insert(key);
@@ -189,9 +181,9 @@ LRESULT CALLBACK FormWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
     auto& forms = vcl::run().formsByWindow;
     if (message == WM_NCCREATE) {
         auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
-        forms[hwnd.value] = static_cast<TCustomForm*>(create->lpCreateParams);
+        forms[hwnd] = static_cast<TCustomForm*>(create->lpCreateParams);
     }
-    auto found = forms.find(hwnd.value);
+    auto found = forms.find(hwnd);
     if (found == forms.end()) return DefWindowProcA(hwnd, message, wParam, lParam);
     TCustomForm* form = found->second;
     if (message == WM_NCCREATE) form->handle_ = hwnd;
@@ -212,7 +204,7 @@ HWND TCustomForm::GetHandle() {
     AdjustWindowRectEx(&frame, style, FALSE, 0);
     HWND owner = Application->Handle;
     CreateWindowExA(0, className_.c_str(), Caption.c_str(), style, Left, Top, frame.right - frame.left,
-                    frame.bottom - frame.top, owner, nullptr, win32::session().instance(), this);
+                    frame.bottom - frame.top, owner, nullptr, classlib::moduleInstance(), this);
     return handle_;
 }
 
@@ -225,7 +217,7 @@ void TCustomForm::DefaultHandler(TMessage& Message) {
 }
 
 void TCustomForm::Close() {
-    win32::session().journal().call("TCustomForm.Close");
+    classlib::journalCall("TCustomForm.Close");
     // Without OnCloseQuery or OnClose the close is always granted.
     if (Application->MainForm() == this) Application->Terminate();
     else if (handle_) ShowWindow(handle_, SW_HIDE);
@@ -263,11 +255,11 @@ void TCustomForm::ReadProperty(const AnsiString& Name, const DfmValue& Value, co
 
 void TCustomForm::Create(const AnsiString& AClassName) {
     className_ = AClassName;
-    auto bytes = win32::resourceBytes(upper(className_).c_str(), RT_RCDATA);
+    auto bytes = classlib::resourceBytes(UpperCase(className_).c_str(), RT_RCDATA);
     if (bytes.empty()) throw EReadError("Resource " + className_ + " not found");
     DfmObject root = vcl::parseFormDescription(
         std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    if (strcasecmp(root.className.c_str(), className_.c_str()) != 0)
+    if (!SameText(root.className, className_))
         throw EReadError("The description of " + className_ + " is one of " + root.className);
     TPublished published;
     Publish(published);
@@ -293,7 +285,7 @@ HWND TApplication::GetHandle() {
     if (handle_) return handle_;
     if (!registerWindowClass("TApplication", ApplicationWindowProc)) return nullptr;
     handle_ = CreateWindowExA(0, "TApplication", Title.c_str(), WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU,
-                              0, 0, 0, 0, nullptr, nullptr, win32::session().instance(), nullptr);
+                              0, 0, 0, 0, nullptr, nullptr, classlib::moduleInstance(), nullptr);
     return handle_;
 }
 
@@ -329,4 +321,4 @@ void TApplication::ShowException(Exception* E) {
 
 const TModuleInstance HInstance;
 
-TModuleInstance::operator HINSTANCE() const { return win32::session().instance(); }
+TModuleInstance::operator HINSTANCE() const { return classlib::moduleInstance(); }

@@ -16,7 +16,7 @@
 #include <type_traits>
 
 #include "vcl/classes.h"
-#include "win32/win32.h"
+#include <windows.h>
 
 class TApplication;
 class TPopupMenu;
@@ -81,9 +81,6 @@ inline constexpr TColor clBtnFace = static_cast<TColor>(0x80000000u | COLOR_BTNF
 inline constexpr TColor clWindowText = static_cast<TColor>(0x80000000u | COLOR_WINDOWTEXT);
 inline constexpr TColor clWindow = static_cast<TColor>(0x80000000u | COLOR_WINDOW);
 
-inline constexpr int ANSI_CHARSET = 0;
-inline constexpr int DEFAULT_CHARSET = 1;
-
 struct TFont {
     int Charset = DEFAULT_CHARSET;
     TColor Color = clWindowText;
@@ -147,7 +144,7 @@ private:
     void WndProc(TMessage& Message);
 
     AnsiString className_;
-    HWND handle_;
+    HWND handle_ = nullptr;
 };
 
 class TForm : public TCustomForm {
@@ -198,7 +195,7 @@ private:
     void FinishCreate(TCustomForm* Form, const char* ClassName);
 
     TCustomForm* mainForm_ = nullptr;
-    HWND handle_;
+    HWND handle_ = nullptr;
 };
 
 // The application object of the run in progress, used like the VCL's global pointer.

@@ -3,8 +3,8 @@
 #include "vcl/forms.h"
 #include "vcl/form_description.h"
 #include "vcl/run_state.h"
-#include "win32/session.h"
-#include "win32/win32.h"
+#include "classlib/run.h"
+#include <windows.h>
 
 TMenuItem::TMenuItem(TComponent* AOwner) : TStreamedComponent(AOwner), command_(vcl::run().nextMenuCommand++) {}
 
@@ -38,7 +38,7 @@ void TPopupMenu::ReadProperty(const AnsiString& Name, const vcl::DfmValue& Value
 }
 
 void TPopupMenu::Popup(int X, int Y) {
-    win32::session().journal().call("TPopupMenu.Popup", X, Y);
+    classlib::journalCall("TPopupMenu.Popup", X, Y);
     // The menu is made afresh each time, so it shows the captions as they are now.
     HMENU menu = CreatePopupMenu();
     for (int i = 0; i < Items->Count(); ++i) {

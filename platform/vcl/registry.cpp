@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <vector>
 
-#include "win32/errors.h"
-#include "win32/session.h"
+#include <windows.h>
+#include "classlib/run.h"
 
 TRegistry::TRegistry(REGSAM AAccess) : Access(AAccess) {}
 
 TRegistry::~TRegistry() {
     // Journaled so that a program's order of release around its other calls can be seen.
-    win32::session().journal().call("TRegistry.Free");
+    classlib::journalCall("TRegistry.Free");
     CloseKey();
 }
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "vcl/sysutils.h"
-#include "win32/registry.h"
+#include <windows.h>
 
 class ERegistryException : public Exception {
 public:
@@ -32,5 +32,5 @@ public:
     AnsiString ReadString(const AnsiString& Name);
 
 private:
-    HKEY currentKey_;
+    HKEY currentKey_ = nullptr;
 };

@@ -1,4 +1,4 @@
-// The class library's state for one run, kept in the platform session so every run starts
+// The class library's state for one run (classlib::runState), so every run starts
 // fresh: the application object, the program's form variables, and the forms' windows.
 #pragma once
 
@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <windows.h>
+
 class TApplication;
 class TCustomForm;
 
@@ -19,12 +21,13 @@ struct RunState {
     std::unique_ptr<TApplication> application;
     // Resets the program's variables that CreateForm filled (form1 = nullptr).
     std::vector<std::function<void()>> variableResets;
-    std::map<std::uint32_t, TCustomForm*> formsByWindow;
+    std::map<HWND, TCustomForm*> formsByWindow;
     std::set<std::string> registeredClasses;  // lower-case window class names
     unsigned nextMenuCommand = 1;
 
     RunState();
-    // Runs with the session's end, when no platform call may be made any more.
+    // Runs with the run's end, when no platform call may be made any more (on Windows never:
+    // the process ends with the run).
     ~RunState();
 };
 

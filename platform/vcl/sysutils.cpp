@@ -4,7 +4,7 @@
 #include <memory>
 #include <set>
 
-#include "win32/session.h"
+#include "classlib/run.h"
 
 AnsiString Exception::Format(const AnsiString& Msg, std::initializer_list<AnsiString> Args) {
     AnsiString out;
@@ -23,7 +23,7 @@ AnsiString Exception::Format(const AnsiString& Msg, std::initializer_list<AnsiSt
 namespace vcl {
 namespace {
 
-// The run's live buffers. The session destroys this with the run, which frees what is left.
+// The run's live buffers, freed with the run's state (on Windows, by the process's end).
 struct StrAllocations {
     std::set<char*> live;
     ~StrAllocations() {
@@ -31,7 +31,7 @@ struct StrAllocations {
     }
 };
 
-StrAllocations& allocations() { return win32::session().state<StrAllocations>(); }
+StrAllocations& allocations() { return classlib::runState<StrAllocations>(); }
 
 }  // namespace
 
@@ -40,14 +40,14 @@ std::size_t liveStrAllocCount() { return allocations().live.size(); }
 }  // namespace vcl
 
 char* StrAlloc(unsigned Size) {
-    win32::session().journal().call("StrAlloc", Size);
+    classlib::journalCall("StrAlloc", Size);
     char* buffer = new char[Size == 0 ? 1 : Size];
     vcl::allocations().live.insert(buffer);
     return buffer;
 }
 
 void StrDispose(char* Str) {
-    win32::session().journal().call("StrDispose", static_cast<const void*>(Str));
+    classlib::journalCall("StrDispose", static_cast<const void*>(Str));
     if (!Str) return;
     auto& live = vcl::allocations().live;
     auto found = live.find(Str);

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <exception>
 #include <string>
+#include <string_view>
 
 using AnsiString = std::string;
 using String = AnsiString;
@@ -29,6 +30,11 @@ class EReadError : public Exception {
 public:
     using Exception::Exception;
 };
+
+// Text without regard to ASCII case, as the class library compares names.
+bool SameText(std::string_view S1, std::string_view S2);
+AnsiString LowerCase(std::string_view S);
+AnsiString UpperCase(std::string_view S);
 
 // A buffer of Size writable bytes, not cleared, owned by the caller until StrDispose. Buffers a
 // run leaves behind (it ended by ExitProcess, say) are freed with the run.

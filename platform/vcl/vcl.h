@@ -7,5 +7,4 @@
 #include "vcl/menus.h"
 #include "vcl/registry.h"
 #include "vcl/sysutils.h"
-#include "win32/icons.h"
-#include "win32/win32.h"
+#include <windows.h>

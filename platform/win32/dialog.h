@@ -7,6 +7,22 @@
 
 using DLGPROC = INT_PTR (*)(HWND, UINT, WPARAM, LPARAM);
 
+// The fixed head of a dialog template; the extended form (DLGTEMPLATEEX) that resource compilers
+// write is passed through the same pointer type, told apart by its first words.
+#pragma pack(push, 2)
+struct DLGTEMPLATE {
+    DWORD style;
+    DWORD dwExtendedStyle;
+    WORD cdit;
+    short x;
+    short y;
+    short cx;
+    short cy;
+};
+#pragma pack(pop)
+static_assert(sizeof(DLGTEMPLATE) == 18);
+using LPCDLGTEMPLATEA = const DLGTEMPLATE*;
+
 // Dialog window data: the message result, the dialog procedure, and a slot for the program.
 inline constexpr int DWLP_MSGRESULT = 0;
 inline constexpr int DWLP_DLGPROC = 8;
@@ -20,9 +36,9 @@ inline constexpr WORD DC_HASDEFID = 0x534B;
 inline constexpr UINT ICON_SMALL = 0;
 inline constexpr UINT ICON_BIG = 1;
 
-HWND CreateDialogIndirectParamA(HINSTANCE instance, const void* dialogTemplate, HWND parent,
+HWND CreateDialogIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA dialogTemplate, HWND parent,
                                 DLGPROC proc, LPARAM initParam);
-INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, const void* dialogTemplate, HWND parent,
+INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA dialogTemplate, HWND parent,
                                 DLGPROC proc, LPARAM initParam);
 HWND CreateDialogParamA(HINSTANCE instance, LPCSTR templateName, HWND parent, DLGPROC proc,
                         LPARAM initParam);

@@ -8,6 +8,7 @@
 #include "win32/input_router.h"
 #include "win32/session.h"
 #include "win32/shell.h"
+#include "win32/tray.h"
 #include "win32/tray_tip.h"
 #include "win32/window_manager.h"
 

@@ -2,7 +2,7 @@
 //
 // Journal lines, one per call; texts quoted or NULL, pointers ptr or NULL, numbers in decimal:
 //   GetWindowsDirectoryA(ptr, size)
-//   DeleteFileA("path")
+//   DeleteFileA("path")   GetFileAttributesA("path")   MoveFileExA("path", NULL, 4)
 //   CreateProcessA("app", "command line", processAttributes, threadAttributes, inheritHandles,
 //                  creationFlags, environment, "current directory", startupInfo, processInformation)
 //   CloseHandle(handle)   ExitProcess(code)   ExitWindowsEx(flags, reason)
@@ -15,6 +15,7 @@
 #include <string>
 
 #include "win32/errors.h"
+#include "win32/kernel_handles.h"
 #include "win32/session.h"
 
 namespace win32 {
@@ -73,10 +74,34 @@ BOOL DeleteFileA(LPCSTR fileName) {
         case host::FileResult::NotFound: return fail(ERROR_FILE_NOT_FOUND);
         case host::FileResult::PathNotFound: return fail(ERROR_PATH_NOT_FOUND);
         case host::FileResult::AccessDenied: return fail(ERROR_ACCESS_DENIED);
-        case host::FileResult::InUse: return fail(ERROR_SHARING_VIOLATION);
+        // A running program's image (or a DLL it loaded): Windows answers access denied.
+        case host::FileResult::InUse: return fail(ERROR_ACCESS_DENIED);
         case host::FileResult::Failed: return fail(ERROR_GEN_FAILURE);
     }
     return fail(ERROR_INVALID_FUNCTION);
+}
+
+DWORD GetFileAttributesA(LPCSTR fileName) {
+    session().journal().call("GetFileAttributesA", Quoted{fileName});
+    if (!fileName || !*fileName) {
+        fail(ERROR_PATH_NOT_FOUND);
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    auto attributes = session().machine().fileAttributes(fileName);
+    if (!attributes) {
+        fail(ERROR_FILE_NOT_FOUND);
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    if (attributes->directory) return FILE_ATTRIBUTE_DIRECTORY;
+    return attributes->readOnly ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL;
+}
+
+BOOL MoveFileExA(LPCSTR existingFileName, LPCSTR newFileName, DWORD flags) {
+    session().journal().call("MoveFileExA", Quoted{existingFileName}, Quoted{newFileName}, flags);
+    if (!existingFileName || !*existingFileName) return fail(ERROR_PATH_NOT_FOUND);
+    if (newFileName || !(flags & MOVEFILE_DELAY_UNTIL_REBOOT)) return fail(ERROR_INVALID_PARAMETER);
+    if (!session().machine().deleteFileAtRestart(existingFileName)) return fail(ERROR_ACCESS_DENIED);
+    return TRUE;
 }
 
 BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine,

@@ -50,10 +50,22 @@ inline constexpr UINT EWX_REBOOT = 2;
 inline constexpr UINT EWX_FORCE = 4;
 inline constexpr UINT EWX_POWEROFF = 8;
 
+inline constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
+inline constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x01;
+inline constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
+inline constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
+inline constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x1;
+inline constexpr DWORD MOVEFILE_DELAY_UNTIL_REBOOT = 0x4;
+
 // The length of the directory without its NUL when it fits; otherwise the size the buffer
 // needs, NUL included, and the buffer is left as it was. 0 on failure.
 UINT GetWindowsDirectoryA(LPSTR buffer, UINT size);
 BOOL DeleteFileA(LPCSTR fileName);
+// INVALID_FILE_ATTRIBUTES (and the error) when the path is not there.
+DWORD GetFileAttributesA(LPCSTR fileName);
+// Only the deletion at the next start is offered: a null newFileName with
+// MOVEFILE_DELAY_UNTIL_REBOOT. It needs the right to change HKEY_LOCAL_MACHINE (ERROR_ACCESS_DENIED).
+BOOL MoveFileExA(LPCSTR existingFileName, LPCSTR newFileName, DWORD flags);
 BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine,
                     LPSECURITY_ATTRIBUTES processAttributes, LPSECURITY_ATTRIBUTES threadAttributes,
                     BOOL inheritHandles, DWORD creationFlags, LPVOID environment,
@@ -62,8 +74,3 @@ BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine,
 BOOL CloseHandle(HANDLE handle);
 [[noreturn]] void ExitProcess(UINT exitCode);
 BOOL ExitWindowsEx(UINT flags, DWORD reason);
-
-namespace win32 {
-// Kernel handles that are open in the session (process and thread handles).
-std::size_t openKernelHandleCount();
-}

@@ -9,6 +9,7 @@
 #include "host/memory/memory_display.h"
 #include "host/memory/memory_machine.h"
 #include "win32/errors.h"
+#include "win32/kernel_handles.h"
 #include "win32/session.h"
 
 namespace {
@@ -83,7 +84,8 @@ TEST_F(Process, DeleteFileMapsWhatTheMachineSays) {
         {"C:\\Harnolt\\harnolt.exe", ERROR_FILE_NOT_FOUND},
         {"C:\\Elsewhere\\harnolt.exe", ERROR_PATH_NOT_FOUND},
         {"C:\\Harnolt\\readme.txt", ERROR_ACCESS_DENIED},
-        {"C:\\Harnolt\\hook.dll", ERROR_SHARING_VIOLATION},
+        // A running program's file (or one it loaded) is refused as Windows refuses it: access denied.
+        {"C:\\Harnolt\\hook.dll", ERROR_ACCESS_DENIED},
         {"", ERROR_PATH_NOT_FOUND},
     };
     for (const auto& c : cases) {
@@ -94,6 +96,48 @@ TEST_F(Process, DeleteFileMapsWhatTheMachineSays) {
     EXPECT_FALSE(machine.hasFile("C:\\Harnolt\\harnolt.exe"));
     EXPECT_TRUE(machine.hasFile("C:\\Harnolt\\readme.txt"));
     EXPECT_TRUE(machine.hasFile("C:\\Harnolt\\hook.dll"));
+}
+
+TEST_F(Process, FileAttributesSayWhatAPathIs) {
+    machine.addFile("C:\\WINDOWS\\plain.exe");
+    machine.addFile("C:\\WINDOWS\\held.exe", host::FileState::InUse);
+    machine.addFile("C:\\WINDOWS\\locked.exe", host::FileState::ReadOnly);
+    const struct {
+        const char* path;
+        DWORD attributes;
+        DWORD error;
+    } cases[] = {
+        {"C:\\WINDOWS\\plain.exe", FILE_ATTRIBUTE_NORMAL, 0},
+        {"c:\\windows\\HELD.EXE", FILE_ATTRIBUTE_NORMAL, 0},
+        {"C:\\WINDOWS\\locked.exe", FILE_ATTRIBUTE_READONLY, 0},
+        {"C:\\WINDOWS", FILE_ATTRIBUTE_DIRECTORY, 0},
+        {"C:\\WINDOWS\\missing.exe", INVALID_FILE_ATTRIBUTES, ERROR_FILE_NOT_FOUND},
+        {"", INVALID_FILE_ATTRIBUTES, ERROR_PATH_NOT_FOUND},
+    };
+    for (const auto& c : cases) {
+        SetLastError(0);
+        EXPECT_EQ(GetFileAttributesA(c.path), c.attributes) << c.path;
+        EXPECT_EQ(GetLastError(), c.error) << c.path;
+    }
+}
+
+// Only the deletion at the next start is offered, and only to a user who may change the
+// machine-wide settings, where Windows keeps the request.
+TEST_F(Process, MoveFileExArrangesDeletionAtTheNextStart) {
+    machine.addFile("C:\\WINDOWS\\held.exe", host::FileState::InUse);
+    EXPECT_FALSE(MoveFileExA("C:\\WINDOWS\\held.exe", "C:\\WINDOWS\\other.exe", MOVEFILE_DELAY_UNTIL_REBOOT));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+    EXPECT_FALSE(MoveFileExA("C:\\WINDOWS\\held.exe", nullptr, 0));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+    machine.setRegistryWritable(host::Hive::LocalMachine, false);
+    EXPECT_FALSE(MoveFileExA("C:\\WINDOWS\\held.exe", nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+    EXPECT_TRUE(machine.deletionsAtRestart().empty());
+
+    machine.setRegistryWritable(host::Hive::LocalMachine, true);
+    EXPECT_TRUE(MoveFileExA("C:\\WINDOWS\\held.exe", nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));
+    EXPECT_EQ(machine.deletionsAtRestart(), std::vector<std::string>{"C:\\WINDOWS\\held.exe"});
+    EXPECT_TRUE(machine.hasFile("C:\\WINDOWS\\held.exe")) << "it goes at the next start, not now";
 }
 
 TEST_F(Process, CreateProcessHandsTheMachineEveryArgument) {

@@ -24,8 +24,3 @@ inline constexpr UINT NIF_ICON = 2;
 inline constexpr UINT NIF_TIP = 4;
 
 BOOL Shell_NotifyIconA(DWORD message, PNOTIFYICONDATAA data);
-
-namespace win32 {
-// Called for mouse activity the display reports over one of this program's icons.
-void deliverTrayMouse(HWND window, UINT id, UINT mouseMessage);
-}

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 namespace win32 {
 
@@ -24,6 +25,13 @@ struct Handle {
     constexpr bool operator!() const { return value == 0; }
     friend constexpr bool operator==(Handle a, Handle b) = default;
     friend constexpr bool operator==(Handle a, std::nullptr_t) { return a.value == 0; }
+    // Ordered, as pointers are, so a handle can key a map.
+    friend constexpr auto operator<=>(Handle a, Handle b) = default;
+    // A handle passed in a message parameter, (WPARAM)hdc or (LPARAM)hIcon, as with the
+    // platform's pointer handles.
+    template <class Number>
+        requires(std::is_integral_v<Number> && !std::is_same_v<Number, bool>)
+    constexpr explicit operator Number() const { return static_cast<Number>(value); }
 };
 
 // A pointer field of a 32-bit record. On this host a pointer does not fit in 32 bits, so such a

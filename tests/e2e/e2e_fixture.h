@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/x11/testing/grab_watch.h"
+#include "host/x11/testing/process.h"
 #include "host/x11/testing/x_server.h"
 
 namespace e2e {
@@ -23,25 +24,8 @@ using host::x11::testing::kWaitMillis;
 using host::x11::testing::Probe;
 using host::x11::testing::XServer;
 
-// A program of ours with HARNOLT_PREFIX and DISPLAY set; output goes to a log in the prefix.
-class Process {
-public:
-    Process() = default;
-    Process(const std::vector<std::string>& argv, const std::vector<std::string>& environment, const std::string& log);
-    Process(Process&& other) noexcept;
-    Process& operator=(Process&& other) noexcept;
-    ~Process() { stop(); }
-
-    pid_t pid() const { return pid_; }
-    // The exit status once it ended within ms (-1 when killed by a signal); nothing if it runs on.
-    std::optional<int> waitExit(int ms = kWaitMillis);
-    bool running();
-    void stop();
-
-private:
-    pid_t pid_ = 0;
-    int pidfd_ = -1;
-};
+// Programs of ours run with HARNOLT_PREFIX and DISPLAY set; output goes to a log in the prefix.
+using host::x11::testing::Process;
 
 struct Record {
     pid_t pid;

@@ -179,6 +179,21 @@ FileResult MemoryMachine::deleteFile(const std::string& windowsPath) {
     return FileResult::Deleted;
 }
 
+std::optional<FileAttributes> MemoryMachine::fileAttributes(const std::string& windowsPath) {
+    auto path = parseWindowsPath(windowsPath);
+    if (!path) return std::nullopt;
+    if (directories_.count(path->key())) return FileAttributes{.directory = true};
+    auto found = files_.find(path->key());
+    if (found == files_.end()) return std::nullopt;
+    return FileAttributes{.readOnly = found->second == FileState::ReadOnly};
+}
+
+bool MemoryMachine::deleteFileAtRestart(const std::string& windowsPath) {
+    if (!parseWindowsPath(windowsPath) || !hive(Hive::LocalMachine).writable) return false;
+    deletionsAtRestart_.push_back(windowsPath);
+    return true;
+}
+
 ProcessStart MemoryMachine::startProcess(const ProcessRequest& request) {
     ProcessStart result;
     std::string program = programKey(request);

@@ -13,6 +13,7 @@
 
 namespace host {
 
+// InUse: the file of a running program, or of a DLL one loaded.
 enum class FileState { Present, ReadOnly, InUse };
 
 class MemoryMachine : public Machine {
@@ -45,6 +46,8 @@ public:
     void addFile(const std::string& windowsPath, FileState state = FileState::Present);
     void addDirectory(const std::string& windowsPath);
     bool hasFile(std::string_view windowsPath) const;
+    // The files whose deletion at the next start was arranged, as the program named them.
+    const std::vector<std::string>& deletionsAtRestart() const { return deletionsAtRestart_; }
     // Any text, or nothing when the machine cannot tell; "C:\WINDOWS" at first.
     void setWindowsDirectory(std::optional<std::string> directory);
     // After `reads` more reads the directory becomes `next`, as when the system is changed
@@ -68,6 +71,8 @@ public:
     bool mayWriteRegistry(Hive hive) override;
     std::optional<std::string> windowsDirectory() override;
     FileResult deleteFile(const std::string& windowsPath) override;
+    std::optional<FileAttributes> fileAttributes(const std::string& windowsPath) override;
+    bool deleteFileAtRestart(const std::string& windowsPath) override;
     ProcessStart startProcess(const ProcessRequest& request) override;
     bool requestRestart(unsigned flags) override;
 
@@ -86,6 +91,7 @@ private:
     HiveState currentUser_;
     std::map<std::string, FileState> files_;  // by folded path
     std::set<std::string> directories_;       // folded
+    std::vector<std::string> deletionsAtRestart_;
     std::optional<std::string> windowsDirectory_ = "C:\\WINDOWS";
     struct DirectoryChange {
         int reads;

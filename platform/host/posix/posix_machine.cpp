@@ -109,6 +109,19 @@ FileResult PosixMachine::deleteFile(const std::string& windowsPath) {
     }
 }
 
+std::optional<FileAttributes> PosixMachine::fileAttributes(const std::string& windowsPath) {
+    auto path = hostPathOf(prefix_, windowsPath);
+    struct stat st {};
+    if (!path || lstat(path->c_str(), &st) != 0) return std::nullopt;
+    return FileAttributes{.directory = S_ISDIR(st.st_mode),
+                          .readOnly = !S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode) && !(st.st_mode & S_IWUSR)};
+}
+
+bool PosixMachine::deleteFileAtRestart(const std::string& windowsPath) {
+    const FileResult result = deleteFile(windowsPath);
+    return result == FileResult::Deleted || result == FileResult::NotFound;
+}
+
 ProcessStart PosixMachine::startProcess(const ProcessRequest& request) {
     const std::string program = programOf(request);
     auto path = hostPathOf(prefix_, program);

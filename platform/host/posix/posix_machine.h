@@ -27,6 +27,9 @@ public:
     bool mayWriteRegistry(Hive hive) override;
     std::optional<std::string> windowsDirectory() override;
     FileResult deleteFile(const std::string& windowsPath) override;
+    std::optional<FileAttributes> fileAttributes(const std::string& windowsPath) override;
+    // Linux lets a running program's file go at once, so it goes now.
+    bool deleteFileAtRestart(const std::string& windowsPath) override;
     ProcessStart startProcess(const ProcessRequest& request) override;
     // Runs the prefix's restart-command, not waiting for it; refused when none is set.
     bool requestRestart(unsigned flags) override;

@@ -32,9 +32,9 @@ INT_PTR runModal(std::span<const std::uint8_t> bytes, HWND parent, DLGPROC proc,
 
 using namespace win32;
 
-INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, const void* dialogTemplate, HWND parent, DLGPROC proc,
+INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA dialogTemplate, HWND parent, DLGPROC proc,
                                 LPARAM initParam) {
-    session().journal().call("DialogBoxIndirectParamA", instance, dialogTemplate, parent,
+    session().journal().call("DialogBoxIndirectParamA", instance, static_cast<const void*>(dialogTemplate), parent,
                              reinterpret_cast<const void*>(proc), initParam);
     if (!dialogTemplate) return -1;
     return runModal(templateBytes(dialogTemplate), parent, proc, initParam);

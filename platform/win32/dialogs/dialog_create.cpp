@@ -170,9 +170,9 @@ DialogData* dialogOf(HWND dialog) {
 
 using namespace win32;
 
-HWND CreateDialogIndirectParamA(HINSTANCE instance, const void* dialogTemplate, HWND parent, DLGPROC proc,
+HWND CreateDialogIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA dialogTemplate, HWND parent, DLGPROC proc,
                                 LPARAM initParam) {
-    session().journal().call("CreateDialogIndirectParamA", instance, dialogTemplate, parent,
+    session().journal().call("CreateDialogIndirectParamA", instance, static_cast<const void*>(dialogTemplate), parent,
                              reinterpret_cast<const void*>(proc), initParam);
     if (!dialogTemplate) return nullptr;
     return createDialog(templateBytes(dialogTemplate), parent, proc, initParam, false);

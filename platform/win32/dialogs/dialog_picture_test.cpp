@@ -35,7 +35,7 @@ TEST(DialogPicture, SampleDialogWithProgressAtSixtyLooksClassic) {
     host::RunResult r = desktop.run([] {
         InitCommonControls();
         auto bytes = sampleDialog().bytes();
-        return int(DialogBoxIndirectParamA(nullptr, bytes.data(), nullptr, pictureProc, 0));
+        return int(DialogBoxIndirectParamA(nullptr, asTemplate(bytes), nullptr, pictureProc, 0));
     });
     EXPECT_TRUE(r.endedWith(IDCANCEL)) << describe(r);
     std::cout << "[ artifact ] " << path << "\n";

@@ -39,7 +39,7 @@ INT_PTR runSample(const TemplateBuilder& t, HWND owner = nullptr) {
     INITCOMMONCONTROLSEX icc{sizeof(INITCOMMONCONTROLSEX), ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&icc);
     auto bytes = t.bytes();
-    return DialogBoxIndirectParamA(nullptr, bytes.data(), owner, sampleProc, 0);
+    return DialogBoxIndirectParamA(nullptr, asTemplate(bytes), owner, sampleProc, 0);
 }
 
 RECT rectInDialog(HWND dialog, int id) {
@@ -79,7 +79,7 @@ TEST_F(DialogTest, TemplateControlsAreCreatedInOrderWithPixelPlacesAndTheDialogC
         INITCOMMONCONTROLSEX icc{sizeof(INITCOMMONCONTROLSEX), ICC_PROGRESS_CLASS};
         InitCommonControlsEx(&icc);
         auto bytes = sampleDialog().bytes();
-        HWND dialog = CreateDialogIndirectParamA(nullptr, bytes.data(), nullptr, sampleProc, 0);
+        HWND dialog = CreateDialogIndirectParamA(nullptr, asTemplate(bytes), nullptr, sampleProc, 0);
         EXPECT_TRUE(dialog);
         auto& wm = win32::windowManager();
         std::vector<int> ids;
@@ -128,7 +128,7 @@ TEST_F(DialogTest, PlacedRelativeToTheOwnersClientAreaUnlessCentred) {
         INITCOMMONCONTROLSEX icc{sizeof(INITCOMMONCONTROLSEX), ICC_PROGRESS_CLASS};
         InitCommonControlsEx(&icc);
         auto placed = sampleDialog(10, 20).bytes();
-        HWND dialog = CreateDialogIndirectParamA(nullptr, placed.data(), owner, sampleProc, 0);
+        HWND dialog = CreateDialogIndirectParamA(nullptr, asTemplate(placed), owner, sampleProc, 0);
         POINT client{0, 0};
         ClientToScreen(dialog, &client);
         // The owner's client starts at (103, 72); the template's 10,20 are 15,33 pixels.
@@ -136,7 +136,7 @@ TEST_F(DialogTest, PlacedRelativeToTheOwnersClientAreaUnlessCentred) {
         EXPECT_EQ(client.y, 72 + 33);
         EXPECT_EQ(GetParent(dialog), owner);
         auto centred = sampleDialog(10, 20, DS_CENTER).bytes();
-        HWND middle = CreateDialogIndirectParamA(nullptr, centred.data(), owner, sampleProc, 0);
+        HWND middle = CreateDialogIndirectParamA(nullptr, asTemplate(centred), owner, sampleProc, 0);
         RECT window;
         GetWindowRect(middle, &window);
         EXPECT_EQ(window.left, 369);
@@ -271,7 +271,7 @@ TEST_F(DialogTest, QuitMessageEndsTheModalLoopAndIsPostedAgain) {
 std::pair<LONG, LONG> baseUnitsOf(const std::string& face, WORD points) {
     TemplateBuilder t(WS_POPUP | WS_CAPTION, 0, 0, 100, 50, "Units", face, points);
     auto bytes = t.bytes();
-    HWND dialog = CreateDialogIndirectParamA(nullptr, bytes.data(), nullptr, sampleProc, 0);
+    HWND dialog = CreateDialogIndirectParamA(nullptr, asTemplate(bytes), nullptr, sampleProc, 0);
     RECT r{0, 0, 4, 8};
     EXPECT_TRUE(MapDialogRect(dialog, &r)) << face;
     DestroyWindow(dialog);
@@ -293,7 +293,7 @@ TEST_F(DialogTest, BaseUnitsAreTheTemplateFontsOwnMetrics) {
         // Rounding is MulDiv's, half away from zero: a negative place mirrors a positive one.
         TemplateBuilder t(WS_POPUP | WS_CAPTION, 0, 0, 100, 50, "Units", "MS Sans Serif", 8);
         auto bytes = t.bytes();
-        HWND dialog = CreateDialogIndirectParamA(nullptr, bytes.data(), nullptr, sampleProc, 0);
+        HWND dialog = CreateDialogIndirectParamA(nullptr, asTemplate(bytes), nullptr, sampleProc, 0);
         RECT mirrored{-3, -5, 3, 5};
         MapDialogRect(dialog, &mirrored);
         EXPECT_EQ(mirrored.left, -mirrored.right);
@@ -309,9 +309,9 @@ TEST_F(DialogTest, DialogThatCannotBeMadeReturnsMinusOne) {
     RunResult r = desktop.run([] {
         // No InitCommonControls: the progress bar's class is unknown, so the whole dialog fails.
         auto bytes = sampleDialog().bytes();
-        EXPECT_EQ(DialogBoxIndirectParamA(nullptr, bytes.data(), nullptr, sampleProc, 0), -1);
+        EXPECT_EQ(DialogBoxIndirectParamA(nullptr, asTemplate(bytes), nullptr, sampleProc, 0), -1);
         std::vector<std::uint8_t> garbage(16, 0x55);
-        EXPECT_EQ(DialogBoxIndirectParamA(nullptr, garbage.data(), nullptr, sampleProc, 0), -1);
+        EXPECT_EQ(DialogBoxIndirectParamA(nullptr, asTemplate(garbage), nullptr, sampleProc, 0), -1);
         EXPECT_EQ(DialogBoxParamA(nullptr, "NOSUCHDIALOG", nullptr, sampleProc, 0), -1);
         EXPECT_TRUE(win32::windowManager().topLevel.empty());
         return 0;

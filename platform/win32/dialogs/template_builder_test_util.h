@@ -10,6 +10,11 @@
 
 namespace dialog_tests {
 
+// Template bytes as the dialog functions take them.
+inline LPCDLGTEMPLATEA asTemplate(const std::vector<std::uint8_t>& bytes) {
+    return reinterpret_cast<LPCDLGTEMPLATEA>(bytes.data());
+}
+
 class TemplateBuilder {
 public:
     struct Control {

@@ -1,0 +1,4 @@
+// <commctrl.h>: in the stand-in, part of what <windows.h> declares.
+#pragma once
+
+#include <windows.h>

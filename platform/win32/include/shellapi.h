@@ -1,0 +1,4 @@
+// <shellapi.h>: in the stand-in, part of what <windows.h> declares.
+#pragma once
+
+#include <windows.h>

@@ -1,0 +1,43 @@
+// The uninstaller under Wine, installed by hand (the build's .reg file imported): its dialog
+// removes the files and both registry entries from the prefix, offers restart, and its own
+// file, held while it runs, goes with Wine's restart.
+#include "wine_fixture.h"
+
+namespace wine {
+namespace {
+
+constexpr const char* kUninstallKey = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Harnolt";
+constexpr const char* kRunKey = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+class UninstallerWineTest : public WineTest {
+protected:
+    void SetUp() override {
+        WineTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ASSERT_EQ(reg({"import", "C:\\windows\\harnolt.reg"}), 0);
+        ASSERT_TRUE(registryHas(kUninstallKey, "UninstallString"));
+        ASSERT_TRUE(registryHas(kRunKey, "Harnolt"));
+    }
+    bool entriesGone() { return reg({"query", kUninstallKey}) != 0 && !registryHas(kRunKey, "Harnolt"); }
+};
+
+TEST_F(UninstallerWineTest, RemovesEverythingOffersRestartAndItsOwnFileGoesWithTheRestart) {
+    Process uninstaller = start("harnuninst.exe");
+    xcb_window_t dialog = 0;
+    ASSERT_TRUE(waitFor([&] { return (dialog = findTopLevel("HarnUninst")) != 0; })) << "no dialog";
+    EXPECT_TRUE(waitFor([&] { return !exists("drive_c/windows/harnolt.exe"); })) << "the launcher stayed";
+    EXPECT_TRUE(waitFor([&] { return entriesGone(); })) << "the registry entries stayed";
+    screenshot("removed");
+
+    // Enter presses "restart", which ends the dialog.
+    clickOn(dialog, 1, 5, 5);
+    probe.tap(0xff0d);  // Return
+    EXPECT_EQ(uninstaller.waitExit(), 0);
+
+    // Its own file was held while it ran; Wine's restart removes it.
+    EXPECT_EQ(start("wineboot", {"-r"}).waitExit(), 0);
+    EXPECT_FALSE(exists("drive_c/windows/harnuninst.exe")) << "the uninstaller's own file survived the restart";
+}
+
+}  // namespace
+}  // namespace wine

@@ -1,0 +1,189 @@
+#include "wine_fixture.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace wine {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kLoader = "/usr/lib/wine/wine64";
+constexpr const char* kServer = "/usr/lib/wine/wineserver";
+// What sends no event (a file written, a registry value gone) is looked at again after this long.
+constexpr int kTurnMillis = 50;
+
+int millisLeft(Clock::time_point end) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+    return left > 0 ? int(left) : 0;
+}
+
+std::string setting(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+// The Windows form of a host path, on Wine's drive Z: (the host's /).
+std::string onDriveZ(std::string path) {
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return "Z:" + path;
+}
+
+}  // namespace
+
+void WineTest::SetUp() {
+    const std::string programs = HARNOLT_WINDOWS_PROGRAMS;
+    const std::string prefixTemplate = HARNOLT_WINE_PREFIX_TEMPLATE;
+    if (!fs::exists(programs + "/harnolt.exe") || !fs::exists(prefixTemplate + "/system.reg")) {
+        // CI builds the Windows preset first and wants these tests run, not skipped.
+        if (!setting("HARNOLT_REQUIRE_WINE").empty())
+            FAIL() << "no Windows programs in " << programs << " or no prefix in " << prefixTemplate;
+        GTEST_SKIP() << "build the windows-x86_64 preset first (" << programs << ")";
+    }
+    std::string folder = fs::temp_directory_path().string() + "/harnolt-wine-XXXXXX";
+    if (!mkdtemp(folder.data())) throw std::runtime_error("no temporary folder");
+    prefix_ = folder + "/prefix";
+    record_ = folder + "/record.txt";
+    fs::copy(prefixTemplate, prefix_, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    // Installed by hand, as the README says: the programs in the Windows folder (and the tests'
+    // browser), the build's .reg file beside them for Wine's reg to import.
+    for (const char* file : {"harnolt.exe", "harnuninst.exe", "recorder.exe", "harnolt.reg"})
+        fs::copy_file(programs + "/" + file, prefix_ + "/drive_c/windows/" + file);
+    tray = host::x11::testing::startTray(server.name(), probe);
+}
+
+WineTest::~WineTest() {
+    if (prefix_.empty()) return;
+    // The prefix's server ends every Windows process of the prefix (Wine's own services too).
+    Process({kServer, "-k"}, environment(), prefix_ + "/../wine.log").waitExit();
+    Process({kServer, "-w"}, environment(), prefix_ + "/../wine.log").waitExit();
+    const std::string artifacts = setting("HARNOLT_ARTIFACTS");
+    std::error_code ignored;
+    if (HasFailure() && !artifacts.empty()) {
+        fs::create_directories(artifacts, ignored);
+        fs::copy_file(prefix_ + "/../wine.log",
+                      artifacts + "/wine-" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".log",
+                      fs::copy_options::overwrite_existing, ignored);
+    }
+    fs::remove_all(fs::path(prefix_).parent_path(), ignored);
+}
+
+std::vector<std::string> WineTest::environment() const {
+    return {"WINEPREFIX=" + prefix_, "WINEDEBUG=-all", "DISPLAY=" + server.name(), "HARNOLT_RECORD=" + onDriveZ(record_)};
+}
+
+Process WineTest::start(const std::string& program, const std::vector<std::string>& args) {
+    std::vector<std::string> argv{kLoader, program.find('.') == std::string::npos ? program : "C:\\windows\\" + program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return Process(argv, environment(), prefix_ + "/../wine.log");
+}
+
+int WineTest::reg(const std::vector<std::string>& args) {
+    auto status = start("reg", args).waitExit();
+    return status ? *status : -1;
+}
+
+bool WineTest::registryHas(const std::string& key, const std::string& value) {
+    return reg({"query", key, "/v", value}) == 0;
+}
+
+bool WineTest::exists(const std::string& relative) const { return access(path(relative).c_str(), F_OK) == 0; }
+
+bool WineTest::windowsProgramRunning(const std::string& program) const {
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        std::ifstream in(entry.path() / "cmdline");
+        std::string first;
+        if (!std::getline(in, first, '\0')) continue;
+        if (first.size() >= program.size() && first.compare(first.size() - program.size(), program.size(), program) == 0)
+            return true;
+    }
+    return false;
+}
+
+std::vector<std::string> WineTest::records() const {
+    std::vector<std::string> lines;
+    std::ifstream in(record_);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+bool WineTest::waitFor(const std::function<bool()>& condition, int ms) {
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        xcb_flush(probe.get());
+        while (xcb_generic_event_t* e = xcb_poll_for_event(probe.get())) std::free(e);
+        if (condition()) return true;
+        if (millisLeft(end) == 0) return false;
+        pollfd fd{xcb_get_file_descriptor(probe.get()), POLLIN, 0};
+        poll(&fd, 1, std::min(millisLeft(end), kTurnMillis));
+    }
+}
+
+xcb_window_t WineTest::waitOneIcon() {
+    std::vector<xcb_window_t> icons;
+    waitFor([&] { return (icons = probe.dockedIcons()).size() == 1 && probe.viewable(icons[0]); });
+    return icons.size() == 1 ? icons[0] : 0;
+}
+
+xcb_window_t WineTest::shownPopup(const std::string& program) {
+    for (xcb_window_t window : probe.children(probe.root()))
+        if (probe.overrideRedirect(window) && probe.viewable(window) &&
+            probe.stringProperty(window, "WM_CLASS").find(program) != std::string::npos)
+            return window;
+    return 0;
+}
+
+xcb_window_t WineTest::findTopLevel(const std::string& title) {
+    for (xcb_window_t window : probe.children(probe.root()))
+        if (probe.viewable(window) && probe.stringProperty(window, "WM_NAME") == title) return window;
+    return 0;
+}
+
+bool WineTest::waitForText(xcb_window_t window) {
+    return probe.waitForPixels(window, [&] {
+        const host::Rect area = probe.geometry(window);
+        const host::Image image = probe.pixels(window, {0, 0, area.width(), area.height()});
+        const auto dark = std::count_if(image.pixels.begin(), image.pixels.end(), [](std::uint32_t pixel) {
+            return ((pixel >> 16) & 0xFF) < 64 && ((pixel >> 8) & 0xFF) < 64 && (pixel & 0xFF) < 64;
+        });
+        return dark > 20;
+    });
+}
+
+void WineTest::clickOn(xcb_window_t window, int button, int dx, int dy) {
+    const host::Rect area = probe.geometry(window);
+    const host::Point origin = probe.rootOrigin(window);
+    probe.moveTo({origin.x + (dx < 0 ? area.width() / 2 : dx), origin.y + (dy < 0 ? area.height() / 2 : dy)});
+    probe.button(button, true);
+    probe.button(button, false);
+    probe.sync();
+}
+
+void WineTest::pressHotKey() {
+    constexpr xcb_keysym_t kControl = 0xffe3, kF12 = 0xffc9;
+    probe.key(kControl, true);
+    probe.tap(kF12);
+    probe.key(kControl, false);
+}
+
+void WineTest::screenshot(const std::string& name) {
+    const std::string artifacts = setting("HARNOLT_ARTIFACTS");
+    if (artifacts.empty()) return;
+    fs::create_directories(artifacts);
+    const std::string file = artifacts + "/wine-" +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" + name + ".png";
+    Process shot({"import", "-window", "root", file}, {"DISPLAY=" + server.name()}, prefix_ + "/../wine.log");
+    EXPECT_EQ(shot.waitExit(), 0) << "screenshot " << file;
+}
+
+}  // namespace wine
