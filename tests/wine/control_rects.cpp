@@ -1,0 +1,34 @@
+// Records where the controls of another program's window lie: for the top-level window with the
+// title given on the command line, its client size, then each child's identifier, class, place
+// in the client area, size and text, one line each. Run beside the program; it only reads.
+#include <cstdio>
+
+#include "record_file.h"
+
+namespace {
+BOOL CALLBACK recordChild(HWND child, LPARAM parentValue) {
+    HWND parent = reinterpret_cast<HWND>(parentValue);
+    RECT rect;
+    GetWindowRect(child, &rect);
+    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rect), 2);
+    char className[64] = "", text[128] = "", line[320];
+    GetClassNameA(child, className, sizeof className);
+    GetWindowTextA(child, text, sizeof text);
+    std::snprintf(line, sizeof line, "%d %s %ld %ld %ld %ld %s", GetDlgCtrlID(child), className, rect.left, rect.top,
+                  rect.right - rect.left, rect.bottom - rect.top, text);
+    appendRecord(line);
+    return TRUE;
+}
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR title, int) {
+    HWND window = FindWindowA(nullptr, title);
+    if (!window) return 1;
+    RECT client;
+    GetClientRect(window, &client);
+    char line[64];
+    std::snprintf(line, sizeof line, "client %ld %ld", client.right, client.bottom);
+    appendRecord(line);
+    EnumChildWindows(window, recordChild, reinterpret_cast<LPARAM>(window));
+    return 0;
+}
