@@ -1,6 +1,6 @@
 // Records where the controls of another program's window lie: for the top-level window with the
-// title given on the command line, its client size, then each child's identifier, class, place
-// in the client area, size and text, one line each. Run beside the program; it only reads.
+// title given on the command line, "client WIDTH HEIGHT", then "ID LEFT TOP WIDTH HEIGHT" for
+// each child in the client area, one line each. Run beside the program; it only reads.
 #include <cstdio>
 
 #include "record_file.h"
@@ -11,11 +11,9 @@ BOOL CALLBACK recordChild(HWND child, LPARAM parentValue) {
     RECT rect;
     GetWindowRect(child, &rect);
     MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rect), 2);
-    char className[64] = "", text[128] = "", line[320];
-    GetClassNameA(child, className, sizeof className);
-    GetWindowTextA(child, text, sizeof text);
-    std::snprintf(line, sizeof line, "%d %s %ld %ld %ld %ld %s", GetDlgCtrlID(child), className, rect.left, rect.top,
-                  rect.right - rect.left, rect.bottom - rect.top, text);
+    char line[96];
+    std::snprintf(line, sizeof line, "%d %ld %ld %ld %ld", GetDlgCtrlID(child), rect.left, rect.top,
+                  rect.right - rect.left, rect.bottom - rect.top);
     appendRecord(line);
     return TRUE;
 }
