@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "dialog_layout_for_tests.h"
 #include "removal_sequence.h"
 #include "uninstaller_test_support.h"
 #include "win32/session.h"
@@ -219,6 +220,31 @@ TEST_F(UninstallerTest, PaintsByDefaultWhenShownNormally) {
     host::RunResult r = run();
 
     EXPECT_EQ(linesFrom(named(r.journal), "IsIconic(", 2), (Lines{"IsIconic(dlg)", "CWnd::Default(WM_PAINT)"}));
+}
+
+// The controls lie where the template puts them at MS Sans Serif 8's base units, 6x13, which the
+// stand-in's font keeps (under Wine the same template gives 6x12: UninstallerWineTest).
+TEST_F(UninstallerTest, TheControlsLieWhereTheTemplatePutsThemInPixels) {
+    std::vector<std::string> layout;
+    findDialogFirst();
+    desktop.user.run([&](host::MemoryDisplay&) {
+        RECT client{};
+        GetClientRect(windows.dialog, &client);
+        layout.push_back("client " + std::to_string(client.right) + " " + std::to_string(client.bottom));
+        for (HWND control : {windows.button, windows.status, windows.progress}) {
+            RECT r{};
+            GetWindowRect(control, &r);
+            POINT corner{r.left, r.top};
+            ScreenToClient(windows.dialog, &corner);
+            layout.push_back(std::to_string(GetDlgCtrlID(control)) + " " + std::to_string(corner.x) + " " +
+                             std::to_string(corner.y) + " " + std::to_string(r.right - r.left) + " " +
+                             std::to_string(r.bottom - r.top));
+        }
+    });
+    desktop.user.closeWindow();
+
+    EXPECT_TRUE(run().endedWith(0));
+    EXPECT_EQ(layout, uninstaller_layout::layoutInPixels(6, 13));
 }
 
 struct MinimisedCase {

@@ -1,6 +1,7 @@
 // The uninstaller under Wine, installed by hand (the build's .reg file imported): its dialog
 // removes the files and both registry entries from the prefix, offers restart, and its own
 // file, held while it runs, goes with Wine's restart.
+#include "dialog_layout_for_tests.h"
 #include "wine_fixture.h"
 
 namespace wine {
@@ -28,6 +29,11 @@ TEST_F(UninstallerWineTest, RemovesEverythingOffersRestartAndItsOwnFileGoesWithT
     EXPECT_TRUE(waitFor([&] { return !exists("drive_c/windows/harnolt.exe"); })) << "the launcher stayed";
     EXPECT_TRUE(waitFor([&] { return entriesGone(); })) << "the registry entries stayed";
     screenshot("removed");
+
+    // The controls lie where the template puts them at the base units of Wine's stand-in for
+    // MS Sans Serif 8, 6x12 (Windows' own font has 6x13, as our stand-in does).
+    EXPECT_EQ(start("control_rects.exe", {"HarnUninst"}).waitExit(), 0);
+    EXPECT_EQ(records(), uninstaller_layout::layoutInPixels(6, 12));
 
     // Enter presses "restart", which ends the dialog.
     clickOn(dialog, 1, 5, 5);

@@ -56,8 +56,9 @@ void WineTest::SetUp() {
     record_ = folder + "/record.txt";
     fs::copy(prefixTemplate, prefix_, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
     // Installed by hand, as the README says: the programs in the Windows folder (and the tests'
-    // browser), the build's .reg file beside them for Wine's reg to import.
-    for (const char* file : {"harnolt.exe", "harnuninst.exe", "recorder.exe", "harnolt.reg"})
+    // helpers), the build's .reg file beside them for Wine's reg to import.
+    for (const char* file :
+         {"harnolt.exe", "harnuninst.exe", "recorder.exe", "tray_logger.exe", "control_rects.exe", "harnolt.reg"})
         fs::copy_file(programs + "/" + file, prefix_ + "/drive_c/windows/" + file);
     tray = host::x11::testing::startTray(server.name(), probe);
 }

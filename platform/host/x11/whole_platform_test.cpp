@@ -3,12 +3,15 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "testing/run_harness.h"
 #include "host/x11/testing/grab_watch.h"
+#include "host/x11/testing/tray_gestures.h"
 #include "host/x11/testing/x_server.h"
 #include "host/x11/x11_display.h"
+#include "win32/icons.h"
 #include "win32/session.h"
 #include "win32/win32.h"
 
@@ -164,6 +167,59 @@ TEST_F(PlatformOnX, APopupMenuAtTheCornerStaysOnScreenAndIsChosenOrDismissed) {
         EXPECT_GT(shown.width(), 0);
         EXPECT_TRUE(shown.left >= 0 && shown.top >= 0 && shown.right <= 1024 && shown.bottom <= 768);
     }
+}
+
+// The callback of a tray icon for the same user actions that Wine's tray was measured with
+// (tests/wine/tray_callback_wine_test.cpp): the same messages in the same order.
+std::vector<std::string> trayCallbacks;
+std::atomic<bool> movedOnto = false;  // the user's thread waits for it before clicking
+
+LRESULT CALLBACK trayLoggerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_APP + 1) {
+        trayCallbacks.push_back(std::to_string(lParam));
+        if (lParam == WM_MOUSEMOVE) movedOnto = true;
+        if (trayCallbacks.back() == trayCallbacksForActions().back()) PostQuitMessage(0);
+        return 0;
+    }
+    if (message == WM_TIMER) PostQuitMessage(1);  // the actions never all arrived
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+TEST_F(PlatformOnX, TheTrayCallbackGetsWhatWineDeliversForTheSameActions) {
+    Probe trayProbe(server.name());
+    ChildProcess tray = startTray(server.name(), trayProbe);
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = trayLoggerProc;
+    wc.lpszClassName = "TrayLogger";
+    RegisterClassA(&wc);
+    HWND window = CreateWindowExA(0, "TrayLogger", "Tray logger", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    NOTIFYICONDATAA icon{};
+    icon.cbSize = sizeof icon;
+    icon.hWnd = window;
+    icon.uID = 1;
+    icon.uFlags = NIF_MESSAGE | NIF_ICON;
+    icon.uCallbackMessage = WM_APP + 1;
+    icon.hIcon = LoadIconA(nullptr, IDI_APPLICATION);
+    ASSERT_TRUE(Shell_NotifyIconA(NIM_ADD, &icon));
+    SetTimer(window, 1, kWaitMillis, nullptr);
+    trayCallbacks.clear();
+    movedOnto = false;
+    // The display serves the tray until it has docked the icon, as it does before a user can see it.
+    const xcb_window_t iconWindow = display.trayIconWindowOf(window.value, 1);
+    ASSERT_TRUE(serveUntil(display, [&] {
+        const xcb_window_t parent = trayProbe.parent(iconWindow);
+        return parent != 0 && parent != trayProbe.root() && trayProbe.viewable(iconWindow);
+    })) << "the icon never docked";
+    MSG message{};
+    {
+        UserThread user(server.name(), [iconWindow](Probe& probe) {
+            EXPECT_TRUE(actOnTrayIcon(probe, iconWindow, [] { return movedOnto.load(); })) << "the move never arrived";
+        });
+        while (GetMessageA(&message, nullptr, 0, 0)) DispatchMessageA(&message);
+    }
+    EXPECT_EQ(message.wParam, 0u) << "the actions never all arrived";
+    EXPECT_EQ(withMovesMerged(trayCallbacks), trayCallbacksForActions());
+    Shell_NotifyIconA(NIM_DELETE, &icon);
 }
 
 }  // namespace
