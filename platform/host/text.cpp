@@ -26,29 +26,66 @@ char32_t foldTwoByteLetter(char32_t c) {
     return c;
 }
 
+// The character at text[i] folded into out, as long as it was (one byte, or two for a UTF-8
+// letter of U+0080..U+07FF); answers that length. Bytes that are not UTF-8 stay as they are.
+std::size_t foldCharacterAt(std::string_view text, std::size_t i, char out[2]) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    out[0] = lowerAscii(text[i]);
+    if (lead < 0xC2 || lead > 0xDF || i + 1 == text.size()) return 1;
+    const auto next = static_cast<unsigned char>(text[i + 1]);
+    if ((next & 0xC0) != 0x80) return 1;
+    const char32_t folded = foldTwoByteLetter(char32_t(lead & 0x1F) << 6 | (next & 0x3F));
+    out[0] = char(0xC0 | (folded >> 6));
+    out[1] = char(0x80 | (folded & 0x3F));
+    return 2;
+}
+
+// The bytes of the folded text one by one, made as they are asked for: a comparison allocates
+// nothing.
+class FoldedBytes {
+public:
+    explicit FoldedBytes(std::string_view text) : text_(text) {}
+    // The next byte (0..255), -1 past the end.
+    int next() {
+        if (used_ == length_) {
+            if (position_ == text_.size()) return -1;
+            length_ = foldCharacterAt(text_, position_, buffer_);
+            position_ += length_;
+            used_ = 0;
+        }
+        return static_cast<unsigned char>(buffer_[used_++]);
+    }
+
+private:
+    std::string_view text_;
+    std::size_t position_ = 0;
+    char buffer_[2] = {};
+    std::size_t length_ = 0;
+    std::size_t used_ = 0;
+};
+
 }  // namespace
 
 std::string foldCase(std::string_view text) {
-    std::string out(text);
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        const auto lead = static_cast<unsigned char>(out[i]);
-        if (lead < 0x80) {
-            out[i] = lowerAscii(out[i]);
-            continue;
-        }
-        if (lead < 0xC2 || lead > 0xDF || i + 1 == out.size()) continue;
-        const auto next = static_cast<unsigned char>(out[i + 1]);
-        if ((next & 0xC0) != 0x80) continue;
-        const char32_t folded = foldTwoByteLetter(char32_t(lead & 0x1F) << 6 | (next & 0x3F));
-        out[i] = char(0xC0 | (folded >> 6));
-        out[++i] = char(0x80 | (folded & 0x3F));
+    std::string out;
+    out.reserve(text.size());
+    char folded[2];
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = foldCharacterAt(text, i, folded);
+        out.append(folded, length);
+        i += length;
     }
     return out;
 }
 
 int compareIgnoringCase(std::string_view a, std::string_view b) {
-    const int order = foldCase(a).compare(foldCase(b));
-    return order < 0 ? -1 : order > 0 ? 1 : 0;
+    FoldedBytes x(a), y(b);
+    for (;;) {
+        const int p = x.next();
+        const int q = y.next();
+        if (p != q) return p < q ? -1 : 1;
+        if (p < 0) return 0;
+    }
 }
 
 std::size_t utf16Length(std::string_view text) {
