@@ -77,7 +77,7 @@ int E2eTest::prefixTool(const std::vector<std::string>& args) {
 }
 
 void E2eTest::install() {
-    ASSERT_EQ(prefixTool({"install", "--from", HARNOLT_PROGRAMS_DIR, "--browser", E2E_RECORDER, "--no-autostart"}), 0);
+    ASSERT_EQ(prefixTool({"install", "--from", HARNOLT_PROGRAMS_DIR, "--browser", HARNOLT_RECORDER, "--no-autostart"}), 0);
     ASSERT_TRUE(exists("drive_c/windows/harnolt.exe"));
     ASSERT_TRUE(exists("drive_c/windows/harnuninst.exe"));
     inotify_add_watch(inotify_, path("drive_c/windows").c_str(), IN_CREATE | IN_DELETE | IN_MOVED_FROM);
@@ -170,11 +170,12 @@ std::vector<Record> E2eTest::records() const {
     std::vector<Record> out;
     std::ifstream in(record_);
     for (std::string line; std::getline(in, line);) {
+        // "TIME PID PPID", then a tab before each argument.
         std::istringstream fields(line);
         Record record{};
         std::string field;
         std::getline(fields, field, '\t');
-        record.pid = pid_t(std::atoi(field.c_str()));
+        std::istringstream(field) >> field >> record.pid;
         while (std::getline(fields, field, '\t')) record.args.push_back(field);
         out.push_back(record);
     }
