@@ -95,6 +95,18 @@ private:
     bool waitForChange(xcb_window_t window, const host::Image& from);
     bool waitUntilDrawn(xcb_window_t window);
 
+    // The steps, in the order run() takes them; each prints its line and saves its picture.
+    bool startStep();
+    void pressStep();
+    void menuStep(const std::string& slug, const std::string& caption, xcb_keysym_t toItem,
+                  const std::function<std::string()>& after);
+    void pressWhileDisabledStep();
+    bool halfwayStep();
+    void removedStep();
+    void restartStep();
+    int report();
+    host::Image dialogPixels();
+
     void begin(const std::string& slug, const std::string& caption);
     // The step's picture now, of the area and a margin round it; else finish takes it.
     void snapshot(Rect area);
@@ -110,6 +122,9 @@ private:
     xcb_window_t icon_ = 0;
     Rect trayArea_{};
     int clicks_ = 0;
+    xcb_window_t dialog_ = 0;
+    Rect dialogArea_{};
+    host::Image dialogShown_;  // its pixels at the end of the last step
 
     std::string slug_, caption_;
     std::chrono::steady_clock::time_point started_;
@@ -293,25 +308,16 @@ void Demo::finish(bool ok, const std::string& note, Rect area) {
     std::fflush(stdout);
 }
 
-int Demo::run() {
-    if (!install()) {
-        std::fprintf(stderr, "harnolt-demo: harnolt-prefix install failed (see %s/harnolt-prefix.log)\n", work_.c_str());
-        return 1;
-    }
-    tray_ = startTray(server_.name(), probe_);
-    watcher_.watchFolder(prefix_ + "/drive_c/windows", IN_DELETE);
-    std::printf("\nNo $DISPLAY: a demonstration on a private X server (%s) with a tray, in a temporary prefix\n"
-                "whose browser and restart only note that they ran. Pictures: %s/demo-*.png\n\n",
-                server_.name().c_str(), artifacts_.c_str());
-
+bool Demo::startStep() {
     begin("start", "Start harnolt: its icon docks in the tray");
     harnolt_ = Process({windows("harnolt.exe")}, environment(), work_ + "/harnolt.log");
-    const bool docked = watcher_.waitFor([&] { return (icon_ = dockedIcon()) != 0; }, 10000) &&
-                        waitUntilDrawn(icon_);
+    const bool docked = watcher_.waitFor([&] { return (icon_ = dockedIcon()) != 0; }, 10000) && waitUntilDrawn(icon_);
     if (docked) trayArea_ = trayArea();
     finish(docked, docked ? "" : "no icon docked", trayArea_);
-    if (!docked) return 1;
+    return docked;
+}
 
+void Demo::pressStep() {
     begin("press", "Ctrl+F12: the browser starts (the pointer rests on the icon: its tip)");
     const bool pressed = pressStartsBrowser();
     const Rect icon = onScreen(icon_);
@@ -324,20 +330,23 @@ int Demo::run() {
            tip ? unite(trayArea_, onScreen(tip)) : trayArea_);
     probe_.moveTo({0, 0});  // away from the tray: the tip goes
     if (tip) watcher_.waitFor([&] { return !probe_.viewable(tip); }, 3000);
+}
 
-    const auto menuStep = [&](const std::string& slug, const std::string& caption, xcb_keysym_t toItem,
-                              const std::function<bool()>& after, const std::string& failure) {
-        begin(slug, caption);
-        const xcb_window_t popup = openMenu();
-        const bool lit = popup && highlight(popup, toItem);
-        const Rect shown = popup ? unite(trayArea_, onScreen(popup)) : trayArea_;
-        snapshot(shown);  // the menu with the item lit, just before it is chosen
-        const bool ok = lit && choose(popup) && after();
-        finish(ok, ok ? "" : (popup ? failure : "no menu"), shown);
-    };
+// Opens the menu, lights an item with a key and chooses it; the picture is of the menu with the
+// item lit, just before it is chosen. Then `after` tells whether the choice did its work.
+void Demo::menuStep(const std::string& slug, const std::string& caption, xcb_keysym_t toItem,
+                    const std::function<std::string()>& after) {
+    begin(slug, caption);
+    const xcb_window_t popup = openMenu();
+    const bool lit = popup && highlight(popup, toItem);
+    const Rect shown = popup ? unite(trayArea_, onScreen(popup)) : trayArea_;
+    snapshot(shown);
+    std::string failure = !popup ? "no menu" : !lit ? "the item was not lit" : !choose(popup) ? "the menu stayed open" : "";
+    if (failure.empty()) failure = after();
+    finish(failure.empty(), failure, shown);
+}
 
-    menuStep("disable", "Right click, Disable: the menu closes", kDown, [] { return true; }, "the item was not chosen");
-
+void Demo::pressWhileDisabledStep() {
     begin("press-disabled", "Ctrl+F12 while disabled: nothing starts; the menu offers Enable");
     const std::size_t before = browserStarts();
     probe_.key(kControl, true);
@@ -354,72 +363,93 @@ int Demo::run() {
     }
     finish(!started && offer, started ? "the browser started" : offer ? "nothing started within 700 ms" : "no menu",
            trayArea_);
+}
 
-    menuStep("enable", "Right click, Enable: Ctrl+F12 starts the browser again", kDown,
-             [&] { return pressStartsBrowser(); }, "the browser did not start");
-
-    begin("close", "Right click, Close: harnolt ends, its icon leaves the tray");
-    {
-        const xcb_window_t popup = openMenu();
-        const bool lit = popup && highlight(popup, kUp);  // the last item
-        const Rect shown = popup ? unite(trayArea_, onScreen(popup)) : trayArea_;
-        snapshot(shown);
-        const bool chosen = lit && choose(popup);
-        const std::optional<int> status = chosen ? harnolt_.waitExit(5000) : std::nullopt;
-        const bool gone = status && watcher_.waitFor([&] { return dockedIcon() == 0; }, 3000);
-        finish(status == 0 && gone, status ? "exit status " + std::to_string(*status) : "harnolt is still running", shown);
-    }
-
-    // The removal is over in a few milliseconds: the demonstration holds the registry's lock (as a
-    // slow disk or another program's change would) so that the dialog is seen with the files gone
-    // and the registry entries still to go.
+// The removal is over in a few milliseconds: the demonstration holds the registry's lock (as a slow
+// disk or another program's change would) so that the dialog is seen with the files gone and the
+// registry entries still to go. The lock is taken as soon as the dialog shows (the program reads
+// the registry before), well before the removal starts on its timer.
+bool Demo::halfwayStep() {
     begin("dialog", "Run harnuninst: \"Files is removed...\", the bar part-filled");
-    // Taken as soon as the dialog shows (the program reads the registry before), well before
-    // the removal starts on its timer.
     harnuninst_ = Process({windows("harnuninst.exe")}, environment(), work_ + "/harnuninst.log");
-    xcb_window_t box = 0;
-    const bool shown = watcher_.waitFor([&] { return (box = dialog()) != 0; }, 10000);
+    const bool shown = watcher_.waitFor([&] { return (dialog_ = dialog()) != 0; }, 10000);
     const int lock = open((prefix_ + "/system.reg.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     flock(lock, LOCK_EX);
-    const Rect dialogArea = box ? onScreen(box) : Rect{};
-    const host::Image blank = box ? probe_.pixels(box, {0, 0, dialogArea.width(), dialogArea.height()}) : host::Image{};
-    const host::Image opened = shown && waitForChange(box, blank)
-                                   ? probe_.pixels(box, {0, 0, dialogArea.width(), dialogArea.height()})
-                                   : blank;
+    if (shown) dialogArea_ = onScreen(dialog_);
+    const host::Image blank = dialogPixels();
+    const host::Image opened = shown && waitForChange(dialog_, blank) ? dialogPixels() : blank;
     const bool filesGone = shown && watcher_.waitFor([&] {
         return access(windows("harnolt.exe").c_str(), F_OK) != 0 && access(windows("harnuninst.exe").c_str(), F_OK) != 0;
     }, 5000);
-    // The bar shows the files' steps once it is drawn again.
-    if (filesGone) waitForChange(box, opened);
-    const host::Image midway = box ? probe_.pixels(box, {0, 0, dialogArea.width(), dialogArea.height()}) : host::Image{};
+    if (filesGone) waitForChange(dialog_, opened);  // the bar drawn with the files' steps
+    dialogShown_ = dialogPixels();
     finish(filesGone, filesGone ? "harnolt.exe and harnuninst.exe removed, the registry waiting"
                                 : (shown ? "the files were not removed" : "no dialog"),
-           dialogArea);
+           dialogArea_);
     flock(lock, LOCK_UN);
     close(lock);
-    if (!shown) return 1;
+    return shown;
+}
 
+void Demo::removedStep() {
     begin("removed", "The removal completes: files and registry entries gone");
     const std::string key = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion";
     const bool removed = watcher_.waitFor([&] {
         return !registryHas(key + "\\Uninstall\\Harnolt", "") && !registryHas(key + "\\Run", "Harnolt");
     }, 10000);
-    waitForChange(box, midway);  // the text and the bar of the end
-    const host::Image complete = probe_.pixels(box, {0, 0, dialogArea.width(), dialogArea.height()});
-    finish(removed, removed ? "Uninstall\\Harnolt and Run\\Harnolt removed" : "something was left", dialogArea);
+    waitForChange(dialog_, dialogShown_);  // the text and the bar of the end
+    dialogShown_ = dialogPixels();
+    finish(removed, removed ? "Uninstall\\Harnolt and Run\\Harnolt removed" : "something was left", dialogArea_);
+}
 
+void Demo::restartStep() {
     begin("restart", "Space on \"restart\": the restart runs, the dialog ends");
     // The focused button drawn pushed is this step's picture; the release clicks it.
     probe_.key(kSpace, true);
-    if (waitForChange(box, complete)) snapshot(dialogArea);
+    if (waitForChange(dialog_, dialogShown_)) snapshot(dialogArea_);
     probe_.key(kSpace, false);
     const bool restarted = watcher_.waitFor([&] { return restartRequested(); }, 5000);
     const std::optional<int> status = harnuninst_.waitExit(5000);
     finish(restarted && status == 0,
            restarted ? (status ? "restart requested, exit status " + std::to_string(*status) : "the dialog did not end")
                      : "no restart",
-           dialogArea);
+           dialogArea_);
+}
 
+host::Image Demo::dialogPixels() {
+    return dialog_ ? probe_.pixels(dialog_, {0, 0, dialogArea_.width(), dialogArea_.height()}) : host::Image{};
+}
+
+int Demo::run() {
+    if (!install()) {
+        std::fprintf(stderr, "harnolt-demo: harnolt-prefix install failed (see %s/harnolt-prefix.log)\n", work_.c_str());
+        return 1;
+    }
+    tray_ = startTray(server_.name(), probe_);
+    watcher_.watchFolder(prefix_ + "/drive_c/windows", IN_DELETE);
+    std::printf("\nNo $DISPLAY: a demonstration on a private X server (%s) with a tray, in a temporary prefix\n"
+                "whose browser and restart only note that they ran. Pictures: %s/demo-*.png\n\n",
+                server_.name().c_str(), artifacts_.c_str());
+
+    if (!startStep()) return 1;
+    pressStep();
+    menuStep("disable", "Right click, Disable: the menu closes", kDown, [] { return std::string(); });
+    pressWhileDisabledStep();
+    menuStep("enable", "Right click, Enable: Ctrl+F12 starts the browser again", kDown,
+             [&] { return pressStartsBrowser() ? std::string() : std::string("the browser did not start"); });
+    menuStep("close", "Right click, Close: harnolt ends, its icon leaves the tray", kUp, [&] {  // the last item
+        const std::optional<int> status = harnolt_.waitExit(5000);
+        if (!status) return std::string("harnolt is still running");
+        if (*status != 0) return "exit status " + std::to_string(*status);
+        return watcher_.waitFor([&] { return dockedIcon() == 0; }, 3000) ? std::string() : std::string("the icon stayed");
+    });
+    if (!halfwayStep()) return 1;
+    removedStep();
+    restartStep();
+    return report();
+}
+
+int Demo::report() {
     std::printf("\n");
     if (failures_ == 0) {
         std::printf("Demonstration passed: all %d steps did what was expected.\n", step_);
