@@ -6,6 +6,7 @@
 #   CLANG, LLVM_RC, RESFILE  the tools
 #   WINDRES                  for Windows: the tool that turns the .res file into an object
 #                            (then RESFILE and FUNCTION are not used)
+#   RES_ONLY                 set: OUTPUT is the .res file itself (the fuzz targets' seeds)
 #   CLANG_TARGET             for Windows: the target the system headers are preprocessed for
 #   CONSTANTS                the platform's resource constants, put in front of the script
 #   SYSTEM_INCLUDE           the folder with the <windows.h> scripts may include
@@ -22,7 +23,7 @@
 cmake_minimum_required(VERSION 3.25)
 
 set(required CLANG LLVM_RC CONSTANTS SYSTEM_INCLUDE SCRIPT OUTPUT DEPFILE)
-if(NOT DEFINED WINDRES)
+if(NOT DEFINED WINDRES AND NOT DEFINED RES_ONLY)
   list(APPEND required RESFILE FUNCTION)
 endif()
 foreach(var IN LISTS required)
@@ -66,6 +67,8 @@ run("llvm-rc"
     "${LLVM_RC}" /no-preprocess /C 65001 /L 0x409 ${rc_includes} /FO "${work}/script.res" "${rc_input}")
 if(DEFINED WINDRES)
   run("converting the .res file" "${WINDRES}" -J res -O coff -i "${work}/script.res" -o "${OUTPUT}")
+elseif(DEFINED RES_ONLY)
+  file(COPY_FILE "${work}/script.res" "${OUTPUT}")
 else()
   run("reading the .res file"
       "${RESFILE}" --function "${FUNCTION}" --script "${script_name}" "${work}/script.res" "${OUTPUT}")

@@ -12,14 +12,38 @@ set(HARNOLT_RESOURCE_DRIVER "${CMAKE_CURRENT_LIST_DIR}/CompileResources.cmake")
 set(HARNOLT_RESOURCE_CONSTANTS "${PROJECT_SOURCE_DIR}/platform/win32/resource_constants.h")
 set(HARNOLT_RESOURCE_SYSTEM_INCLUDE "${PROJECT_SOURCE_DIR}/platform/win32/include")
 
-# The command that compiles a script, but for SCRIPT, INCLUDES, FUNCTION, OUTPUT and DEPFILE,
-# which the caller adds before the -P that ends it; the resource tests run it too.
+# The command that compiles a script (llvm-rc is called in CompileResources.cmake alone), but for
+# SCRIPT, INCLUDES, FUNCTION, OUTPUT and DEPFILE, which the caller adds before the -P that ends
+# it; the resource tests run it too. CONSTANTS and SYSTEM_INCLUDE name the platform's own unless
+# given (the Windows build names mingw-w64's); RESFILE is left out with NO_RESFILE.
 function(harnolt_resource_command out)
-  set(${out}
-      "${CMAKE_COMMAND}" "-DCLANG=${HARNOLT_CLANG}" "-DLLVM_RC=${HARNOLT_LLVM_RC}"
-      "-DRESFILE=$<TARGET_FILE:resfile>" "-DCONSTANTS=${HARNOLT_RESOURCE_CONSTANTS}"
-      "-DSYSTEM_INCLUDE=${HARNOLT_RESOURCE_SYSTEM_INCLUDE}"
-      PARENT_SCOPE)
+  cmake_parse_arguments(C "NO_RESFILE" "CONSTANTS;SYSTEM_INCLUDE" "" ${ARGN})
+  if(NOT C_CONSTANTS)
+    set(C_CONSTANTS "${HARNOLT_RESOURCE_CONSTANTS}")
+  endif()
+  if(NOT C_SYSTEM_INCLUDE)
+    set(C_SYSTEM_INCLUDE "${HARNOLT_RESOURCE_SYSTEM_INCLUDE}")
+  endif()
+  set(command "${CMAKE_COMMAND}" "-DCLANG=${HARNOLT_CLANG}" "-DLLVM_RC=${HARNOLT_LLVM_RC}"
+      "-DCONSTANTS=${C_CONSTANTS}" "-DSYSTEM_INCLUDE=${C_SYSTEM_INCLUDE}")
+  if(NOT C_NO_RESFILE)
+    list(APPEND command "-DRESFILE=$<TARGET_FILE:resfile>")
+  endif()
+  set(${out} ${command} PARENT_SCOPE)
+endfunction()
+
+# harnolt_compiled_res(<script.rc> <output.res>): the .res file llvm-rc makes of a script, as the
+# build compiles it (the fuzz targets' seeds).
+function(harnolt_compiled_res script output)
+  harnolt_resource_command(command NO_RESFILE)
+  add_custom_command(
+    OUTPUT "${output}"
+    COMMAND ${command} -DRES_ONLY=1 "-DSCRIPT=${script}" "-DINCLUDES=" "-DOUTPUT=${output}" "-DDEPFILE=${output}.d"
+            -P "${HARNOLT_RESOURCE_DRIVER}"
+    DEPENDS "${script}" "${HARNOLT_RESOURCE_DRIVER}"
+    DEPFILE "${output}.d"
+    COMMENT "Compiling ${script} to a .res file"
+    VERBATIM)
 endfunction()
 
 function(harnolt_resources target script)
@@ -57,11 +81,11 @@ function(harnolt_windows_resources target script)
   get_filename_component(stem "${script}" NAME_WE)
   set(system_include "/usr/${HARNOLT_MINGW_TRIPLE}/include")
   set(output "${CMAKE_CURRENT_BINARY_DIR}/${target}_${stem}_rc.obj")
+  harnolt_resource_command(command NO_RESFILE CONSTANTS "${system_include}/winresrc.h"
+                           SYSTEM_INCLUDE "${system_include}")
   add_custom_command(
     OUTPUT "${output}"
-    COMMAND "${CMAKE_COMMAND}" "-DCLANG=${HARNOLT_CLANG}" "-DLLVM_RC=${HARNOLT_LLVM_RC}"
-            "-DWINDRES=${HARNOLT_WINDRES}" "-DCLANG_TARGET=${HARNOLT_MINGW_TRIPLE}"
-            "-DCONSTANTS=${system_include}/winresrc.h" "-DSYSTEM_INCLUDE=${system_include}"
+    COMMAND ${command} "-DWINDRES=${HARNOLT_WINDRES}" "-DCLANG_TARGET=${HARNOLT_MINGW_TRIPLE}"
             "-DSCRIPT=${script}" "-DINCLUDES=" "-DOUTPUT=${output}" "-DDEPFILE=${output}.d"
             -P "${HARNOLT_RESOURCE_DRIVER}"
     DEPENDS "${script}" "${HARNOLT_RESOURCE_DRIVER}"

@@ -23,11 +23,11 @@ protected:
     host::ScriptedUser user{display};
 
     void SetUp() override {
-        host::posix::test::copyExecutable(HARNOLT_STUB_PROGRAM, prefix + "/drive_c/Program Files/Browser/browser.exe");
+        host::posix::test::copyExecutable(HARNOLT_RECORDER, prefix + "/drive_c/Program Files/Browser/browser.exe");
         std::filesystem::create_directories(records);
-        setenv("HARNOLT_STUB_RECORD_DIR", records.c_str(), 1);
+        setenv("HARNOLT_RECORD_DIR", records.c_str(), 1);
     }
-    void TearDown() override { unsetenv("HARNOLT_STUB_RECORD_DIR"); }
+    void TearDown() override { unsetenv("HARNOLT_RECORD_DIR"); }
 
     host::RunResult runLauncher() { return host::runProgram(machine, display, runEntry, &harnoltResources()); }
 
@@ -52,7 +52,7 @@ TEST_F(LauncherOnRealMachine, StartUpReadsTheHiveOnDiskAndTheHotKeyStartsTheBrow
     host::RunResult r = runLauncher();
 
     EXPECT_TRUE(r.endedWith(0)) << describe(r);
-    ASSERT_TRUE(waitFor([&] { return recordCount() == 2; })) << recordCount();
+    ASSERT_TRUE(waitFor([&] { return recordCount() == 2; }, host::posix::test::WakeOn::changeIn(records))) << recordCount();
     for (const auto& e : std::filesystem::directory_iterator(records)) {
         if (e.path().string().find(".part") != std::string::npos) continue;
         const std::string record = readFile(e.path().string());

@@ -28,15 +28,15 @@ protected:
     std::string records = folder.path() + "/records";
     void SetUp() override {
         const std::string built = folder.path() + "/built";
-        host::posix::test::copyExecutable(HARNOLT_STUB_PROGRAM, built + "/harnolt");
-        host::posix::test::copyExecutable(HARNOLT_STUB_PROGRAM, built + "/harnuninst");
+        host::posix::test::copyExecutable(HARNOLT_RECORDER, built + "/harnolt");
+        host::posix::test::copyExecutable(HARNOLT_RECORDER, built + "/harnuninst");
         ASSERT_EQ(host::posix::test::runAndWait({HARNOLT_PREFIX_TOOL, "--prefix", prefix, "install", "--from", built,
                                                  "--no-autostart", "--browser", "/usr/bin/browser"}),
                   0);
         std::filesystem::create_directories(records);
-        setenv("HARNOLT_STUB_RECORD_DIR", records.c_str(), 1);
+        setenv("HARNOLT_RECORD_DIR", records.c_str(), 1);
     }
-    void TearDown() override { unsetenv("HARNOLT_STUB_RECORD_DIR"); }
+    void TearDown() override { unsetenv("HARNOLT_RECORD_DIR"); }
 
     // Runs the uninstaller once on a machine and desktop of its own, as a new process would; the
     // status line as the removal left it, then "restart".
@@ -72,7 +72,7 @@ protected:
 
 TEST_F(UninstallerOnRealMachine, RemovesTheFilesAndEntriesFromDiskAndRunsTheRestartCommand) {
     host::posix::test::writeFile(host::posix::settingsPath(prefix),
-                                 std::string("restart-command = \"") + HARNOLT_STUB_PROGRAM + "\" reboot\n");
+                                 std::string("restart-command = \"") + HARNOLT_RECORDER + "\" reboot\n");
     ASSERT_TRUE(std::filesystem::exists(windows + "/harnolt.exe"));
     ASSERT_TRUE(localMachine().keyExists(kUninstallKey));
 
@@ -92,7 +92,7 @@ TEST_F(UninstallerOnRealMachine, RemovesTheFilesAndEntriesFromDiskAndRunsTheRest
                 readFile(e.path().string()).find("arg=reboot\n") != std::string::npos)
                 return true;
         return false;
-    })) << "the restart command ran with its argument";
+    }, host::posix::test::WakeOn::changeIn(records))) << "the restart command ran with its argument";
 
     // A second run finds nothing left to remove: complete again, and the hive as it was.
     const std::string hive = readFile(host::posix::systemHivePath(prefix));

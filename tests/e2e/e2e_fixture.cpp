@@ -19,33 +19,13 @@
 
 
 namespace e2e {
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-int millisLeft(Clock::time_point end) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-    return left > 0 ? int(left) : 0;
-}
-
-// What sends no event (a zombie reaped) is looked at again after this long.
-constexpr int kTurnMillis = 25;
-
-void drain(int fd) {
-    char buffer[4096];
-    while (read(fd, buffer, sizeof buffer) > 0) {
-    }
-}
-
-}  // namespace
 
 E2eTest::E2eTest() {
     std::string folder = std::filesystem::temp_directory_path().string() + "/harnolt-e2e-XXXXXX";
     if (!mkdtemp(folder.data())) throw std::runtime_error("mkdtemp");
     prefix_ = folder + "/prefix";
     record_ = folder + "/record";
-    inotify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    inotify_add_watch(inotify_, folder.c_str(), IN_CREATE | IN_MODIFY | IN_DELETE | IN_MOVED_TO);
+    watcher_.watchFolder(folder, IN_CREATE | IN_MODIFY | IN_DELETE | IN_MOVED_TO);
     probe.selectEvents(probe.root(), XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_STRUCTURE_NOTIFY);
 }
 
@@ -62,7 +42,6 @@ E2eTest::~E2eTest() {
                                        ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".log",
                                    std::filesystem::copy_options::overwrite_existing, ignored);
     }
-    close(inotify_);
     std::error_code ignored;
     std::filesystem::remove_all(std::filesystem::path(prefix_).parent_path(), ignored);
 }
@@ -77,11 +56,11 @@ int E2eTest::prefixTool(const std::vector<std::string>& args) {
 }
 
 void E2eTest::install() {
-    ASSERT_EQ(prefixTool({"install", "--from", HARNOLT_PROGRAMS_DIR, "--browser", E2E_RECORDER, "--no-autostart"}), 0);
+    ASSERT_EQ(prefixTool({"install", "--from", HARNOLT_PROGRAMS_DIR, "--browser", HARNOLT_RECORDER, "--no-autostart"}), 0);
     ASSERT_TRUE(exists("drive_c/windows/harnolt.exe"));
     ASSERT_TRUE(exists("drive_c/windows/harnuninst.exe"));
-    inotify_add_watch(inotify_, path("drive_c/windows").c_str(), IN_CREATE | IN_DELETE | IN_MOVED_FROM);
-    inotify_add_watch(inotify_, prefix_.c_str(), IN_CREATE | IN_MODIFY | IN_MOVED_TO | IN_CLOSE_WRITE);
+    watcher_.watchFolder(path("drive_c/windows"), IN_CREATE | IN_DELETE | IN_MOVED_FROM);
+    watcher_.watchFolder(prefix_, IN_CREATE | IN_MODIFY | IN_MOVED_TO | IN_CLOSE_WRITE);
 }
 
 Process E2eTest::start(const std::string& program, const std::vector<std::string>& args) {
@@ -152,29 +131,18 @@ bool E2eTest::registryHas(const std::string& key, const std::string& value) {
     return prefixTool(args) == 0;
 }
 
-bool E2eTest::waitFor(const std::function<bool()>& condition, int ms) {
-    const auto end = Clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-        xcb_flush(probe.get());
-        while (xcb_generic_event_t* e = xcb_poll_for_event(probe.get())) std::free(e);
-        drain(inotify_);
-        if (condition()) return true;
-        if (millisLeft(end) == 0) return false;
-        pollfd fds[] = {{xcb_get_file_descriptor(probe.get()), POLLIN, 0}, {inotify_, POLLIN, 0},
-                        {grabs.descriptor(), POLLIN, 0}};
-        poll(fds, 3, std::min(millisLeft(end), kTurnMillis));
-    }
-}
+bool E2eTest::waitFor(const std::function<bool()>& condition, int ms) { return watcher_.waitFor(condition, ms); }
 
 std::vector<Record> E2eTest::records() const {
     std::vector<Record> out;
     std::ifstream in(record_);
     for (std::string line; std::getline(in, line);) {
+        // "TIME PID PPID", then a tab before each argument.
         std::istringstream fields(line);
         Record record{};
         std::string field;
         std::getline(fields, field, '\t');
-        record.pid = pid_t(std::atoi(field.c_str()));
+        std::istringstream(field) >> field >> record.pid;
         while (std::getline(fields, field, '\t')) record.args.push_back(field);
         out.push_back(record);
     }

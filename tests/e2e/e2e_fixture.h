@@ -14,6 +14,7 @@
 
 #include "host/x11/testing/grab_watch.h"
 #include "host/x11/testing/process.h"
+#include "host/x11/testing/watcher.h"
 #include "host/x11/testing/x_server.h"
 
 namespace e2e {
@@ -86,7 +87,7 @@ protected:
 private:
     std::string prefix_;
     std::string record_;
-    int inotify_ = -1;
+    host::x11::testing::Watcher watcher_{probe, &grabs};
 };
 
 }  // namespace e2e

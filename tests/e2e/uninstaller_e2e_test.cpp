@@ -20,7 +20,7 @@ protected:
     void SetUp() override {
         install();
         // The restart button runs this instead of restarting the machine.
-        std::ofstream(path("settings"), std::ios::app) << "restart-command = " E2E_RECORDER " restart\n";
+        std::ofstream(path("settings"), std::ios::app) << "restart-command = " HARNOLT_RECORDER " restart\n";
     }
     bool programsGone() { return !exists("drive_c/windows/harnolt.exe") && !exists("drive_c/windows/harnuninst.exe"); }
     bool registryGone() { return !registryHas(kUninstallKey, "") && !registryHas(kRunKey, "Harnolt"); }

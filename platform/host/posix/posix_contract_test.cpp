@@ -45,7 +45,7 @@ public:
     bool fileExists(const std::string& path) override { return std::filesystem::exists(*posix::hostPathOf(prefix_, path)); }
     std::string startableProgram() override {
         const std::string stub = prefix_ + "/drive_c/Tools/stub.exe";
-        if (!std::filesystem::exists(stub)) posix::test::copyExecutable(HARNOLT_STUB_PROGRAM, stub);
+        if (!std::filesystem::exists(stub)) posix::test::copyExecutable(HARNOLT_RECORDER, stub);
         return "C:\\Tools\\stub.exe";
     }
 

@@ -32,12 +32,12 @@ protected:
     PosixMachine machine{prefix};
 
     void SetUp() override {
-        test::copyExecutable(HARNOLT_STUB_PROGRAM, prefix + "/drive_c/windows/stub.exe");
-        setenv("HARNOLT_STUB_RECORD", record.c_str(), 1);
+        test::copyExecutable(HARNOLT_RECORDER, prefix + "/drive_c/windows/stub.exe");
+        setenv("HARNOLT_RECORD_FILE", record.c_str(), 1);
     }
     void TearDown() override {
-        unsetenv("HARNOLT_STUB_RECORD");
-        unsetenv("HARNOLT_STUB_VALUE");
+        unsetenv("HARNOLT_RECORD_FILE");
+        unsetenv("HARNOLT_RECORD_VALUE");
     }
 
     ProcessStart start(std::optional<std::string> application, std::optional<std::string> commandLine = std::nullopt,
@@ -51,7 +51,8 @@ protected:
 
     // The stub's record, once it has written it.
     std::vector<std::string> recorded() {
-        EXPECT_TRUE(waitFor([&] { return access(record.c_str(), F_OK) == 0; })) << "the stub never wrote";
+        EXPECT_TRUE(waitFor([&] { return access(record.c_str(), F_OK) == 0; }, test::WakeOn::changeIn(folder.path())))
+            << "the stub never wrote";
         std::vector<std::string> lines;
         std::string text = readFile(record);
         for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
@@ -72,16 +73,49 @@ int openDescriptors() {
 bool gone(unsigned pid) { return kill(pid_t(pid), 0) != 0 && errno == ESRCH; }  // a zombie still answers
 
 TEST_F(PosixMachineTest, AStartedProgramGetsItsArgumentsEnvironmentFolderAndNothingElse) {
-    setenv("HARNOLT_STUB_VALUE", "inherited", 1);
+    setenv("HARNOLT_RECORD_VALUE", "inherited", 1);
     int leaked = open("/dev/null", O_RDONLY);  // deliberately not close-on-exec
     ProcessStart s = start("C:\\WINDOWS\\STUB.EXE", "\"C:\\Windows\\stub.exe\" one \"two words\" a\\\"b \"\"", "c:\\windows");
     close(leaked);
     ASSERT_TRUE(s.started) << s.error;
     EXPECT_GT(s.processId, 0u);
     const std::string windows = prefix + "/drive_c/windows";
-    EXPECT_EQ(recorded(), (std::vector<std::string>{"arg=C:\\Windows\\stub.exe", "arg=one", "arg=two words",
+    std::vector<std::string> lines = recorded();
+    // Where its output goes depends on this test's own output: the case below.
+    std::erase_if(lines, [](const std::string& line) { return line.starts_with("stdout=") || line.starts_with("stderr="); });
+    EXPECT_EQ(lines, (std::vector<std::string>{"arg=C:\\Windows\\stub.exe", "arg=one", "arg=two words",
                                                     "arg=a\"b", "arg=", "cwd=" + windows, "own-session=yes",
                                                     "value=inherited", "prefix=" + prefix, "fd=0", "fd=1", "fd=2"}));
+}
+
+TEST_F(PosixMachineTest, AStartedProgramWritesWhereTheStarterDoesButNeverIntoItsLogFile) {
+    const std::string log = folder.path() + "/starter.log";
+    int pipeEnds[2];
+    ASSERT_EQ(pipe2(pipeEnds, O_CLOEXEC), 0);
+    const int logFd = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    const auto target = [](int fd) {
+        char path[256] = {};
+        return readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof path - 1) > 0 ? std::string(path)
+                                                                                                  : std::string();
+    };
+    const struct {
+        int output;  // the starter's standard output and error
+        std::string child;
+    } cases[] = {{logFd, "/dev/null"}, {pipeEnds[1], target(pipeEnds[1])}};
+    const int saved[] = {dup(STDOUT_FILENO), dup(STDERR_FILENO)};
+    for (const auto& c : cases) {
+        dup2(c.output, STDOUT_FILENO);
+        dup2(c.output, STDERR_FILENO);
+        const bool started = start("C:\\Windows\\stub.exe").started;
+        dup2(saved[0], STDOUT_FILENO);
+        dup2(saved[1], STDERR_FILENO);
+        ASSERT_TRUE(started) << c.child;
+        const std::vector<std::string> lines = recorded();
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "stdout=" + c.child), lines.end()) << c.child;
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "stderr=" + c.child), lines.end()) << c.child;
+    }
+    for (int fd : {saved[0], saved[1], pipeEnds[0], pipeEnds[1], logFd}) close(fd);
+    EXPECT_EQ(readFile(log), "");
 }
 
 TEST_F(PosixMachineTest, AProgramRunsOnItsStartersPrefixWhateverTheEnvironmentSays) {
@@ -155,10 +189,10 @@ TEST_F(PosixMachineTest, StartErrorsAreWin32Codes) {
 }
 
 TEST_F(PosixMachineTest, ManyStartsLeaveNoZombieAndNoDescriptor) {
-    unsetenv("HARNOLT_STUB_RECORD");  // exits at once
+    unsetenv("HARNOLT_RECORD_FILE");  // exits at once
     ProcessStart first = start("C:\\Windows\\stub.exe");
     ASSERT_TRUE(first.started);
-    ASSERT_TRUE(waitFor([&] { return gone(first.processId); }));
+    ASSERT_TRUE(waitFor([&] { return gone(first.processId); }, test::WakeOn::endOf(pid_t(first.processId))));
     const int descriptors = openDescriptors();
     std::vector<unsigned> pids;
     for (int i = 0; i < 1000; ++i) {
@@ -171,7 +205,7 @@ TEST_F(PosixMachineTest, ManyStartsLeaveNoZombieAndNoDescriptor) {
         for (unsigned pid : pids)
             if (!gone(pid)) return false;
         return true;
-    }));
+    }, test::WakeOn::endOf(pid_t(pids.back()))));
     EXPECT_TRUE(waitFor([&] { return openDescriptors() == descriptors; })) << openDescriptors() << " vs " << descriptors;
 }
 
@@ -211,7 +245,7 @@ TEST_F(PosixMachineTest, ARunningProgramsFileMayGoAndTheProgramRunsOn) {
     EXPECT_FALSE(std::filesystem::exists(prefix + "/drive_c/windows/stub.exe"));
     EXPECT_EQ(kill(pid_t(s.processId), 0), 0) << "still running";
     kill(pid_t(s.processId), SIGKILL);
-    EXPECT_TRUE(waitFor([&] { return gone(s.processId); }));
+    EXPECT_TRUE(waitFor([&] { return gone(s.processId); }, test::WakeOn::endOf(pid_t(s.processId))));
 }
 
 TEST_F(PosixMachineTest, RestartRunsTheSettingOrIsRefused) {
@@ -220,7 +254,7 @@ TEST_F(PosixMachineTest, RestartRunsTheSettingOrIsRefused) {
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("restart refused: no restart-command is set in " + prefix +
                                                              "/settings"),
               std::string::npos);
-    writeFile(prefix + "/settings", "# mine\nrestart-command = \"" + std::string(HARNOLT_STUB_PROGRAM) + "\" reboot \"now please\"\n");
+    writeFile(prefix + "/settings", "# mine\nrestart-command = \"" + std::string(HARNOLT_RECORDER) + "\" reboot \"now please\"\n");
     EXPECT_TRUE(machine.requestRestart(2));
     const auto lines = recorded();
     ASSERT_GE(lines.size(), 3u);

@@ -7,7 +7,9 @@
 #include <cstring>
 #include <mutex>
 #include <spawn.h>
+#include <fcntl.h>
 #include <sys/epoll.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
@@ -98,6 +100,12 @@ Spawned spawnDetached(const std::string& program, const std::vector<std::string>
     posix_spawnattr_init(&attributes);
     // Only standard input, output and error go to the child, whatever else is open.
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    // A regular file as our output is our own log (the main job appends the launcher's output to
+    // one): a browser's messages do not belong there. A terminal or the session's journal is
+    // everyone's, and is passed on.
+    for (int fd : {STDOUT_FILENO, STDERR_FILENO})
+        if (struct stat status{}; fstat(fd, &status) == 0 && S_ISREG(status.st_mode))
+            posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_WRONLY, 0);
     if (directory) posix_spawn_file_actions_addchdir_np(&actions, directory->c_str());
     // Its own session: it outlives the caller and the caller's terminal. Signals as new.
     sigset_t none;

@@ -1,5 +1,6 @@
 // Starting host programs detached: posix_spawn, no shell, a session of their own, only standard
-// input, output and error handed on, and reaped the moment they end.
+// input, output and error handed on (output that goes to a file, the starter's log, goes nowhere),
+// and reaped the moment they end.
 #pragma once
 
 #include <optional>

@@ -9,14 +9,18 @@
 #include <functional>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
-#include <vector>
 #include <unistd.h>
+
+#include <algorithm>
+#include <vector>
 
 extern "C" char** environ;
 
@@ -64,14 +68,46 @@ inline void copyExecutable(const std::string& from, const std::string& to) {
     chmod(to.c_str(), 0755);
 }
 
+// What a wait wakes on to look at its condition again: a change in one of these folders
+// (inotify) or the end of one of these processes (pidfd). What sends no event (a lock, /proc, a
+// thread's flag) is looked at again after kTurnMillis.
+struct WakeOn {
+    std::vector<std::string> folders;
+    std::vector<pid_t> processes;
+    static WakeOn changeIn(const std::string& folder) { return {{folder}, {}}; }
+    static WakeOn endOf(pid_t process) { return {{}, {process}}; }
+};
+constexpr int kTurnMillis = 10;
+
 // Waits for a condition another process brings about; false when it did not come in time.
-inline bool waitFor(const std::function<bool()>& condition, std::chrono::seconds limit = std::chrono::seconds(30)) {
+inline bool waitFor(const std::function<bool()>& condition, const WakeOn& wakeOn = {},
+                    std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+    std::vector<pollfd> sources;
+    // Opened only when asked for: a condition may count this process's descriptors.
+    const int changes = wakeOn.folders.empty() ? -1 : inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    for (const std::string& folder : wakeOn.folders)
+        inotify_add_watch(changes, folder.c_str(), IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE | IN_MODIFY | IN_DELETE);
+    sources.push_back({changes, POLLIN, 0});
+    for (pid_t pid : wakeOn.processes) sources.push_back({int(syscall(SYS_pidfd_open, pid, 0)), POLLIN, 0});
     const auto end = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    bool met = false;
+    while (!(met = condition())) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        poll(sources.data(), sources.size(), int(std::min<long long>(left.count(), kTurnMillis)));
+        char events[4096];
+        while (changes >= 0 && read(changes, events, sizeof events) > 0) {
+        }
+        // A process that ended stays readable: from then on its condition is only looked at in turns.
+        for (std::size_t i = 1; i < sources.size(); ++i)
+            if (sources[i].fd >= 0 && (sources[i].revents & POLLIN)) {
+                close(sources[i].fd);
+                sources[i].fd = -1;
+            }
     }
-    return true;
+    for (const pollfd& source : sources)
+        if (source.fd >= 0) close(source.fd);
+    return met;
 }
 
 // Runs a program with these arguments (the first names it), its output thrown away, and answers

@@ -233,7 +233,10 @@ void X11Display::present(WindowId id, const Frame& frame) {
         if (first == last) return;
     }
     shown = next;
-    if (usable() && window->viewable) pixels_->put(window->xid, shown, Rect{0, first, shown.width, last});
+    if (!usable() || !window->viewable) return;
+    pixels_->put(window->xid, shown, Rect{0, first, shown.width, last});
+    // Sent now: a frame may come from the middle of a program's work, long before its next wait.
+    xcb_flush(connection_->get());
 }
 
 void X11Display::repaint(TopLevel& window, Rect area) {

@@ -87,15 +87,15 @@ protected:
     std::string records = folder.path() + "/records";
 
     void SetUp() override {
-        copyExecutable(HARNOLT_STUB_PROGRAM, built + "/harnolt");
-        copyExecutable(HARNOLT_STUB_PROGRAM, built + "/harnuninst");
+        copyExecutable(HARNOLT_RECORDER, built + "/harnolt");
+        copyExecutable(HARNOLT_RECORDER, built + "/harnuninst");
         std::filesystem::create_directories(bin);
         std::filesystem::create_directories(records);
     }
 
     std::map<std::string, std::string> environment() const {
         return {{"PATH", bin},  {"XDG_CONFIG_HOME", config}, {"XDG_DATA_HOME", data + "/home"},
-                {"XDG_DATA_DIRS", data}, {"HARNOLT_PREFIX", ""}, {"HARNOLT_STUB_RECORD_DIR", records}};
+                {"XDG_DATA_DIRS", data}, {"HARNOLT_PREFIX", ""}, {"HARNOLT_RECORD_DIR", records}};
     }
     Ran tool(std::vector<std::string> args) {
         args.insert(args.begin(), {"--prefix", prefix});
@@ -136,7 +136,7 @@ protected:
             for (const auto& e : std::filesystem::directory_iterator(records))
                 n += e.path().string().find(".part") == std::string::npos;
             return n >= expected;
-        }));
+        }, host::posix::test::WakeOn::changeIn(records)));
         for (const auto& e : std::filesystem::directory_iterator(records)) {
             if (e.path().string().find(".part") != std::string::npos) continue;
             std::string args, text = readFile(e.path().string());
@@ -158,8 +158,8 @@ TEST_F(PrefixTool, InstallSetsUpAPrefixAndTwiceGivesTheSamePrefix) {
     Ran first = tool({"install", "--from", built});
     ASSERT_EQ(first.status, 0) << first.err;
     const std::string windows = prefix + "/drive_c/windows";
-    EXPECT_EQ(readFile(windows + "/harnolt.exe"), readFile(HARNOLT_STUB_PROGRAM));
-    EXPECT_EQ(readFile(windows + "/harnuninst.exe"), readFile(HARNOLT_STUB_PROGRAM));
+    EXPECT_EQ(readFile(windows + "/harnolt.exe"), readFile(HARNOLT_RECORDER));
+    EXPECT_EQ(readFile(windows + "/harnuninst.exe"), readFile(HARNOLT_RECORDER));
     EXPECT_EQ(access((windows + "/harnolt.exe").c_str(), X_OK), 0);
 
     host::RegistryTree lm = hive(host::Hive::LocalMachine);

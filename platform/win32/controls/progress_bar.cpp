@@ -7,8 +7,10 @@
 #include "win32/controls.h"
 #include "win32/controls/control_classes.h"
 #include "win32/controls/control_paint.h"
+#include "win32/frame.h"
 #include "win32/paint/classic_look.h"
 #include "win32/session.h"
+#include "win32/window_manager.h"
 
 namespace win32 {
 namespace {
@@ -35,7 +37,12 @@ LRESULT moveTo(HWND handle, long long position) {
     Progress& p = progressOf(handle);
     int previous = p.position;
     p.position = clampTo(p, position);
-    if (p.position != previous) InvalidateRect(handle, nullptr, FALSE);
+    if (p.position != previous) {
+        InvalidateRect(handle, nullptr, FALSE);
+        // As on Windows, the bar shows its new position at once: a program steps it in a loop of
+        // work without returning to its message loop, and the user sees the work go on.
+        if (isShown(handle)) presentTopLevel(topLevelOf(handle));
+    }
     return previous;
 }
 

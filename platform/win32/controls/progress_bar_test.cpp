@@ -60,4 +60,28 @@ TEST(ProgressBar, RangeStepAndPositionAnswerAndClampAsATableSays) {
     EXPECT_EQ(r.journal.front(), "CreateWindowExA(0x0, \"static\", \"\", 0x80000000, 0, 0, 300, 50, NULL, 0)");
 }
 
+// A program steps its bar in a loop of work, never returning to its message loop in between: each
+// step is on the screen before the next one.
+TEST(ProgressBar, AStepIsShownAtOnceInTheMiddleOfAHandler) {
+    host::MemoryDesktop desktop;
+    host::RunResult r = desktop.run([&] {
+        InitCommonControls();
+        HWND parent = CreateWindowExA(0, "static", "", WS_POPUP | WS_VISIBLE, 0, 0, 300, 50, nullptr, nullptr, nullptr,
+                                      nullptr);
+        HWND bar = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD | WS_VISIBLE, 0, 0, 200, 20, parent, HMENU(1),
+                                   nullptr, nullptr);
+        SendMessageA(bar, PBM_SETSTEP, 25, 0);
+        std::vector<std::vector<uint32_t>> shown;
+        for (int i = 0; i < 4; ++i) {
+            SendMessageA(bar, PBM_STEPIT, 0, 0);
+            const auto* view = desktop.display.window(parent.value);
+            EXPECT_TRUE(view && view->presented) << "step " << i;
+            if (view) shown.push_back(view->frame.image.pixels);
+        }
+        for (std::size_t i = 1; i < shown.size(); ++i) EXPECT_NE(shown[i], shown[i - 1]) << "step " << i;
+        return 0;
+    });
+    EXPECT_TRUE(r.endedWith(0)) << describe(r);
+}
+
 }  // namespace

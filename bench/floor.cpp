@@ -1,4 +1,4 @@
-/* The floor: the least a program can do to start another on Ctrl+F12.
+/* The floor of the benchmark: the least a program can do to start another on Ctrl+F12.
    One connection, one asynchronous passive grab per lock-modifier variant, and posix_spawn of the
    target straight from the key event, with no round trip to the server and no shell in between.
    Usage: floor PROGRAM [ARGUMENT...] */
