@@ -29,7 +29,7 @@ constexpr const char* kHelp =
     "      log-on entry to ${XDG_CONFIG_HOME:-~/.config}/autostart.\n"
     "  start\n"
     "      Starts the prefix's launcher (C:\\Windows\\harnolt.exe), installing Harnolt first\n"
-    "      when it is not installed there.\n"
+    "      when the prefix lacks the programs beside this one or holds other ones.\n"
     "  uninstaller\n"
     "      Starts the prefix's uninstaller, the command its Uninstall key names.\n"
     "  uninstall [--purge]\n"

@@ -531,11 +531,17 @@ TEST_F(PrefixTool, StartInstallsWhenNeededAndStartsTheLauncherUninstallerStartsT
     EXPECT_EQ(start.out, "");
     EXPECT_EQ(startsRecorded(2).size(), 2u);
 
+    writeFile(built + "/harnuninst", readFile(HARNOLT_STUB_PROGRAM) + "upgraded", 0755);  // a newer package
+    start = runTool({"start"}, env, folder.path(), built + "/harnolt-prefix");
+    EXPECT_NE(start.out.find("Installed Harnolt in " + prefix), std::string::npos) << start.out;
+    EXPECT_EQ(readFile(prefix + "/drive_c/windows/harnuninst.exe"), readFile(built + "/harnuninst"));
+    ASSERT_EQ(startsRecorded(3).size(), 3u);
+
     ASSERT_EQ(reg({"add", std::string("HKLM\\") + kUninstall, "/v", "UninstallString", "/d", "C:\\Windows\\harnuninst.exe /x", "/f"}).status, 0);
     Ran uninstaller = tool({"uninstaller"});
     ASSERT_EQ(uninstaller.status, 0) << uninstaller.err;
-    starts = startsRecorded(3);
-    ASSERT_EQ(starts.size(), 3u);
+    starts = startsRecorded(4);
+    ASSERT_EQ(starts.size(), 4u);
     EXPECT_TRUE(std::any_of(starts.begin(), starts.end(),
                             [](const std::string& s) { return s.find("harnuninst.exe /x") != std::string::npos; }));
     ASSERT_EQ(reg({"delete", std::string("HKLM\\") + kUninstall, "/f"}).status, 0);

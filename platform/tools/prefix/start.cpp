@@ -1,8 +1,9 @@
 // start and uninstaller: what the menu entries run. start starts the prefix's launcher,
-// installing Harnolt there first when it is not; uninstaller runs the uninstall command that the
+// installing Harnolt there first when it is not, or not these programs; uninstaller runs the uninstall command that the
 // prefix's registry holds, as a Windows control panel does.
 #include <algorithm>
-#include <sys/stat.h>
+#include <fstream>
+#include <iterator>
 
 #include "host/posix/posix_machine.h"
 #include "host/posix/prefix.h"
@@ -12,6 +13,12 @@ namespace prefix_tool {
 namespace {
 
 constexpr const char* kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Harnolt";
+
+bool sameContent(const std::string& a, const std::string& b) {
+    std::ifstream first(a, std::ios::binary), second(b, std::ios::binary);
+    if (!first || !second) return false;
+    return std::equal(std::istreambuf_iterator<char>(first), {}, std::istreambuf_iterator<char>(second), {});
+}
 
 int startProgram(host::posix::PosixMachine& machine, const std::string& commandLine, std::ostream& err) {
     host::ProcessRequest request;
@@ -24,10 +31,13 @@ int startProgram(host::posix::PosixMachine& machine, const std::string& commandL
 
 }  // namespace
 
+// An install is needed where the prefix lacks the programs or holds others than those beside this
+// tool (the package was upgraded since, or the programs rebuilt).
 int runStart(host::posix::PosixMachine& machine, std::ostream& out, std::ostream& err) {
-    struct stat st {};
-    const std::string launcher = host::posix::windowsDirectoryPath(machine.prefix()) + "/harnolt.exe";
-    if (stat(launcher.c_str(), &st) != 0) {
+    const std::string windows = host::posix::windowsDirectoryPath(machine.prefix());
+    const std::string from = executableFolder();
+    if (!sameContent(from + "/harnolt", windows + "/harnolt.exe") ||
+        !sameContent(from + "/harnuninst", windows + "/harnuninst.exe")) {
         if (int status = runInstall(machine, {}, out, err); status != kSuccess) return status;
     }
     return startProgram(machine, "C:\\Windows\\harnolt.exe", err);
