@@ -4,6 +4,9 @@
 # different libraries) into one GoogleTest program and registers its cases.
 function(harnolt_tests)
   cmake_parse_arguments(T "" "NAME;DIR" "LIBS;EXTRA;SOURCES" ${ARGN})
+  if(NOT BUILD_TESTING)
+    return()
+  endif()
   if(T_SOURCES)
     set(sources ${T_SOURCES})
   else()

@@ -4,12 +4,14 @@
 // that cannot be made) is one line on standard error and status 1.
 #include <cstdio>
 #include <exception>
+#include <iostream>
 #include <string>
 #include <string_view>
 
 #include "host/posix/posix_machine.h"
 #include "host/x11/x11_display.h"
 #include "main/command_tail.h"
+#include "main/standard_options.h"
 #include "runtime/runtime.h"
 #include "win32/resources.h"
 
@@ -30,6 +32,7 @@ std::string programName(const char* argv0) {
 
 int main(int argc, char** argv) {
     const std::string program = programName(argc > 0 ? argv[0] : nullptr);
+    if (auto status = platform_main::answerStandardOption(program, argc, argv, std::cout)) return *status;
     try {
         host::posix::PosixMachine machine;
         host::x11::X11Display display(program);

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "browser_discovery.h"
+#include "desktop_entry.h"
 #include "host/posix/file_lock.h"
 #include "host/posix/host_path.h"
 #include "host/posix/posix_machine.h"
@@ -66,26 +67,6 @@ void copyProgram(const std::string& from, const std::string& to) {
     placeFile(to, content, 0755);
 }
 
-// An argument of a .desktop file's Exec line: quoted, with the escapes its rules ask for.
-std::string desktopQuoted(const std::string& argument) {
-    std::string out = "\"";
-    for (char c : argument) {
-        if (c == '"' || c == '`' || c == '$') out += "\\";
-        if (c == '\\') out += "\\\\\\";  // "\\\\": the string escape, then the quoting escape
-        if (c == '%') out += '%';
-        out += c;
-    }
-    return out + '"';
-}
-
-std::string autostartFolder() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config && *config == '/') return std::string(config) + "/autostart";
-    const char* home = std::getenv("HOME");
-    if (!home || !*home) throw std::runtime_error("neither XDG_CONFIG_HOME nor HOME is set: no place for the log-on entry");
-    return std::string(home) + "/.config/autostart";
-}
-
 void makeFolders(const std::string& path) {
     for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
         std::string part = path.substr(0, slash);
@@ -106,7 +87,8 @@ std::string writeAutostartEntry(const std::string& prefix) {
               "Comment=Starts the programs of the Harnolt prefix's Run keys at log-on\n"
               "Exec=" + desktopQuoted(executablePath()) + " --prefix " + desktopQuoted(prefix) + " logon\n"
               "Terminal=false\n"
-              "NoDisplay=true\n",
+              "NoDisplay=true\n" +
+                  prefixLine(prefix) + "\n",
               0644);
     return path;
 }

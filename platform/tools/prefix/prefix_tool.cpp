@@ -1,5 +1,6 @@
 #include "prefix_tool.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <unistd.h>
@@ -7,16 +8,18 @@
 #include "host/posix/host_path.h"
 #include "host/posix/posix_machine.h"
 #include "host/posix/prefix.h"
+#include "main/standard_options.h"
 
 namespace prefix_tool {
 namespace {
 
 constexpr const char* kHelp =
     "Usage: harnolt-prefix [--prefix DIR] COMMAND [ARGUMENTS]\n"
+    "       harnolt-prefix --help | --version\n"
     "Sets up and edits a Harnolt prefix: the folder that holds a Windows-like computer\n"
     "(drive_c/ as C:, the registry hives system.reg and user.reg, and its settings).\n"
     "The prefix is DIR, else $HARNOLT_PREFIX, else ${XDG_DATA_HOME:-~/.local/share}/harnolt;\n"
-    "install creates it, every other command needs it to exist.\n"
+    "install and start create it, uninstall works without it, every other command needs it.\n"
     "\n"
     "Commands:\n"
     "  install [--from DIR] [--browser PATH] [--no-autostart]\n"
@@ -24,6 +27,16 @@ constexpr const char* kHelp =
     "      C:\\Windows, registers them, sets the browser the launcher starts when none is\n"
     "      set (PATH sets it always; default: the desktop's web browser) and adds the\n"
     "      log-on entry to ${XDG_CONFIG_HOME:-~/.config}/autostart.\n"
+    "  start\n"
+    "      Starts the prefix's launcher (C:\\Windows\\harnolt.exe), installing Harnolt first\n"
+    "      when the prefix lacks the programs beside this one or holds other ones.\n"
+    "  uninstaller\n"
+    "      Starts the prefix's uninstaller, the command its Uninstall key names.\n"
+    "  uninstall [--purge]\n"
+    "      Ends the prefix's running launcher and removes what install added outside the\n"
+    "      prefix: the log-on entry and menu entries of the user that name this prefix, and\n"
+    "      the desktop's key binding; with --purge, the prefix too. The programs and their\n"
+    "      registry entries inside the prefix are the uninstaller's to remove.\n"
     "  logon\n"
     "      Starts the programs of the Run keys of HKLM and HKCU, as at log-on, on this\n"
     "      prefix (they get HARNOLT_PREFIX).\n"
@@ -74,6 +87,10 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
                 out << kHelp;
                 return kSuccess;
             }
+            if (args[i] == "--version") {
+                out << platform_main::versionLine("harnolt-prefix") << '\n';
+                return kSuccess;
+            }
             if (args[i] == "--prefix" && i + 1 < args.size()) {
                 prefix = args[++i];
             } else if (args[i].starts_with("--prefix=")) {
@@ -86,14 +103,16 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         if (i == args.size()) throw UsageError("no command given");
         const std::string verb = args[i];
         const std::vector<std::string> rest(args.begin() + long(i) + 1, args.end());
-        if (verb != "install" && verb != "logon" && verb != "reg" && verb != "path")
-            throw UsageError("unknown command " + verb);
-        if (verb == "logon" && !rest.empty()) throw UsageError("logon takes no arguments");
+        static const std::vector<std::string> verbs{"install", "logon", "start", "uninstaller", "uninstall", "reg", "path"};
+        if (std::find(verbs.begin(), verbs.end(), verb) == verbs.end()) throw UsageError("unknown command " + verb);
+        if ((verb == "logon" || verb == "start" || verb == "uninstaller") && !rest.empty())
+            throw UsageError(verb + " takes no arguments");
 
         if (prefix.empty()) prefix = host::posix::PosixMachine::defaultPrefix();
+        if (verb == "uninstall") return runUninstall(prefix, rest, out, err);
         // Only install makes a prefix: a mistyped --prefix must not leave one behind.
         using Creation = host::posix::PosixMachine::Creation;
-        if (verb != "install" && !host::posix::prefixExists(prefix)) {
+        if (verb != "install" && verb != "start" && !host::posix::prefixExists(prefix)) {
             err << "harnolt-prefix: there is no prefix in " << prefix << " ('harnolt-prefix --prefix " << prefix
                 << " install' makes one)\n";
             return kFailure;
@@ -101,6 +120,8 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         host::posix::PosixMachine machine(prefix, Creation::UseAsItIs);  // install makes it once it knows what to do
         if (verb == "install") return runInstall(machine, rest, out, err);
         if (verb == "logon") return runLogon(machine, err);
+        if (verb == "start") return runStart(machine, out, err);
+        if (verb == "uninstaller") return runUninstaller(machine, err);
         if (verb == "reg") return runReg(machine, rest, out, err);
         return runPath(machine.prefix(), rest, out, err);
     } catch (const UsageError& e) {

@@ -1,6 +1,7 @@
-// harnolt-prefix: sets up a prefix (install), starts its log-on programs (logon), edits its
-// registry with the syntax of Windows' reg (reg query|add|delete|import|export) and maps paths
-// (path). Exit status 0 for success, 1 for a failure, 2 for a usage error.
+// harnolt-prefix: sets up a prefix (install), starts its log-on programs (logon), its launcher
+// (start) or its uninstaller (uninstaller), removes what install added outside it (uninstall),
+// edits its registry with the syntax of Windows' reg (reg query|add|delete|import|export) and
+// maps paths (path). Exit status 0 for success, 1 for a failure, 2 for a usage error.
 #pragma once
 
 #include <ostream>
@@ -31,6 +32,11 @@ int runReg(host::posix::PosixMachine& machine, const std::vector<std::string>& a
 int runInstall(host::posix::PosixMachine& machine, const std::vector<std::string>& args, std::ostream& out,
                std::ostream& err);
 int runLogon(host::posix::PosixMachine& machine, std::ostream& err);
+int runStart(host::posix::PosixMachine& machine, std::ostream& out, std::ostream& err);
+int runUninstaller(host::posix::PosixMachine& machine, std::ostream& err);
+// On a prefix that may be gone already: what remains of it outside is still removed.
+int runUninstall(const std::string& prefix, const std::vector<std::string>& args, std::ostream& out,
+                 std::ostream& err);
 
 // The folder this program's executable is in.
 std::string executableFolder();

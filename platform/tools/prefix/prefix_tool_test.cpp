@@ -31,7 +31,7 @@ struct Ran {
 
 // The real executable, with the environment changed as given ("" removes a variable).
 Ran runTool(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
-            const std::string& scratch) {
+            const std::string& scratch, const std::string& program = HARNOLT_PREFIX_TOOL) {
     std::vector<std::string> environment;
     for (char** e = environ; *e; ++e) {
         std::string entry = *e;
@@ -39,7 +39,7 @@ Ran runTool(const std::vector<std::string>& args, const std::map<std::string, st
     }
     for (const auto& [name, value] : env)
         if (!value.empty()) environment.push_back(name + "=" + value);
-    std::vector<std::string> argv{HARNOLT_PREFIX_TOOL};
+    std::vector<std::string> argv{program};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> argp, envp;
     for (auto& a : argv) argp.push_back(a.data());
@@ -171,7 +171,7 @@ TEST_F(PrefixTool, InstallSetsUpAPrefixAndTwiceGivesTheSamePrefix) {
               "[Desktop Entry]\nType=Application\nName=Harnolt\n"
               "Comment=Starts the programs of the Harnolt prefix's Run keys at log-on\n"
               "Exec=\"" HARNOLT_PREFIX_TOOL "\" --prefix \"" + prefix + "\" logon\n"
-              "Terminal=false\nNoDisplay=true\n");
+              "Terminal=false\nNoDisplay=true\nX-Harnolt-Prefix=" + prefix + "\n");
 
     const auto before = snapshot(folder.path() + "/prefix");
     Ran second = tool({"install", "--from", built});
@@ -473,9 +473,12 @@ TEST_F(PrefixTool, CommandLineHabits) {
     Ran help = tool({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("Usage: harnolt-prefix", 0), 0u);
+    Ran version = tool({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "harnolt-prefix (Harnolt) " HARNOLT_VERSION "\n");
     for (const std::vector<std::string>& usage : std::vector<std::vector<std::string>>{
              {}, {"frobnicate"}, {"--bogus", "install"}, {"logon", "extra"}, {"path"}, {"reg"}, {"reg", "query"},
-             {"install", "--what"}}) {
+             {"install", "--what"}, {"start", "x"}, {"uninstaller", "x"}, {"uninstall", "x"}}) {
         Ran ran = tool(usage);
         EXPECT_EQ(ran.status, 2) << (usage.empty() ? "" : usage[0]);
         EXPECT_NE(ran.err.find("harnolt-prefix: "), std::string::npos);
@@ -490,6 +493,117 @@ TEST_F(PrefixTool, CommandLineHabits) {
     env["HARNOLT_PREFIX"] = folder.path() + "/from-env";
     host::posix::createPrefix(folder.path() + "/from-env");
     EXPECT_EQ(runTool({"path", "C:\\x"}, env, folder.path()).out, folder.path() + "/from-env/drive_c/x\n");
+}
+
+// Installed as a package puts it: the tool beside the programs, in a folder of its own.
+TEST_F(PrefixTool, InstalledBesideItsProgramsTheToolTakesThemFromItsOwnFolderAndNamesItself) {
+    const std::string usrBin = folder.path() + "/usr/bin";
+    copyExecutable(HARNOLT_PREFIX_TOOL, usrBin + "/harnolt-prefix");
+    copyExecutable(HARNOLT_RECORDER, usrBin + "/harnolt");
+    writeFile(usrBin + "/harnuninst", "#!/bin/sh\necho uninstaller\n", 0755);
+    auto env = environment();
+    env["HARNOLT_PREFIX"] = prefix;
+    Ran ran = runTool({"install", "--browser", "/x"}, env, folder.path(), usrBin + "/harnolt-prefix");
+    ASSERT_EQ(ran.status, 0) << ran.err;
+    EXPECT_EQ(readFile(prefix + "/drive_c/windows/harnolt.exe"), readFile(HARNOLT_RECORDER));
+    EXPECT_EQ(readFile(prefix + "/drive_c/windows/harnuninst.exe"), "#!/bin/sh\necho uninstaller\n");
+    const std::string entry = readFile(config + "/autostart/harnolt.desktop");
+    EXPECT_NE(entry.find("Exec=\"" + usrBin + "/harnolt-prefix\" --prefix"), std::string::npos) << entry;
+}
+
+// What the menu entries run: the launcher, installed first where it is not, and the uninstaller.
+TEST_F(PrefixTool, StartInstallsWhenNeededAndStartsTheLauncherUninstallerStartsTheUninstaller) {
+    auto env = environment();
+    env["HARNOLT_PREFIX"] = prefix;
+    EXPECT_EQ(tool({"uninstaller"}).status, 1);  // no prefix yet
+    copyExecutable(HARNOLT_PREFIX_TOOL, built + "/harnolt-prefix");  // beside the programs it installs
+    Ran start = runTool({"start", "--no-autostart"}, env, folder.path(), built + "/harnolt-prefix");
+    EXPECT_EQ(start.status, 2);
+    start = runTool({"start"}, env, folder.path(), built + "/harnolt-prefix");
+    ASSERT_EQ(start.status, 0) << start.err;
+    EXPECT_NE(start.out.find("Installed Harnolt in " + prefix), std::string::npos) << start.out;
+    EXPECT_TRUE(std::filesystem::exists(config + "/autostart/harnolt.desktop"));
+    auto starts = startsRecorded(1);
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_NE(starts[0].find("harnolt.exe"), std::string::npos) << starts[0];
+
+    start = runTool({"start"}, env, folder.path(), built + "/harnolt-prefix");  // installed: starts only
+    EXPECT_EQ(start.out, "");
+    EXPECT_EQ(startsRecorded(2).size(), 2u);
+
+    writeFile(built + "/harnuninst", readFile(HARNOLT_RECORDER) + "upgraded", 0755);  // a newer package
+    start = runTool({"start"}, env, folder.path(), built + "/harnolt-prefix");
+    EXPECT_NE(start.out.find("Installed Harnolt in " + prefix), std::string::npos) << start.out;
+    EXPECT_EQ(readFile(prefix + "/drive_c/windows/harnuninst.exe"), readFile(built + "/harnuninst"));
+    ASSERT_EQ(startsRecorded(3).size(), 3u);
+
+    ASSERT_EQ(reg({"add", std::string("HKLM\\") + kUninstall, "/v", "UninstallString", "/d", "C:\\Windows\\harnuninst.exe /x", "/f"}).status, 0);
+    Ran uninstaller = tool({"uninstaller"});
+    ASSERT_EQ(uninstaller.status, 0) << uninstaller.err;
+    starts = startsRecorded(4);
+    ASSERT_EQ(starts.size(), 4u);
+    EXPECT_TRUE(std::any_of(starts.begin(), starts.end(),
+                            [](const std::string& s) { return s.find("harnuninst.exe /x") != std::string::npos; }));
+    ASSERT_EQ(reg({"delete", std::string("HKLM\\") + kUninstall, "/f"}).status, 0);
+    uninstaller = tool({"uninstaller"});
+    EXPECT_EQ(uninstaller.status, 1);
+    EXPECT_NE(uninstaller.err.find("not installed in " + prefix), std::string::npos) << uninstaller.err;
+}
+
+// The stub as a long-running program: it pauses once it has written its record.
+pid_t spawnPaused(const std::string& program, const std::string& records) {
+    std::string argument = "--pause", record = "HARNOLT_STUB_RECORD_DIR=" + records;
+    std::string path = program;
+    char* argp[] = {path.data(), argument.data(), nullptr};
+    char* envp[] = {record.data(), nullptr};
+    pid_t pid = -1;
+    posix_spawn(&pid, argp[0], nullptr, nullptr, argp, envp);
+    return pid;
+}
+
+TEST_F(PrefixTool, UninstallEndsTheLauncherAndRemovesWhatWasAddedForThisPrefixOnly) {
+    ASSERT_EQ(tool({"install", "--from", built, "--browser", "/x"}).status, 0);
+    const std::string menu = data + "/home/applications";
+    std::filesystem::create_directories(menu);
+    writeFile(menu + "/harnolt.desktop", "[Desktop Entry]\nExec=x\nX-Harnolt-Prefix=" + prefix + "/\n");
+    writeFile(menu + "/harnolt-uninstall.desktop",  // written before entries carried the prefix line
+              "[Desktop Entry]\nExec=\"/usr/bin/harnolt-prefix\" --prefix \"" + prefix + "\" uninstaller\n");
+    writeFile(menu + "/other.desktop", "[Desktop Entry]\nExec=x\nX-Harnolt-Prefix=" + prefix + "-other\n");
+    writeFile(menu + "/plain.desktop", "[Desktop Entry]\nExec=\"/usr/bin/harnolt-prefix\" --prefix \"" + prefix + "2\" start\n");
+    const pid_t launcher = spawnPaused(prefix + "/drive_c/windows/harnolt.exe", records);
+    const pid_t bystander = spawnPaused(built + "/harnolt", records);  // the same program, not this prefix's
+    ASSERT_GT(launcher, 0);
+    ASSERT_GT(bystander, 0);
+    ASSERT_EQ(startsRecorded(2).size(), 2u);
+
+    Ran ran = tool({"uninstall"});
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    int status = 0;
+    EXPECT_EQ(waitpid(launcher, &status, WNOHANG), launcher);  // ended before uninstall returned
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    EXPECT_EQ(waitpid(bystander, &status, WNOHANG), 0);
+    kill(bystander, SIGKILL);
+    waitpid(bystander, &status, 0);
+    EXPECT_NE(ran.out.find("Ended the launcher (process " + std::to_string(launcher) + ")"), std::string::npos) << ran.out;
+    EXPECT_FALSE(std::filesystem::exists(config + "/autostart/harnolt.desktop"));
+    EXPECT_FALSE(std::filesystem::exists(menu + "/harnolt.desktop"));
+    EXPECT_FALSE(std::filesystem::exists(menu + "/harnolt-uninstall.desktop"));
+    EXPECT_TRUE(std::filesystem::exists(menu + "/other.desktop"));
+    EXPECT_TRUE(std::filesystem::exists(menu + "/plain.desktop"));
+    EXPECT_TRUE(host::posix::prefixExists(prefix));
+
+    EXPECT_EQ(tool({"uninstall", "--purge", "--purge"}).status, 0);
+    EXPECT_FALSE(std::filesystem::exists(prefix));
+    EXPECT_EQ(tool({"uninstall", "--purge"}).status, 0);  // nothing left: nothing to do
+    EXPECT_EQ(tool({"uninstall", "--all"}).status, 2);
+
+    // Only a folder that holds a prefix is purged.
+    std::filesystem::create_directories(prefix + "/drive_c");
+    writeFile(prefix + "/keep", "mine");
+    Ran refused = tool({"uninstall", "--purge"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("is not a prefix"), std::string::npos) << refused.err;
+    EXPECT_EQ(readFile(prefix + "/keep"), "mine");
 }
 
 TEST(DesktopEntry, ExecLinesGiveTheirProgram) {
