@@ -177,6 +177,17 @@ std::string Reader::string() {
     return text(p);
 }
 
+std::uint8_t Reader::byte() {
+    if (type() != DBUS_TYPE_BYTE) {
+        failed_ = true;
+        return 0;
+    }
+    unsigned char v = 0;
+    dbus_message_iter_get_basic(&iter_, &v);
+    dbus_message_iter_next(&iter_);
+    return v;
+}
+
 std::int32_t Reader::int32() {
     if (type() != DBUS_TYPE_INT32) {
         failed_ = true;

@@ -99,6 +99,7 @@ public:
     bool failed() const { return failed_; }
 
     std::string string();  // s, o or g
+    std::uint8_t byte();
     std::int32_t int32();
     std::uint32_t uint32();
     bool boolean();
