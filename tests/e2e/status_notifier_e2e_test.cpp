@@ -7,7 +7,6 @@
 #include <iterator>
 
 #include "e2e_fixture.h"
-#include "host/dbus/status_notifier_item.h"
 #include "host/dbus/testing/session_bus.h"
 #include "host/dbus/testing/stand_in_host.h"
 #include "win32/icon_resource.h"
@@ -89,7 +88,10 @@ TEST_F(StatusNotifierE2eTest, TheIconIsAnItemWithTheProgramsPropertiesAndEveryIm
         SCOPED_TRACE(i);
         EXPECT_EQ(p.icons[i].width, images[i].width);
         EXPECT_EQ(p.icons[i].height, images[i].height);
-        EXPECT_EQ(p.icons[i].argb, host::dbus::argb32NetworkOrder(images[i]));
+        std::vector<std::uint8_t> expected;
+        for (std::uint32_t pixel : images[i].pixels)
+            for (int shift : {24, 16, 8, 0}) expected.push_back(std::uint8_t(pixel >> shift));
+        EXPECT_EQ(p.icons[i].argb, expected);
     }
     EXPECT_TRUE(probe.dockedIcons().empty()) << "the icon shows twice: as an item and in the XEmbed tray";
 }
