@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <set>
+#include <string>
 
 #include "host/dbus/testing/session_bus.h"
 #include "host/dbus/testing/stand_in_host.h"
@@ -26,9 +28,10 @@ int main() {
     sigaction(SIGINT, &action, nullptr);
     try {
         host::dbus::testing::StandInWatcher watcher(address);
-        std::size_t told = 0;
+        std::set<std::string> told;
         host::dbus::testing::serveUntil({&watcher.bus()}, [&] {
-            for (; told < watcher.items().size(); ++told) std::printf("registered %s\n", watcher.items()[told].c_str());
+            for (const std::string& item : watcher.items())
+                if (told.insert(item).second) std::printf("registered %s\n", item.c_str());
             std::fflush(stdout);
             return stopping != 0 || !watcher.bus().connected();
         }, 1 << 30);
