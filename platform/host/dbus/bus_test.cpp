@@ -71,6 +71,9 @@ TEST_F(BusTest, ACallIsAnsweredNowOrLaterThroughTheWaitAndAnUnknownMethodIsAnErr
 TEST_F(BusTest, AnUnansweredCallArmsATimeoutThatEndsItWithAnErrorAndAnIdleBusArmsNothing) {
     ASSERT_TRUE(service && client);
     exportEcho();
+    // What the daemon sent on connecting (NameAcquired) read in by a round trip, then dispatched.
+    client->callAndWait(Message::methodCall("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetId"));
+    client->dispatch();
     std::vector<pollfd> fds;
     std::optional<Millis> deadline;
     client->prepareWait(fds, deadline);

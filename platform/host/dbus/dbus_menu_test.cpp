@@ -82,11 +82,15 @@ protected:
 TEST_F(DBusMenuTest, ALayoutWaitsForTheProgramsItemsAndAFreshCopyIsAnsweredAtOnce) {
     auto first = getLayout();
     auto second = getLayout();
-    ASSERT_TRUE(serve([&] { return wanted == 1; })) << "the source was never asked";
+    // A ping answered after both: the service has taken both calls (a sender's messages keep their order).
+    auto ping = std::make_shared<Message>();
+    host->call(Message::methodCall(service->uniqueName(), "/Menu", "org.freedesktop.DBus.Peer", "Ping"),
+               [ping](const Message& reply) { *ping = reply; });
+    ASSERT_TRUE(serve([&] { return bool(*ping); }));
+    EXPECT_EQ(wanted, 1) << "the source was not asked once";
     EXPECT_FALSE(*first) << "answered before the items came";
     menu.update(items);
     ASSERT_TRUE(serve([&] { return *first && *second; }));
-    EXPECT_EQ(wanted, 1) << "two waiting hosts ask the program once";
     EXPECT_EQ(children(*first), (std::vector<std::string>{"_Disable/1", "-", "_Close/1", "_Gray/0"}));
     auto third = getLayout();
     ASSERT_TRUE(serve([&] { return bool(*third); }));
