@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "host/display.h"
-#include "win32/window_manager.h"
+#include "win32/windows.h"
 
 namespace win32 {
 

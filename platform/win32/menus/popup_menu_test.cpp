@@ -10,7 +10,7 @@
 #include "host/memory/screenshot.h"
 #include "win32/session.h"
 #include "win32/win32.h"
-#include "win32/window_manager.h"
+#include "win32/windows.h"
 
 namespace {
 
