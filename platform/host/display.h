@@ -1,7 +1,7 @@
 // The desktop a program shows itself on: what every display back end provides to win32/.
 //
 // win32/ keeps windows, queues and painting itself; a display only shows top-level windows
-// (their pixels and the labelled regions a user could point at), owns the global resources
+// (their pixels), owns the global resources
 // shared with other programs (hot key grabs, tray icons, the pointer) and delivers input.
 //
 // Facts flow both ways. To the display: each top-level window's owner, role, place, icons and
@@ -28,16 +28,6 @@ namespace host {
 using WindowId = std::uint32_t;  // the HWND value of a top-level window
 using Millis = std::int64_t;     // milliseconds on the display's clock
 
-// Something a user can see and point at inside a window: a button, a static text, a menu item.
-struct Label {
-    std::string role;  // "button", "static", "menuitem", "icon", "progress", ...
-    std::string text;  // as shown, mnemonic ampersands included ("&Close")
-    Rect rect;         // screen coordinates
-    bool enabled = true;
-    bool focused = false;
-    int value = 0;     // a progress bar's position
-};
-
 enum class WindowRole {
     Normal,     // an application window
     Dialog,     // a dialog box or message box
@@ -62,7 +52,6 @@ struct WindowInfo {
 
 struct Frame {
     Image image;
-    std::vector<Label> labels;
 };
 
 // Modifier bits as RegisterHotKey takes them.

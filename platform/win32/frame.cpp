@@ -135,10 +135,15 @@ void presentTopLevel(HWND topLevel) {
 
     host::Frame frame;
     frame.image = compose(*w, canvas).takeImage();
-    queryLabels(topLevel, frame.labels);
-    if ((w = windowTable().find(topLevel)) == nullptr) return;
-    if (auto box = closeBoxOnScreen(*w)) frame.labels.push_back({"closebox", "Close", *box});
     session().display().present(topLevel.value, frame);
+}
+
+std::vector<host::Label> labelsOf(HWND topLevel) {
+    std::vector<host::Label> labels;
+    queryLabels(topLevel, labels);
+    if (Window* w = windowTable().find(topLevel))
+        if (auto box = closeBoxOnScreen(*w)) labels.push_back({"closebox", "Close", *box});
+    return labels;
 }
 
 // Forgets a destroyed window's pixels.

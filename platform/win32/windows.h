@@ -4,6 +4,7 @@
 #pragma once
 
 #include "host/display.h"
+#include "host/label.h"
 #include "win32/message_queue.h"
 #include "win32/window_table.h"
 
@@ -37,7 +38,7 @@ HWND windowAtPointIn(HWND topLevel, host::Point screenPoint);
 
 // Asks a window for what a user could point at inside it: lParam is a std::vector<host::Label>*
 // to append to, in screen coordinates. DefWindowProc adds nothing; controls, menus and message
-// boxes answer. The display shows these labels with the window's pixels.
+// boxes answer. The memory desktop asks for them (labelsOf in frame.h) when a test needs them.
 inline constexpr UINT WM_QUERYLABELS = 0x03FE;
 
 }  // namespace win32

@@ -186,7 +186,7 @@ TEST(PopupMenu, ItemsArePublishedAsLabelsInScreenCoordinates) {
         u.expect([&](MemoryDisplay& d) {
              const auto* menu = openMenu(d);
              ASSERT_TRUE(menu);
-             labels = menu->frame.labels;
+             labels = d.labelsOf(menu->id);
              window = menu->info.rect;
          }).pressKey(VK_ESCAPE);
     });
