@@ -62,7 +62,7 @@ void expectStartErrorBox(host::MemoryDisplay& d) {
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->info.title, "Error");
     std::vector<std::string> labels;
-    for (const auto& l : box->frame.labels)
+    for (const auto& l : d.labelsOf(box->id))
         if (l.role != "closebox") labels.push_back(l.role + (l.focused ? "*" : "") + ":" + (l.role == "icon" ? "" : l.text));
     EXPECT_THAT(labels, ElementsAre("icon:", "static:Error in looking for Browse file", "button*:OK"));
 }

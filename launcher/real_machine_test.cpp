@@ -71,7 +71,7 @@ TEST_F(LauncherOnRealMachine, ADamagedHiveShowsTheRegistryErrorAndStaysAsItIs) {
         const auto* box = d.topmostVisible();
         ASSERT_NE(box, nullptr);
         bool message = false;
-        for (const auto& l : box->frame.labels) message |= l.text == "Open Regsitry Error";
+        for (const auto& l : d.labelsOf(box->id)) message |= l.text == "Open Regsitry Error";
         EXPECT_TRUE(message);
     });
     user.clickButton("OK");

@@ -70,7 +70,7 @@ void expectErrorBoxThenEnd(host::MemoryDesktop& run, const std::string& text, co
         EXPECT_TRUE(d.findLabel(text, "static"));
         EXPECT_TRUE(d.findLabel("OK", "button"));
         bool icon = false;
-        for (const auto& l : box->frame.labels) icon = icon || l.role == "icon";
+        for (const auto& l : d.labelsOf(box->id)) icon = icon || l.role == "icon";
         EXPECT_TRUE(icon) << "the error icon";
         if (!png.empty()) {
             EXPECT_TRUE(host::saveWindowPng(d, box->id, host::artifactPath(png)));

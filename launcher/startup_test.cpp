@@ -128,7 +128,7 @@ TEST_F(StartupTest, MissingKeyShowsTheRegistryMessageThenEndsTheProcess) {
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->info.title, "Harnolt");
         std::vector<std::string> labels;
-        for (const auto& l : box->frame.labels)
+        for (const auto& l : d.labelsOf(box->id))
             if (l.role != "closebox") labels.push_back(l.role + ":" + l.text);
         EXPECT_THAT(labels, ElementsAre("static:Open Regsitry Error", "button:OK")) << "no icon, one button";
     });

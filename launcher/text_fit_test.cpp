@@ -34,9 +34,9 @@ TEST_P(LauncherTextFit, EveryTextShowsWhole) {
         user.expect([&seen](host::MemoryDisplay& d) {
             ASSERT_FALSE(d.visibleWindows().empty());
             for (const auto* window : d.visibleWindows()) {
-                EXPECT_THAT(win32::paint::cutTexts(win32::fontCache(), window->frame.labels), IsEmpty())
+                EXPECT_THAT(win32::paint::cutTexts(win32::fontCache(), d.labelsOf(window->id)), IsEmpty())
                         << window->info.title;
-                for (const auto& label : window->frame.labels)
+                for (const auto& label : d.labelsOf(window->id))
                     if (label.role == "static" || label.role == "button" || label.role == "menuitem")
                         seen.insert(label.text);
             }

@@ -22,7 +22,7 @@ void shoot(host::ScriptedUser& user, const std::string& file, const std::string&
                 ASSERT_TRUE(dialog);
                 EXPECT_TRUE(display.findLabel(text, "static")) << "the dialog shows " << text;
                 EXPECT_TRUE(display.findLabel("restart", "button"));
-                EXPECT_THAT(win32::paint::cutTexts(win32::fontCache(), dialog->frame.labels), IsEmpty());
+                EXPECT_THAT(win32::paint::cutTexts(win32::fontCache(), display.labelsOf(dialog->id)), IsEmpty());
                 EXPECT_TRUE(host::saveWindowPng(display, dialog->id, host::artifactPath(file))) << file;
             },
             "screenshot " + file);

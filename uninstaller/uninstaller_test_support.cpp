@@ -4,7 +4,7 @@
 #include <map>
 
 #include "win32/session.h"
-#include "win32/window_manager.h"
+#include "win32/windows.h"
 
 namespace uninstaller_test {
 namespace {

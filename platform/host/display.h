@@ -1,7 +1,7 @@
 // The desktop a program shows itself on: what every display back end provides to win32/.
 //
 // win32/ keeps windows, queues and painting itself; a display only shows top-level windows
-// (their pixels and the labelled regions a user could point at), owns the global resources
+// (their pixels), owns the global resources
 // shared with other programs (hot key grabs, tray icons, the pointer) and delivers input.
 //
 // Facts flow both ways. To the display: each top-level window's owner, role, place, icons and
@@ -21,45 +21,12 @@
 #include <string>
 #include <vector>
 
+#include "host/geometry.h"
+
 namespace host {
 
 using WindowId = std::uint32_t;  // the HWND value of a top-level window
 using Millis = std::int64_t;     // milliseconds on the display's clock
-
-struct Point {
-    int x = 0;
-    int y = 0;
-    friend bool operator==(const Point&, const Point&) = default;
-};
-
-struct Rect {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-    int width() const { return right - left; }
-    int height() const { return bottom - top; }
-    bool contains(Point p) const { return p.x >= left && p.x < right && p.y >= top && p.y < bottom; }
-    Point centre() const { return {left + width() / 2, top + height() / 2}; }
-    friend bool operator==(const Rect&, const Rect&) = default;
-};
-
-// Pixels as 0xAARRGGBB, row by row.
-struct Image {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint32_t> pixels;
-};
-
-// Something a user can see and point at inside a window: a button, a static text, a menu item.
-struct Label {
-    std::string role;  // "button", "static", "menuitem", "icon", "progress", ...
-    std::string text;  // as shown, mnemonic ampersands included ("&Close")
-    Rect rect;         // screen coordinates
-    bool enabled = true;
-    bool focused = false;
-    int value = 0;     // a progress bar's position
-};
 
 enum class WindowRole {
     Normal,     // an application window
@@ -85,7 +52,6 @@ struct WindowInfo {
 
 struct Frame {
     Image image;
-    std::vector<Label> labels;
 };
 
 // Modifier bits as RegisterHotKey takes them.

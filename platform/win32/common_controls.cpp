@@ -1,6 +1,7 @@
 // InitCommonControls(Ex): makes the common control classes (here the progress bar) known.
+#include "win32/common_controls.h"
+
 #include "win32/controls.h"
-#include "win32/controls/control_classes.h"
 #include "win32/session.h"
 
 namespace win32 {

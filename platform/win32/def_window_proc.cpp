@@ -1,4 +1,6 @@
 // Default handling of window messages.
+#include "win32/def_window_proc.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -8,7 +10,7 @@
 #include "win32/frame.h"
 #include "win32/paint/classic_look.h"
 #include "win32/session.h"
-#include "win32/window_manager.h"
+#include "win32/windows.h"
 
 using namespace win32;
 
@@ -16,9 +18,8 @@ namespace {
 
 // Fills the client area with the class background, or the button face when the class has none.
 LRESULT eraseBackground(const Window& w, HDC dc) {
-    auto& classes = windowManager().classes;
-    auto found = classes.find(host::lowerAscii(w.className));
-    HBRUSH brush = found != classes.end() ? found->second.background : HBRUSH{};
+    const WindowClass* found = windowTable().findClass(w.className);
+    HBRUSH brush = found ? found->background : HBRUSH{};
     paint::Canvas* canvas = canvasOf(dc);
     if (!canvas) return 0;
     canvas->fillRect(clientRect(w), brush ? brushColour(brush) : paint::colours::ButtonFace);
@@ -28,7 +29,7 @@ LRESULT eraseBackground(const Window& w, HDC dc) {
 }  // namespace
 
 LRESULT DefWindowProcA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
-    Window* w = windowManager().find(handle);
+    Window* w = windowTable().find(handle);
     if (!w) return 0;
     switch (message) {
         case WM_NCCREATE:

@@ -5,6 +5,7 @@
 #include "testing/run_harness.h"
 #include "win32/icons.h"
 #include "win32/win32.h"
+#include "win32/windows.h"
 
 namespace {
 
@@ -47,6 +48,42 @@ TEST(DisplaySeam, WindowInfoCarriesRoleOwnerTopmostClientAreaAndIcons) {
         return 0;
     });
     EXPECT_TRUE(r.endedWith(0)) << describe(r);
+}
+
+// Labels are the scripted user's: a frame shown on the display asks no window for them.
+TEST(DisplaySeam, WindowsAreAskedForLabelsOnlyWhenATestLooks) {
+    static int queries = 0;
+    queries = 0;
+    host::MemoryDesktop desktop;
+    std::vector<int> seen;
+    desktop.user.expect([&](host::MemoryDisplay& d) {
+        seen.push_back(queries);
+        EXPECT_TRUE(d.findLabel("Go", "button"));
+        seen.push_back(queries);
+    });
+    host::RunResult r = desktop.run([&]() -> int {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = [](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+            if (m == win32::WM_QUERYLABELS) ++queries;
+            return DefWindowProcA(w, m, wp, lp);
+        };
+        wc.lpszClassName = "Counting";
+        RegisterClassA(&wc);
+        HWND main = CreateWindowExA(0, "Counting", "seam", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 50, 300, 200,
+                                    nullptr, nullptr, nullptr, nullptr);
+        CreateWindowExA(0, "button", "Go", WS_CHILD | WS_VISIBLE, 10, 10, 80, 24, main, HMENU(1u), nullptr, nullptr);
+        for (const char* title : {"one", "two", "three"}) {
+            SetWindowTextA(main, title);  // each shown as a new frame
+            MSG msg;
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+        }
+        SetTimer(main, 1, 10, nullptr);
+        MSG msg;
+        GetMessageA(&msg, nullptr, 0, 0);  // the step runs while the loop waits for the timer
+        return 0;
+    });
+    EXPECT_TRUE(r.endedWith(0)) << describe(r);
+    EXPECT_EQ(seen, (std::vector<int>{0, 1})) << "asked once, when the test looked";
 }
 
 TEST(DisplaySeam, MessageBoxIsADialogOwnedByItsOwner) {

@@ -14,7 +14,7 @@
 #include "win32/icons.h"
 #include "win32/paint/classic_look.h"
 #include "win32/session.h"
-#include "win32/window_manager.h"
+#include "win32/windows.h"
 
 namespace win32 {
 namespace {
@@ -30,14 +30,14 @@ struct PresentState {
 PresentState& state() { return session().state<PresentState>(); }
 
 void shapeOf(HWND handle, Shape& out) {
-    Window* w = windowManager().find(handle);
+    Window* w = windowTable().find(handle);
     if (!w || !(w->style & WS_VISIBLE)) return;
     out.emplace_back(handle.value, w->rect.left, w->rect.top, w->rect.right, w->rect.bottom);
     for (auto child : w->children) shapeOf(child, out);
 }
 
 void paintTree(HWND handle, bool force) {
-    Window* w = windowManager().find(handle);
+    Window* w = windowTable().find(handle);
     if (!w || !(w->style & WS_VISIBLE)) return;
     if (force) w->needsPaint = w->needsErase = true;
     bool painted = w->needsPaint;
@@ -45,7 +45,7 @@ void paintTree(HWND handle, bool force) {
         HDC dc = getDC(handle);
         bool erased = sendMessage(handle, WM_ERASEBKGND, dc.value) != 0;
         releaseDC(dc);
-        if ((w = windowManager().find(handle)) == nullptr) return;
+        if ((w = windowTable().find(handle)) == nullptr) return;
         if (erased) w->needsErase = false;
     }
     if (painted && w->parent && frameInsets(w->style, w->exStyle).left == paint::metrics::ThinBorder) {
@@ -56,7 +56,7 @@ void paintTree(HWND handle, bool force) {
     }
     if (w->needsPaint) {
         sendMessage(handle, WM_PAINT);
-        if ((w = windowManager().find(handle)) == nullptr) return;
+        if ((w = windowTable().find(handle)) == nullptr) return;
         // A WM_PAINT that did not validate is not sent again and again.
         w->needsPaint = w->needsErase = false;
     }
@@ -64,18 +64,18 @@ void paintTree(HWND handle, bool force) {
 }
 
 void queryLabels(HWND handle, std::vector<host::Label>& labels) {
-    Window* w = windowManager().find(handle);
+    Window* w = windowTable().find(handle);
     if (!w || !(w->style & WS_VISIBLE)) return;
     sendMessage(handle, WM_QUERYLABELS, 0, reinterpret_cast<LPARAM>(&labels));
-    if ((w = windowManager().find(handle)) == nullptr) return;
+    if ((w = windowTable().find(handle)) == nullptr) return;
     for (auto child : std::vector<HWND>(w->children)) queryLabels(child, labels);
 }
 
 paint::FrameLook frameLook(const Window& w) {
     const host::Image* icon = nullptr;
     if (HICON small = w.smallIcon ? w.smallIcon : w.bigIcon) icon = iconImage(small, 16);
-    auto& wm = windowManager();
-    return {.title = w.text, .smallIcon = icon, .active = !wm.active || wm.active == w.handle, .closeBox = true};
+    auto& table = windowTable();
+    return {.title = w.text, .smallIcon = icon, .active = !table.active() || table.active() == w.handle, .closeBox = true};
 }
 
 // The frame around the client pixels: caption and edges, a plain border, or nothing.
@@ -106,7 +106,7 @@ std::optional<host::Rect> closeBoxOnScreen(const Window& w) {
 
 paint::Canvas& clientCanvas(HWND topLevel) {
     paint::Canvas& canvas = state().clients[topLevel.value];
-    if (Window* w = windowManager().find(topLevel)) {
+    if (Window* w = windowTable().find(topLevel)) {
         host::Rect r = clientRect(*w);
         if (canvas.width() != r.width() || canvas.height() != r.height())
             canvas.resize(r.width(), r.height(), paint::colours::ButtonFace);
@@ -117,7 +117,7 @@ paint::Canvas& clientCanvas(HWND topLevel) {
 bool composing(HWND topLevel) { return topLevel && state().composing == topLevel; }
 
 void presentTopLevel(HWND topLevel) {
-    Window* w = windowManager().find(topLevel);
+    Window* w = windowTable().find(topLevel);
     if (!w) return;
     HWND previous = std::exchange(state().composing, topLevel);
     host::Rect client = clientRect(*w);
@@ -130,15 +130,20 @@ void presentTopLevel(HWND topLevel) {
     lastShape = std::move(shape);
     paintTree(topLevel, force);
     state().composing = previous;
-    if ((w = windowManager().find(topLevel)) == nullptr) return;
+    if ((w = windowTable().find(topLevel)) == nullptr) return;
     w->framePending = false;
 
     host::Frame frame;
     frame.image = compose(*w, canvas).takeImage();
-    queryLabels(topLevel, frame.labels);
-    if ((w = windowManager().find(topLevel)) == nullptr) return;
-    if (auto box = closeBoxOnScreen(*w)) frame.labels.push_back({"closebox", "Close", *box});
     session().display().present(topLevel.value, frame);
+}
+
+std::vector<host::Label> labelsOf(HWND topLevel) {
+    std::vector<host::Label> labels;
+    queryLabels(topLevel, labels);
+    if (Window* w = windowTable().find(topLevel))
+        if (auto box = closeBoxOnScreen(*w)) labels.push_back({"closebox", "Close", *box});
+    return labels;
 }
 
 // Forgets a destroyed window's pixels.

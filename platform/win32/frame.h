@@ -4,9 +4,11 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include "host/display.h"
-#include "win32/window_manager.h"
+#include "host/label.h"
+#include "win32/windows.h"
 
 namespace win32 {
 
@@ -16,6 +18,9 @@ void presentTopLevel(HWND topLevel);
 bool hasCaption(const Window& w);
 // The close box of a captioned top-level window, in screen coordinates.
 std::optional<host::Rect> closeBoxOnScreen(const Window& w);
+// What a user could point at in a visible top-level window, in screen coordinates: what its
+// windows answer to WM_QUERYLABELS, then the close box. Asked for by the memory desktop alone.
+std::vector<host::Label> labelsOf(HWND topLevel);
 // Forgets the pixels kept for a top-level window that is going away.
 void forgetFrame(HWND topLevel);
 

@@ -11,7 +11,7 @@
 #include "win32/icons.h"
 #include "win32/paint/classic_look.h"
 #include "win32/session.h"
-#include "win32/window_manager.h"
+#include "win32/windows.h"
 
 namespace win32 {
 namespace {
@@ -33,12 +33,12 @@ COLORREF toColorRef(paint::Colour c) { return RGB(BYTE(c >> 16), BYTE(c >> 8), B
 
 // The rectangle (in the top-level client's pixels) a window may draw in, and its client origin.
 bool placeOf(HWND handle, host::Point& origin, host::Rect& clip) {
-    auto& wm = windowManager();
-    Window* w = wm.find(handle);
-    Window* top = wm.find(topLevelOf(handle));
+    auto& table = windowTable();
+    Window* w = table.find(handle);
+    Window* top = table.find(topLevelOf(handle));
     if (!w || !top) return false;
     host::Point topOrigin = clientOriginOnScreen(*top);
-    for (Window* a = w; a; a = a->parent ? wm.find(a->parent) : nullptr) {
+    for (Window* a = w; a; a = a->parent ? table.find(a->parent) : nullptr) {
         host::Point o = clientOriginOnScreen(*a);
         host::Rect r = paint::offset(clientRect(*a), o.x - topOrigin.x, o.y - topOrigin.y);
         if (a == w) {
@@ -65,7 +65,7 @@ void closeDC(HDC dc) {
     if (found == gdi().dcs.end()) return;
     HWND top = topLevelOf(found->second.window);
     gdi().dcs.erase(found);
-    if (Window* t = windowManager().find(top); t && !composing(top)) t->framePending = true;
+    if (Window* t = windowTable().find(top); t && !composing(top)) t->framePending = true;
 }
 
 }  // namespace
@@ -129,7 +129,7 @@ paint::FontRequest fontOf(HFONT font) {
 }
 
 HDC beginPaint(HWND handle, PAINTSTRUCT* paint) {
-    Window* w = windowManager().find(handle);
+    Window* w = windowTable().find(handle);
     if (!w) return nullptr;
     HDC dc = openDC(handle);
     if (paint) {
@@ -217,7 +217,7 @@ int DrawTextA(HDC dc, LPCSTR text, int length, LPRECT rect, UINT format) {
     if (!d || !canvas || !text || !rect) return 0;
     std::string_view line = length < 0 ? std::string_view(text) : std::string_view(text, std::size_t(length));
     paint::Align align = (format & DT_CENTER) ? paint::Align::Centre : paint::Align::Left;
-    Window* w = windowManager().find(d->window);
+    Window* w = windowTable().find(d->window);
     paint::FontRequest font = w ? fontOf(w->font) : paint::dialogFont();
     host::Rect drawn = paint::drawTextBox(*canvas, fontCache(), font, {rect->left, rect->top, rect->right, rect->bottom},
                                           line, fromColorRef(d->textColor), align, false,

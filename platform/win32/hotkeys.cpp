@@ -1,10 +1,12 @@
-// Global hot keys: a registration grabs the key on the display; a press posts WM_HOTKEY.
+// Global hot keys (hotkeys.h).
+#include "win32/hotkeys.h"
+
 #include <algorithm>
 #include <vector>
 
 #include "win32/errors.h"
 #include "win32/session.h"
-#include "win32/window_manager.h"
+#include "win32/windows.h"
 
 namespace win32 {
 namespace {

@@ -5,16 +5,15 @@
 #include <utility>
 
 #include "win32/frame.h"
+#include "win32/hotkeys.h"
 #include "win32/input_router.h"
 #include "win32/session.h"
 #include "win32/shell.h"
 #include "win32/tray.h"
 #include "win32/tray_tip.h"
-#include "win32/window_manager.h"
+#include "win32/windows.h"
 
 namespace win32 {
-
-void deliverHotKey(HWND window, UINT modifiers, UINT vk);
 
 namespace {
 
@@ -29,8 +28,8 @@ RouterState& routerState() { return session().state<RouterState>(); }
 // system's own frame handling does.
 bool pressCloseBox(host::Point at) {
     HWND hit = windowAtPoint(at);
-    Window* w = windowManager().find(topLevelOf(hit));
-    if (!w || windowManager().capture) return false;
+    Window* w = windowTable().find(topLevelOf(hit));
+    if (!w || windowTable().capture()) return false;
     auto box = closeBoxOnScreen(*w);
     if (!box || !box->contains(at)) return false;
     routerState().closeBoxHeld = true;
@@ -47,29 +46,29 @@ UINT buttonMessage(int button, bool down) {
 }
 
 HWND keyTarget() {
-    auto& wm = windowManager();
-    if (wm.capture && wm.find(wm.capture)) return wm.capture;
-    if (wm.focus && wm.find(wm.focus)) return wm.focus;
-    if (wm.active && wm.find(wm.active)) return wm.active;
+    auto& table = windowTable();
+    if (table.capture() && table.find(table.capture())) return table.capture();
+    if (table.focus() && table.find(table.focus())) return table.focus();
+    if (table.active() && table.find(table.active())) return table.active();
     return nullptr;
 }
 
 // The window under the point: inside the top-level window the display says was hit, or by
 // looking through this program's windows when it names none.
 HWND hitWindow(host::WindowId hit, host::Point screenPoint) {
-    if (hit && windowManager().find(HWND(hit))) return windowAtPointIn(HWND(hit), screenPoint);
+    if (hit && windowTable().find(HWND(hit))) return windowAtPointIn(HWND(hit), screenPoint);
     return windowAtPoint(screenPoint);
 }
 
 void postMouse(UINT message, const host::InputEvent& event, WPARAM keys) {
-    auto& wm = windowManager();
+    auto& table = windowTable();
     const host::Point screenPoint = event.at;
-    HWND target = wm.capture && wm.find(wm.capture) ? wm.capture : hitWindow(event.window, screenPoint);
+    HWND target = table.capture() && table.find(table.capture()) ? table.capture() : hitWindow(event.window, screenPoint);
     if (!target) return;
     // A disabled window (an owner while its modal dialog is up) takes no mouse input.
-    for (Window* w = wm.find(target); !wm.capture && w; w = w->parent ? wm.find(w->parent) : nullptr)
+    for (Window* w = table.find(target); !table.capture() && w; w = w->parent ? table.find(w->parent) : nullptr)
         if (w->style & WS_DISABLED) return;
-    Window* w = wm.find(target);
+    Window* w = table.find(target);
     host::Point origin = clientOriginOnScreen(*w);
     int x = screenPoint.x - origin.x;
     int y = screenPoint.y - origin.y;
@@ -105,7 +104,7 @@ void routePointer(const host::InputEvent& event) {
 
 // A window manager moved or resized a top-level window: win32 takes the place as its own.
 void placeWindow(HWND handle, const host::Rect& rect) {
-    Window* w = windowManager().find(handle);
+    Window* w = windowTable().find(handle);
     if (!w || !isTopLevel(*w) || w->rect == rect) return;
     const bool resized = w->rect.width() != rect.width() || w->rect.height() != rect.height();
     w->rect = rect;
@@ -115,13 +114,15 @@ void placeWindow(HWND handle, const host::Rect& rect) {
 
 // The display made one of our windows active, or another program's: the caption shows it.
 void activationChanged(HWND handle, bool active) {
-    auto& wm = windowManager();
-    Window* w = wm.find(handle);
+    auto& table = windowTable();
+    Window* w = table.find(handle);
     if (!w) return;
     if (active) {
-        wm.active = wm.foreground = topLevelOf(handle);
-    } else if (wm.active == handle) {
-        wm.active = wm.foreground = nullptr;
+        table.setActive(topLevelOf(handle));
+        table.setForeground(topLevelOf(handle));
+    } else if (table.active() == handle) {
+        table.setActive(nullptr);
+        table.setForeground(nullptr);
     }
     w->framePending = true;
 }
@@ -129,7 +130,7 @@ void activationChanged(HWND handle, bool active) {
 // A window manager iconified or restored a top-level window: IsIconic follows, and a restored
 // window paints anew.
 void iconicChanged(HWND handle, bool iconic) {
-    Window* w = windowManager().find(handle);
+    Window* w = windowTable().find(handle);
     if (!w || ((w->style & WS_MINIMIZE) != 0) == iconic) return;
     if (iconic) {
         w->style |= WS_MINIMIZE;
@@ -164,7 +165,7 @@ void routeInput(const host::InputEvent& event) {
             if (event.onTrayIcon) trayTipPointer(event);
             break;
         case Kind::CloseRequest:
-            if (windowManager().find(HWND(event.window)))
+            if (windowTable().find(HWND(event.window)))
                 postMessage(HWND(event.window), WM_SYSCOMMAND, SC_CLOSE, 0);
             break;
         case Kind::HotKey:

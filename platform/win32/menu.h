@@ -58,6 +58,4 @@ BOOL ModifyMenuA(HMENU menu, UINT position, UINT flags, UINT_PTR idNewItem, LPCS
 int GetMenuItemCount(HMENU menu);
 int GetMenuStringA(HMENU menu, UINT item, LPSTR buffer, int size, UINT flags);
 UINT GetMenuState(HMENU menu, UINT item, UINT flags);
-// With TPM_RETURNCMD the chosen item's identifier (0 for none); otherwise TRUE, and the choice
-// reaches the owner as WM_COMMAND.
-BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, const RECT* rect);
+#include "win32/menus/popup_menu_window.h"

@@ -127,6 +127,26 @@ TEST_F(MessageQueueTest, TimersComeDueInVirtualTimeAndInDueOrder) {
     EXPECT_EQ(times, (std::vector<host::Millis>{100, 300}));
 }
 
+TEST_F(MessageQueueTest, ADestroyedWindowsTimersAndPostedMessagesGoWithIt) {
+    std::vector<std::string> taken;  // every message the loop takes, to a live window or not
+    RunResult r = desktop.run([&] {
+        HWND a = makeWindow("a");
+        HWND b = makeWindow("b");
+        SetTimer(a, 1, 100, nullptr);
+        PostMessageA(a, WM_USER, 1, 0);
+        SetTimer(b, 2, 200, nullptr);
+        DestroyWindow(a);
+        MSG msg;
+        while (GetMessageA(&msg, nullptr, 0, 0)) {
+            taken.push_back(std::string(msg.hwnd == b ? "b" : "?") + ":" + std::to_string(msg.message));
+            if (msg.message == WM_TIMER) PostQuitMessage(0);
+        }
+        return 0;
+    });
+    EXPECT_TRUE(r.endedWith(0)) << describe(r);
+    EXPECT_EQ(taken, (std::vector<std::string>{"b:275"}));
+}
+
 TEST_F(MessageQueueTest, NestedLoopKeepsDispatchingOtherWindowsMessages) {
     RunResult r = desktop.run([] {
         HWND a = makeWindow("a");

@@ -1,6 +1,6 @@
 #include "win32/modal_loop.h"
 
-#include "win32/window_manager.h"
+#include "win32/windows.h"
 
 namespace win32 {
 
@@ -8,9 +8,7 @@ bool runModalLoop(const std::function<bool()>& ended, const std::function<bool(M
     MSG msg{};
     while (!ended()) {
         if (!GetMessageA(&msg, nullptr, 0, 0)) {
-            auto& wm = windowManager();
-            wm.quitPosted = true;
-            wm.quitCode = static_cast<int>(msg.wParam);
+            messageQueue().postQuit(static_cast<int>(msg.wParam));
             return false;
         }
         if (preTranslate && preTranslate(msg)) continue;

@@ -89,17 +89,24 @@ std::optional<KeyRef> predefinedKey(HKEY key) {
     return std::nullopt;
 }
 
-// The key a handle stands for, or the error the call returns.
-LONG resolve(HKEY key, KeyRef& out) {
+// The key a handle stands for, without looking at the hive: for a call whose own read or update
+// finds a deleted key (ERROR_KEY_DELETED), so that it reads the hive once.
+LONG resolveHandle(HKEY key, KeyRef& out) {
     if (auto root = predefinedKey(key)) {
         out = *root;
         return ERROR_SUCCESS;
     }
     auto found = state().open.find(key.value);
     if (found == state().open.end()) return ERROR_INVALID_HANDLE;
-    if (LONG error = keyPresent(found->second.hive, found->second.path, ERROR_KEY_DELETED)) return error;
     out = found->second;
     return ERROR_SUCCESS;
+}
+
+// The key a handle stands for, or the error the call returns.
+LONG resolve(HKEY key, KeyRef& out) {
+    if (LONG error = resolveHandle(key, out)) return error;
+    if (out.predefined) return ERROR_SUCCESS;
+    return keyPresent(out.hive, out.path, ERROR_KEY_DELETED);
 }
 
 // The path of subKey below a key. NULL and "" name the key itself; a leading backslash or an
@@ -200,7 +207,7 @@ LSTATUS RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD t
     session().journal().call("RegQueryValueExA", key, Quoted{valueName}, sizeArg(data, dataSize));
     (void)reserved;
     KeyRef ref;
-    if (LONG error = resolve(key, ref)) return error;
+    if (LONG error = resolveHandle(key, ref)) return error;
     if (!(ref.access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
     if (data && !dataSize) return ERROR_INVALID_PARAMETER;
     std::optional<host::RegistryValue> value;

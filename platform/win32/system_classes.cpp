@@ -2,10 +2,14 @@
 // dialog class, and the common controls once InitCommonControls asked for them.
 #include "win32/system_classes.h"
 #include "win32/controls.h"
-#include "win32/controls/control_classes.h"
+#include "win32/common_controls.h"
+#include "win32/controls/button.h"
+#include "win32/controls/progress_bar.h"
+#include "win32/controls/static_text.h"
+#include "win32/dialogs/dialog_create.h"
 #include "win32/dialog.h"
 #include "win32/gdi.h"
-#include "win32/window_manager.h"
+#include "win32/windows.h"
 
 namespace win32 {
 
@@ -18,10 +22,8 @@ bool registerSystemClass(const std::string& lowerName) {
     else if (lowerName == kDialogClass) proc = dialogClassProc, extra = DLGWINDOWEXTRA;
     else if (lowerName == PROGRESS_CLASSA && commonControlsReady()) proc = progressProc;
     if (!proc) return false;
-    auto& wm = windowManager();
-    if (wm.classes.count(lowerName)) return true;
     // COLOR_BTNFACE + 1: the button face, as a class background names a system colour.
-    wm.classes[lowerName] = WindowClass{name, 0, proc, {}, {}, HBRUSH(COLOR_BTNFACE + 1), extra};
+    windowTable().addClass(lowerName, WindowClass{name, 0, proc, {}, {}, HBRUSH(COLOR_BTNFACE + 1), extra});
     return true;
 }
 

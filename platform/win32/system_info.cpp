@@ -1,4 +1,6 @@
 // The pointer and the system metrics.
+#include "win32/system_info.h"
+
 #include "win32/paint/classic_look.h"
 #include "win32/session.h"
 #include "win32/window.h"

@@ -9,7 +9,7 @@
 #include "win32/shell.h"
 #include "win32/tray.h"
 #include "win32/tray_tip.h"
-#include "win32/window_manager.h"
+#include "win32/windows.h"
 
 namespace win32 {
 namespace {
@@ -78,7 +78,7 @@ BOOL Shell_NotifyIconA(DWORD message, PNOTIFYICONDATAA data) {
         return FALSE;
     }
     session().journal().call("Shell_NotifyIconA", message, Raw{describe(*data)});
-    if (data->cbSize != sizeof(NOTIFYICONDATAA) || !windowManager().find(data->hWnd)) return FALSE;
+    if (data->cbSize != sizeof(NOTIFYICONDATAA) || !windowTable().find(data->hWnd)) return FALSE;
     auto& icons = session().state<TrayState>().icons;
     auto key = std::make_pair(data->hWnd.value, data->uID);
     auto& display = session().display();

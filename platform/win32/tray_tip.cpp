@@ -12,8 +12,9 @@
 
 #include "win32/device_context.h"
 #include "win32/paint/classic_look.h"
+#include "win32/paint/tooltip_look.h"
 #include "win32/session.h"
-#include "win32/window_manager.h"
+#include "win32/windows.h"
 
 namespace win32 {
 namespace {
@@ -80,7 +81,7 @@ LRESULT CALLBACK tipWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM 
             return 0;
         }
         case WM_QUERYLABELS:
-            if (Window* w = windowManager().find(window); w && lParam)
+            if (Window* w = windowTable().find(window); w && lParam)
                 reinterpret_cast<std::vector<host::Label>*>(lParam)->push_back({"tooltip", tipState().text, w->rect});
             return 0;
         case WM_DESTROY: {  // with the icon's window, or to follow an icon of another window
@@ -99,11 +100,10 @@ LRESULT CALLBACK tipWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM 
 
 // The tooltip window, owned by the icon's window; null if it cannot be made.
 HWND tipWindowFor(TipState& s) {
-    if (Window* w = windowManager().find(s.window); w && w->owner != s.iconWindow) destroyWindow(s.window);
-    if (!windowManager().find(s.window)) s.window = nullptr;
+    if (Window* w = windowTable().find(s.window); w && w->owner != s.iconWindow) destroyWindow(s.window);
+    if (!windowTable().find(s.window)) s.window = nullptr;
     if (s.window) return s.window;
-    auto& classes = windowManager().classes;
-    if (!classes.count(kTipClass)) classes[kTipClass] = WindowClass{kTipClass, 0, tipWindowProc, {}, {}, {}, 0};
+    windowTable().addClass(kTipClass, WindowClass{kTipClass, 0, tipWindowProc, {}, {}, {}, 0});
     s.window = createWindow(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kTipClass, "", WS_POPUP, 0, 0, 0, 0, s.iconWindow,
                             nullptr, session().instance(), nullptr);
     return s.window;
@@ -112,11 +112,11 @@ HWND tipWindowFor(TipState& s) {
 // Shows the icon's current tip text near the pointer; false when there is nothing to show.
 bool present(TipState& s) {
     std::optional<std::string> tip = trayIconTip(s.iconWindow, s.iconId);
-    if (!tip || tip->empty() || !windowManager().find(s.iconWindow)) return false;
+    if (!tip || tip->empty() || !windowTable().find(s.iconWindow)) return false;
     HWND window = tipWindowFor(s);
     if (!window) return false;
     s.text = *tip;
-    windowManager().find(window)->text = s.text;
+    windowTable().find(window)->text = s.text;
     auto& display = session().display();
     const host::Rect place = placeTip(s.pointer, paint::tooltipSize(fontCache(), s.text), display.screen());
     MoveWindow(window, place.left, place.top, place.width(), place.height(), TRUE);

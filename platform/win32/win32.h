@@ -12,4 +12,5 @@
 #include "win32/dialog.h"
 #include "win32/gdi.h"
 #include "win32/menu.h"
-#include "win32/message_box.h"
+#include "win32/message_box/message_box.h"
+#include "win32/dialogs/dialog_box.h"

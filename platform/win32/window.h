@@ -174,8 +174,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
                      LPVOID param);
 BOOL DestroyWindow(HWND window);
 BOOL IsWindow(HWND window);
-LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-LRESULT CallWindowProcA(WNDPROC proc, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+#include "win32/def_window_proc.h"
 LONG_PTR GetWindowLongPtrA(HWND window, int index);
 LONG_PTR SetWindowLongPtrA(HWND window, int index, LONG_PTR value);
 BOOL ShowWindow(HWND window, int command);
@@ -222,5 +221,5 @@ BOOL KillTimer(HWND window, UINT_PTR id);
 BOOL RegisterHotKey(HWND window, int id, UINT modifiers, UINT vk);
 BOOL UnregisterHotKey(HWND window, int id);
 
-BOOL GetCursorPos(LPPOINT point);
-int GetSystemMetrics(int index);
+#include "win32/system_info.h"
+

@@ -28,7 +28,7 @@ TEST_P(DisplayContract, WindowsShowWhileVisible) {
     display().windowCreated(id, windowInfo("Contract", false));
     EXPECT_TRUE(under->windowShownIs(id, false)) << "created hidden";
     display().windowChanged(id, windowInfo("Contract", true));
-    display().present(id, Frame{solidImage(200, 100, 0xFF336699), {}});
+    display().present(id, Frame{solidImage(200, 100, 0xFF336699)});
     EXPECT_TRUE(under->windowShownIs(id, true));
     display().windowChanged(id, windowInfo("Contract", false));
     EXPECT_TRUE(under->windowShownIs(id, false));

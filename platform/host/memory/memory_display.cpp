@@ -61,10 +61,14 @@ std::optional<WindowId> MemoryDisplay::grabOwner(unsigned modifiers, unsigned vk
     return found->second;
 }
 
+std::vector<Label> MemoryDisplay::labelsOf(WindowId id) const {
+    return labelSource_ ? labelSource_(id) : std::vector<Label>{};
+}
+
 std::optional<Label> MemoryDisplay::findLabel(const std::string& text, const std::string& role) const {
     auto shown = visibleWindows();
     for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
-        for (const auto& label : (*it)->frame.labels) {
+        for (const auto& label : labelsOf((*it)->id)) {
             if (label.text == text && (role.empty() || label.role == role)) return label;
         }
     }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/display.h"
+#include "host/label.h"
 
 namespace host {
 
@@ -76,6 +77,11 @@ public:
     bool hotKeyGrabbed(unsigned modifiers, unsigned vk) const;
     std::optional<WindowId> foreground() const { return foreground_; }
     std::size_t windowCount() const { return windows_.size(); }
+    // What the user could point at in a window, asked of the program when a test needs it (its
+    // window system sets the source for the run); nothing without a source.
+    using LabelSource = std::function<std::vector<Label>(WindowId)>;
+    void setLabelSource(LabelSource source) { labelSource_ = std::move(source); }
+    std::vector<Label> labelsOf(WindowId id) const;
     // The first label with this text in the topmost visible window that has one.
     std::optional<Label> findLabel(const std::string& text, const std::string& role = {}) const;
 
@@ -116,6 +122,7 @@ public:
     std::optional<WindowId> grabOwner(unsigned modifiers, unsigned vk) const;
 
 private:
+    LabelSource labelSource_;
     struct ForeignWindow {
         std::string className;
         std::string title;

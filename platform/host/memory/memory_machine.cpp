@@ -91,6 +91,7 @@ void MemoryMachine::seedRegistry(std::string_view regText) {
 
 void MemoryMachine::setRegistryWritable(Hive h, bool writable) { hive(h).writable = writable; }
 int MemoryMachine::registryChangeCount(Hive h) const { return hive(h).changes; }
+int MemoryMachine::registryReadCount(Hive h) const { return hive(h).reads; }
 
 void MemoryMachine::addFile(const std::string& windowsPath, FileState state) {
     auto path = parseWindowsPath(windowsPath);
@@ -126,6 +127,7 @@ void MemoryMachine::setRegistryUpdatesFail(Hive h, bool fail) { hive(h).updatesF
 void MemoryMachine::setRegistryDamaged(Hive h, bool damaged) { hive(h).damaged = damaged; }
 
 RegistryStatus MemoryMachine::readRegistry(Hive h, const std::function<void(const RegistryTree&)>& read) {
+    ++hive(h).reads;
     if (hive(h).damaged) return RegistryStatus::Damaged;
     read(hive(h).tree);
     return RegistryStatus::Ok;

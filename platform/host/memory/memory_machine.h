@@ -37,6 +37,8 @@ public:
     void setRegistryDamaged(Hive hive, bool damaged);
     // How many updates changed the hive.
     int registryChangeCount(Hive hive) const;
+    // How many reads looked at the hive (each a locked read on a real machine).
+    int registryReadCount(Hive hive) const;
     // The hive itself, for a test to seed or look at directly.
     RegistryTree& registry(Hive hive) { return this->hive(hive).tree; }
 
@@ -83,6 +85,7 @@ private:
         bool updatesFail = false;
         bool damaged = false;
         int changes = 0;
+        int reads = 0;
     };
     HiveState& hive(Hive h) { return h == Hive::LocalMachine ? localMachine_ : currentUser_; }
     const HiveState& hive(Hive h) const { return h == Hive::LocalMachine ? localMachine_ : currentUser_; }

@@ -3,9 +3,11 @@
 // with WM_COMMAND BN_CLICKED.
 #include <map>
 
+#include "win32/controls/button.h"
+
 #include "win32/controls.h"
-#include "win32/controls/control_classes.h"
 #include "win32/controls/control_paint.h"
+#include "win32/dialogs/dialog_manager.h"
 #include "win32/paint/classic_look.h"
 #include "win32/session.h"
 
@@ -34,22 +36,22 @@ void setPressed(HWND handle, bool pressed) {
 }
 
 void click(HWND handle) {
-    Window* w = windowManager().find(handle);
+    Window* w = windowTable().find(handle);
     if (!w || !w->parent) return;
     sendMessage(w->parent, WM_COMMAND, MAKEWPARAM(WORD(w->id), WORD(BN_CLICKED)), LPARAM(handle.value));
 }
 
 bool inside(HWND handle, LPARAM lParam) {
-    Window* w = windowManager().find(handle);
+    Window* w = windowTable().find(handle);
     return w && clientRect(*w).contains({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
 }
 
 void paintButton(HWND handle) {
-    Window* w = windowManager().find(handle);
+    Window* w = windowTable().find(handle);
     if (!w) return;
     paint::ButtonLook look{.pressed = stateOf(handle).pressed,
                            .isDefault = isDefault(*w),
-                           .focused = windowManager().focus == handle,
+                           .focused = windowTable().focus() == handle,
                            .enabled = !(w->style & WS_DISABLED)};
     std::string text = w->text;
     paintControl(handle, [&](paint::Canvas& canvas, const host::Rect& r) {
@@ -96,7 +98,7 @@ LRESULT key(HWND handle, UINT message, WPARAM vk) {
 }  // namespace
 
 LRESULT CALLBACK buttonProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
-    Window* w = windowManager().find(handle);
+    Window* w = windowTable().find(handle);
     if (!w) return 0;
     switch (message) {
         case WM_PAINT:
@@ -126,7 +128,7 @@ LRESULT CALLBACK buttonProc(HWND handle, UINT message, WPARAM wParam, LPARAM lPa
             click(handle);
             return 0;
         case BM_GETSTATE:
-            return (stateOf(handle).pressed ? BST_PUSHED : 0) | (windowManager().focus == handle ? BST_FOCUS : 0);
+            return (stateOf(handle).pressed ? BST_PUSHED : 0) | (windowTable().focus() == handle ? BST_FOCUS : 0);
         case BM_SETSTATE:
             setPressed(handle, wParam != 0);
             return 0;

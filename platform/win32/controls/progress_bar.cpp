@@ -4,8 +4,9 @@
 #include <map>
 #include <utility>
 
+#include "win32/controls/progress_bar.h"
+
 #include "win32/controls.h"
-#include "win32/controls/control_classes.h"
 #include "win32/controls/control_paint.h"
 #include "win32/frame.h"
 #include "win32/paint/classic_look.h"

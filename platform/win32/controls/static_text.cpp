@@ -1,13 +1,14 @@
 // The "static" class: a line or block of text on the dialog face, left, centred or right.
+#include "win32/controls/static_text.h"
+
 #include "win32/controls.h"
-#include "win32/controls/control_classes.h"
 #include "win32/controls/control_paint.h"
 #include "win32/paint/classic_look.h"
 
 namespace win32 {
 
 LRESULT CALLBACK staticProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
-    Window* w = windowManager().find(handle);
+    Window* w = windowTable().find(handle);
     if (!w) return 0;
     switch (message) {
         case WM_PAINT: {

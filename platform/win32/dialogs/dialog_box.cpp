@@ -1,6 +1,9 @@
 // Modal dialogs: DialogBox* disables the owner and runs a loop of its own until EndDialog, which
 // keeps every window's messages and timers going; a WM_QUIT taken there ends it and is posted
 // again for the program's own loop.
+#include "win32/dialogs/dialog_box.h"
+
+#include "win32/dialogs/dialog_create.h"
 #include "win32/dialogs/dialog_state.h"
 #include "win32/modal_loop.h"
 #include "win32/session.h"
@@ -22,8 +25,8 @@ INT_PTR runModal(std::span<const std::uint8_t> bytes, HWND parent, DLGPROC proc,
     INT_PTR result = 0;
     if ((d = dialogOf(dialog)) != nullptr && d->ended) result = d->result;
     disabled.enable();  // before the dialog goes, so that the owner can take the activation
-    if (windowManager().find(dialog)) destroyWindow(dialog);
-    if (owner && windowManager().find(owner)) windowManager().active = owner;
+    if (windowTable().find(dialog)) destroyWindow(dialog);
+    if (owner && windowTable().find(owner)) windowTable().setActive(owner);
     return result;
 }
 

@@ -1,12 +1,14 @@
 // Dialogs from templates: dialog units from the template's font, the window around the template's
 // client size, its place, the controls in template order, then WM_INITDIALOG.
+#include "win32/dialogs/dialog_create.h"
+
 #include <algorithm>
 #include <string>
 
 #include "win32/controls.h"
-#include "win32/controls/control_classes.h"
 #include "win32/device_context.h"
 #include "win32/dialog_template.h"
+#include "win32/dialogs/dialog_manager.h"
 #include "win32/dialogs/dialog_state.h"
 #include "win32/errors.h"
 #include "win32/resources.h"
@@ -70,7 +72,7 @@ host::Rect placeDialog(const DialogTemplate& t, const host::Rect& client, HWND o
         return {left, top, left + width, top + height};
     }
     host::Point origin;
-    if (Window* o = windowManager().find(owner)) origin = clientOriginOnScreen(*o);
+    if (Window* o = windowTable().find(owner)) origin = clientOriginOnScreen(*o);
     int left = origin.x + client.left - f.left, top = origin.y + client.top - f.top;
     return {left, top, left + width, top + height};
 }
@@ -140,7 +142,7 @@ HWND createDialog(std::span<const std::uint8_t> bytes, HWND parent, DLGPROC proc
     if (DialogData* d = dialogOf(dialog); d && !d->defaultId) d->defaultId = LOWORD(sendMessage(dialog, DM_GETDEFID));
     HWND first = GetNextDlgTabItem(dialog, nullptr, FALSE);
     LRESULT focus = sendMessage(dialog, WM_INITDIALOG, first.value, initParam);
-    if (!windowManager().find(dialog)) return nullptr;
+    if (!windowTable().find(dialog)) return nullptr;
     if (focus && (first = GetNextDlgTabItem(dialog, nullptr, FALSE))) focusControl(dialog, first);
     DialogData* d = dialogOf(dialog);
     if ((t.style & WS_VISIBLE) && d && !d->ended) ShowWindow(dialog, SW_SHOWNORMAL);

@@ -5,10 +5,11 @@
 // controls (dialog units from the template's font) and sends WM_INITDIALOG; dialog_box.cpp runs
 // the modal loop of DialogBox* until EndDialog; this file is what every dialog window does with
 // its messages. The controls themselves live in ../controls, one file per class.
+#include "win32/dialogs/dialog_manager.h"
+
 #include <algorithm>
 
 #include "win32/controls.h"
-#include "win32/controls/control_classes.h"
 #include "win32/dialogs/dialog_state.h"
 #include "win32/input_router.h"
 #include "win32/session.h"
@@ -25,7 +26,7 @@ bool isPushButton(HWND control) {
 int defaultId(HWND dialog) {
     DialogData* d = dialogOf(dialog);
     if (d && d->defaultId) return d->defaultId;
-    Window* w = windowManager().find(dialog);
+    Window* w = windowTable().find(dialog);
     for (auto child : w ? w->children : std::vector<HWND>{}) {
         if (sendMessage(child, WM_GETDLGCODE) & DLGC_DEFPUSHBUTTON) return GetDlgCtrlID(child);
     }
@@ -35,7 +36,7 @@ int defaultId(HWND dialog) {
 // Gives the default look to the focused push button, or to the default id's button when the
 // focus is elsewhere, and takes it from every other button.
 void updateDefaultLook(HWND dialog, HWND focus) {
-    Window* w = windowManager().find(dialog);
+    Window* w = windowTable().find(dialog);
     if (!w) return;
     bool focusIsButton = focus && GetParent(focus) == dialog && isPushButton(focus);
     int id = dialogOf(dialog) ? dialogOf(dialog)->defaultId : 0;
@@ -57,7 +58,7 @@ bool pressId(HWND dialog, int id) {
 }
 
 bool isTabStop(HWND control) {
-    Window* c = windowManager().find(control);
+    Window* c = windowTable().find(control);
     return c && (c->style & WS_TABSTOP) && (c->style & WS_VISIBLE) && !(c->style & WS_DISABLED);
 }
 
@@ -113,11 +114,11 @@ void dialogFocusChanged(HWND parent, HWND focus) {
 using namespace win32;
 
 LRESULT DefDlgProcA(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (!windowManager().find(dialog)) return 0;
+    if (!windowTable().find(dialog)) return 0;
     if (auto proc = reinterpret_cast<DLGPROC>(GetWindowLongPtrA(dialog, DWLP_DLGPROC))) {
         SetWindowLongPtrA(dialog, DWLP_MSGRESULT, 0);
         INT_PTR handled = proc(dialog, message, wParam, lParam);
-        if (!windowManager().find(dialog)) return handled;
+        if (!windowTable().find(dialog)) return handled;
         if (handled) return returnsDirectly(message) ? handled : GetWindowLongPtrA(dialog, DWLP_MSGRESULT);
     }
     return defaults(dialog, message, wParam, lParam);

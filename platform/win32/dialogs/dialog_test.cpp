@@ -11,7 +11,7 @@
 #include "win32/resources.h"
 #include "win32/session.h"
 #include "win32/testdata/sample_ids.h"
-#include "win32/window_manager.h"
+#include "win32/windows.h"
 
 namespace dialog_tests {
 namespace {
@@ -81,9 +81,9 @@ TEST_F(DialogTest, TemplateControlsAreCreatedInOrderWithPixelPlacesAndTheDialogC
         auto bytes = sampleDialog().bytes();
         HWND dialog = CreateDialogIndirectParamA(nullptr, asTemplate(bytes), nullptr, sampleProc, 0);
         EXPECT_TRUE(dialog);
-        auto& wm = win32::windowManager();
+        auto& table = win32::windowTable();
         std::vector<int> ids;
-        for (HWND child : wm.find(dialog)->children) ids.push_back(GetDlgCtrlID(child));
+        for (HWND child : table.find(dialog)->children) ids.push_back(GetDlgCtrlID(child));
         EXPECT_EQ(ids, (std::vector<int>{kNoteId, kProgressId, IDOK, IDCANCEL}));
         for (const Expected& e : expected) {
             SCOPED_TRACE(e.id);
@@ -92,7 +92,7 @@ TEST_F(DialogTest, TemplateControlsAreCreatedInOrderWithPixelPlacesAndTheDialogC
                 ADD_FAILURE() << "no control";
                 continue;
             }
-            EXPECT_EQ(wm.find(item)->className, e.className);
+            EXPECT_EQ(table.find(item)->className, e.className);
             char text[64];
             GetWindowTextA(item, text, sizeof text);
             EXPECT_STREQ(text, e.text);
@@ -247,7 +247,7 @@ TEST_F(DialogTest, ModalLoopKeepsOtherWindowsMessagesAndTimersGoingWithTheOwnerD
         };
         INT_PTR result = runSample(sampleDialog(), owner);
         EXPECT_TRUE(IsWindowEnabled(owner));
-        EXPECT_EQ(win32::windowManager().topLevel.size(), 1u);  // the dialog is gone
+        EXPECT_EQ(win32::windowTable().topLevel().size(), 1u);  // the dialog is gone
         return int(result);
     });
     EXPECT_TRUE(r.endedWith(42)) << describe(r);
@@ -259,7 +259,7 @@ TEST_F(DialogTest, QuitMessageEndsTheModalLoopAndIsPostedAgain) {
         onInit = [](HWND) { PostQuitMessage(5); };
         INT_PTR result = runSample(sampleDialog());
         EXPECT_EQ(result, 0);
-        EXPECT_TRUE(win32::windowManager().topLevel.empty());
+        EXPECT_TRUE(win32::windowTable().topLevel().empty());
         MSG msg;
         EXPECT_FALSE(GetMessageA(&msg, nullptr, 0, 0));
         return int(msg.wParam);
@@ -313,7 +313,7 @@ TEST_F(DialogTest, DialogThatCannotBeMadeReturnsMinusOne) {
         std::vector<std::uint8_t> garbage(16, 0x55);
         EXPECT_EQ(DialogBoxIndirectParamA(nullptr, asTemplate(garbage), nullptr, sampleProc, 0), -1);
         EXPECT_EQ(DialogBoxParamA(nullptr, "NOSUCHDIALOG", nullptr, sampleProc, 0), -1);
-        EXPECT_TRUE(win32::windowManager().topLevel.empty());
+        EXPECT_TRUE(win32::windowTable().topLevel().empty());
         return 0;
     });
     EXPECT_TRUE(r.endedWith(0)) << describe(r);

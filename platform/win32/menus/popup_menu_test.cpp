@@ -10,7 +10,7 @@
 #include "host/memory/screenshot.h"
 #include "win32/session.h"
 #include "win32/win32.h"
-#include "win32/window_manager.h"
+#include "win32/windows.h"
 
 namespace {
 
@@ -186,7 +186,7 @@ TEST(PopupMenu, ItemsArePublishedAsLabelsInScreenCoordinates) {
         u.expect([&](MemoryDisplay& d) {
              const auto* menu = openMenu(d);
              ASSERT_TRUE(menu);
-             labels = menu->frame.labels;
+             labels = d.labelsOf(menu->id);
              window = menu->info.rect;
          }).pressKey(VK_ESCAPE);
     });

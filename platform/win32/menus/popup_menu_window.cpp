@@ -2,16 +2,18 @@
 //
 // The window takes the capture, so every key and mouse message of the program comes to it while
 // the loop keeps dispatching the rest (posted messages, timers) as the program's own loop would.
+#include "win32/menus/popup_menu_window.h"
+
 #include <algorithm>
 #include <cctype>
 
 #include "win32/device_context.h"
 #include "host/text.h"
-#include "win32/menus/menu_state.h"
+#include "win32/menus/menu.h"
 #include "win32/modal_loop.h"
 #include "win32/paint/classic_look.h"
 #include "win32/session.h"
-#include "win32/window_manager.h"
+#include "win32/windows.h"
 
 namespace win32 {
 namespace {
@@ -29,7 +31,7 @@ struct Tracker {
 };
 
 Tracker* trackerOf(HWND window) {
-    Window* w = windowManager().find(window);
+    Window* w = windowTable().find(window);
     return w ? reinterpret_cast<Tracker*>(w->userData) : nullptr;
 }
 
@@ -132,7 +134,7 @@ void onButton(HWND window, Tracker& t, UINT message, LPARAM lParam) {
 }
 
 void addLabels(HWND window, const Tracker& t, std::vector<host::Label>& labels) {
-    Window* w = windowManager().find(window);
+    Window* w = windowTable().find(window);
     if (!w) return;
     host::Point origin = clientOriginOnScreen(*w);
     for (std::size_t i = 0; i < t.items.size(); ++i) {
@@ -196,8 +198,7 @@ LRESULT CALLBACK menuWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 }
 
 void registerMenuClass() {
-    auto& classes = windowManager().classes;
-    if (!classes.count(kMenuClass)) classes[kMenuClass] = WindowClass{kMenuClass, 0, menuWindowProc, {}, {}, {}, 0};
+    windowTable().addClass(kMenuClass, WindowClass{kMenuClass, 0, menuWindowProc, {}, {}, {}, 0});
 }
 
 }  // namespace
@@ -224,14 +225,14 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND own
     HWND window = createWindow(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kMenuClass, "", WS_POPUP, place.left, place.top,
                                place.width(), place.height(), owner, nullptr, session().instance(), nullptr);
     if (!window) return FALSE;
-    windowManager().find(window)->userData = reinterpret_cast<LONG_PTR>(&t);
+    windowTable().find(window)->userData = reinterpret_cast<LONG_PTR>(&t);
     ShowWindow(window, SW_SHOW);
     HWND previousCapture = SetCapture(window);
 
     runModalLoop([&t] { return t.done; });  // a quit message ends the menu without a choice
 
     if (IsWindow(window)) destroyWindow(window);
-    if (previousCapture && windowManager().find(previousCapture)) SetCapture(previousCapture);
+    if (previousCapture && windowTable().find(previousCapture)) SetCapture(previousCapture);
     UINT id = t.chosen >= 0 ? t.items[static_cast<std::size_t>(t.chosen)].id : 0;
     if (flags & TPM_RETURNCMD) return static_cast<BOOL>(id);
     if (t.chosen < 0) return FALSE;

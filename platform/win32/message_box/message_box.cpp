@@ -10,16 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "win32/message_box/message_box.h"
+
 #include "win32/device_context.h"
 #include "host/text.h"
 #include "win32/window.h"  // before dialog.h, which uses its types
 #include "win32/dialog.h"
 #include "win32/icons.h"
-#include "win32/message_box.h"
 #include "win32/modal_loop.h"
 #include "win32/paint/classic_look.h"
 #include "win32/session.h"
-#include "win32/window_manager.h"
+#include "win32/windows.h"
 
 namespace win32 {
 namespace {
@@ -79,7 +80,7 @@ struct Box {
 };
 
 Box* boxOf(HWND window) {
-    Window* w = windowManager().find(window);
+    Window* w = windowTable().find(window);
     return w ? reinterpret_cast<Box*>(w->userData) : nullptr;
 }
 
@@ -155,7 +156,7 @@ void paintBox(HWND window, Box& box) {
 }
 
 void addLabels(HWND window, const Box& box, std::vector<host::Label>& labels) {
-    Window* w = windowManager().find(window);
+    Window* w = windowTable().find(window);
     if (!w) return;
     host::Point o = clientOriginOnScreen(*w);
     auto add = [&](std::string role, std::string text, const host::Rect& r, bool focused = false) {
@@ -194,9 +195,7 @@ LRESULT CALLBACK boxWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM 
 }
 
 void registerBoxClass() {
-    auto& classes = windowManager().classes;
-    if (!classes.count(kBoxClassKey))
-        classes[kBoxClassKey] = WindowClass{kBoxClassName, 0, boxWindowProc, {}, {}, {}, 0};
+    windowTable().addClass(kBoxClassKey, WindowClass{kBoxClassName, 0, boxWindowProc, {}, {}, {}, 0});
 }
 
 Box makeBox(LPCSTR text, UINT type) {
@@ -247,7 +246,7 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     HWND window = createWindow(exStyle, kBoxClassKey, caption ? caption : "Error", style, x, y, width, height,
                                ownerTop, nullptr, session().instance(), nullptr);
     if (!window) return 0;
-    windowManager().find(window)->userData = reinterpret_cast<LONG_PTR>(&box);
+    windowTable().find(window)->userData = reinterpret_cast<LONG_PTR>(&box);
 
     DisabledOwner disabled(ownerTop);
     HWND previousFocus = GetFocus();

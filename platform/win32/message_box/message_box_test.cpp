@@ -51,7 +51,7 @@ const MemoryDisplay::WindowView* topBox(const MemoryDisplay& d) {
 std::vector<std::string> labelsOf(const MemoryDisplay& d) {
     std::vector<std::string> out;
     if (const auto* box = topBox(d))
-        for (const auto& l : box->frame.labels)
+        for (const auto& l : d.labelsOf(box->id))
             if (l.role != "closebox") out.push_back(l.role + ":" + l.text);
     return out;
 }

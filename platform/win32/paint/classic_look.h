@@ -132,12 +132,6 @@ host::Rect menuItemTextArea(const host::Rect& item);
 // Paints the menu with its top-left corner at `at`; returns its layout (relative to `at`).
 MenuLayout drawPopupMenu(Canvas& canvas, FontCache& fonts, host::Point at, const std::vector<MenuItemLook>& items);
 
-// A tooltip: one line of text in the dialog font on the info background, inside a black
-// 1-pixel border with a little padding. Its size ({0, 0, width, height}), and the whole tip
-// painted with its top-left corner at the origin.
-host::Rect tooltipSize(FontCache& fonts, std::string_view text);
-void drawTooltip(Canvas& canvas, FontCache& fonts, std::string_view text);
-
 enum class StockIcon { Error, Warning, Information };
 // A square icon with an alpha channel (transparent around the shape).
 host::Image makeStockIcon(StockIcon icon, int size = metrics::Icon);

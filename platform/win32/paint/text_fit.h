@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/display.h"
+#include "host/label.h"
 #include "win32/paint/text.h"
 
 namespace win32::paint {

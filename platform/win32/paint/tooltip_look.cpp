@@ -1,4 +1,6 @@
 // The classic tooltip: black text on the pale yellow info background in a black border.
+#include "win32/paint/tooltip_look.h"
+
 #include "win32/paint/classic_look.h"
 
 namespace win32::paint {

@@ -1,5 +1,5 @@
-// What a menu handle stands for: the items, kept per session; shared by the menu calls and the
-// popup window that shows a menu.
+// What a menu handle stands for (menu.cpp): the items, kept per session; shared by the menu
+// calls and the popup window that shows a menu.
 #pragma once
 
 #include <cstdint>

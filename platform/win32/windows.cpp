@@ -1,5 +1,5 @@
-// The window manager (window_manager.h): window classes and windows, their creation,
-// destruction, data, text, geometry and focus, and where on the screen a point falls.
+// The Win32 window calls (windows.h): window classes and windows, their creation, destruction,
+// data, text, geometry and focus, and where on the screen a point falls.
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -10,7 +10,7 @@
 #include "win32/paint/classic_look.h"
 #include "win32/session.h"
 #include "win32/system_classes.h"
-#include "win32/window_manager.h"
+#include "win32/windows.h"
 
 namespace win32 {
 namespace {
@@ -21,8 +21,7 @@ using host::lowerAscii;
 std::string classNameOf(LPCSTR name) {
     if (IS_INTRESOURCE(name)) {
         auto atom = static_cast<ATOM>(reinterpret_cast<std::uintptr_t>(name));
-        auto found = windowManager().atoms.find(atom);
-        return found == windowManager().atoms.end() ? std::string() : found->second;
+        return windowTable().classNameOf(atom);
     }
     return name;
 }
@@ -57,13 +56,13 @@ host::WindowInfo infoOf(const Window& w) {
 }
 
 void destroyTree(HWND handle) {
-    auto& wm = windowManager();
-    Window* w = wm.find(handle);
+    auto& table = windowTable();
+    Window* w = table.find(handle);
     if (!w || w->destroying) return;
     w->destroying = true;
     // Owned top-level windows go first, as on Windows.
-    for (auto owned : std::vector<HWND>(wm.topLevel)) {
-        if (Window* o = wm.find(owned); o && o->owner == handle) destroyTree(owned);
+    for (auto owned : std::vector<HWND>(table.topLevel())) {
+        if (Window* o = table.find(owned); o && o->owner == handle) destroyTree(owned);
     }
     if (isTopLevel(*w) && (w->style & WS_VISIBLE)) {
         w->style &= ~WS_VISIBLE;
@@ -73,49 +72,24 @@ void destroyTree(HWND handle) {
     for (auto child : std::vector<HWND>(w->children)) destroyTree(child);
     sendMessage(handle, WM_NCDESTROY);
 
-    std::erase_if(wm.timers, [&](const Timer& t) { return t.window == handle; });
-    std::erase_if(wm.posted, [&](const MSG& m) { return m.hwnd == handle; });
-    if (wm.focus == handle) wm.focus = nullptr;
-    if (wm.active == handle) wm.active = nullptr;
-    if (wm.capture == handle) {
-        wm.capture = nullptr;
-        session().display().grabInput(0);
-    }
-    if (wm.foreground == handle) wm.foreground = nullptr;
-    if (w->parent) {
-        if (Window* p = wm.find(w->parent)) std::erase(p->children, handle);
-    } else {
-        std::erase(wm.topLevel, handle);
-        session().display().windowDestroyed(handle.value);
-    }
-    wm.windows.erase(handle.value);
+    messageQueue().forget(handle);
+    if (table.capture() == handle) session().display().grabInput(0);
+    if (!w->parent) session().display().windowDestroyed(handle.value);
+    table.erase(handle);
 }
 
 }  // namespace
 
-Window* WindowManager::find(HWND handle) {
-    auto found = windows.find(handle.value);
-    return found == windows.end() ? nullptr : found->second.get();
-}
-
-WindowManager& windowManager() { return session().state<WindowManager>(); }
-
-Window* windowOf(HWND handle) {
-    Window* w = windowManager().find(handle);
-    if (!w) session().lastError = ERROR_INVALID_WINDOW_HANDLE;
-    return w;
-}
-
 bool isTopLevel(const Window& w) { return !w.parent; }
 
 HWND topLevelOf(HWND handle) {
-    Window* w = windowManager().find(handle);
-    while (w && w->parent) w = windowManager().find(w->parent);
+    Window* w = windowTable().find(handle);
+    while (w && w->parent) w = windowTable().find(w->parent);
     return w ? w->handle : HWND{};
 }
 
 bool isShown(HWND handle) {
-    for (Window* w = windowManager().find(handle); w; w = windowManager().find(w->parent)) {
+    for (Window* w = windowTable().find(handle); w; w = windowTable().find(w->parent)) {
         if (!(w->style & WS_VISIBLE)) return false;
         if (!w->parent) return true;
     }
@@ -147,7 +121,7 @@ host::Point clientOriginOnScreen(const Window& w) {
     FrameInsets f = frameInsets(w.style, w.exStyle);
     host::Point origin{w.rect.left + f.left, w.rect.top + f.top};
     if (w.parent) {
-        if (Window* p = windowManager().find(w.parent)) {
+        if (Window* p = windowTable().find(w.parent)) {
             host::Point parentOrigin = clientOriginOnScreen(*p);
             origin.x += parentOrigin.x;
             origin.y += parentOrigin.y;
@@ -161,15 +135,15 @@ void syncWithDisplay(const Window& w) {
 }
 
 HWND windowAtPointIn(HWND topLevel, host::Point p) {
-    auto& wm = windowManager();
-    Window* hit = wm.find(topLevel);
+    auto& table = windowTable();
+    Window* hit = table.find(topLevel);
     if (!hit) return nullptr;
     for (bool descended = true; descended;) {
         descended = false;
         host::Point origin = clientOriginOnScreen(*hit);
         host::Point local{p.x - origin.x, p.y - origin.y};
         for (auto child = hit->children.rbegin(); child != hit->children.rend(); ++child) {
-            Window* c = wm.find(*child);
+            Window* c = table.find(*child);
             if (c && (c->style & WS_VISIBLE) && c->rect.contains(local)) {
                 hit = c;
                 descended = true;
@@ -181,9 +155,9 @@ HWND windowAtPointIn(HWND topLevel, host::Point p) {
 }
 
 HWND windowAtPoint(host::Point p) {
-    auto& wm = windowManager();
-    for (auto it = wm.topLevel.rbegin(); it != wm.topLevel.rend(); ++it) {
-        Window* top = wm.find(*it);
+    auto& table = windowTable();
+    for (auto it = table.topLevel().rbegin(); it != table.topLevel().rend(); ++it) {
+        Window* top = table.find(*it);
         if (top && (top->style & WS_VISIBLE) && top->rect.contains(p)) return windowAtPointIn(*it, p);
     }
     return nullptr;
@@ -199,22 +173,16 @@ ATOM RegisterClassA(const WNDCLASSA* wc) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    auto key = lowerAscii(wc->lpszClassName);
-    auto& classes = windowManager().classes;
-    if (classes.count(key)) {
-        SetLastError(ERROR_CLASS_ALREADY_EXISTS);
-        return 0;
-    }
-    classes[key] = WindowClass{wc->lpszClassName, wc->style, wc->lpfnWndProc, wc->hInstance,
-                               wc->hIcon, wc->hbrBackground, wc->cbWndExtra};
-    ATOM atom = windowManager().nextAtom++;
-    windowManager().atoms[atom] = key;
+    ATOM atom = windowTable().registerClass(WindowClass{wc->lpszClassName, wc->style, wc->lpfnWndProc,
+                                                        wc->hInstance, wc->hIcon, wc->hbrBackground,
+                                                        wc->cbWndExtra});
+    if (!atom) SetLastError(ERROR_CLASS_ALREADY_EXISTS);
     return atom;
 }
 
 BOOL UnregisterClassA(LPCSTR className, HINSTANCE) {
     if (IS_INTRESOURCE(className)) return FALSE;
-    return windowManager().classes.erase(lowerAscii(className)) ? TRUE : FALSE;
+    return windowTable().unregisterClass(className) ? TRUE : FALSE;
 }
 
 HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
@@ -228,11 +196,11 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
 HWND win32::createWindow(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
                          int width, int height, HWND parent, HMENU menuOrId, HINSTANCE instance,
                          LPVOID param) {
-    auto& wm = windowManager();
+    auto& table = windowTable();
     std::string name = classNameOf(className);
-    auto found = wm.classes.find(lowerAscii(name));
-    if (found == wm.classes.end() && registerSystemClass(lowerAscii(name))) found = wm.classes.find(lowerAscii(name));
-    if (found == wm.classes.end()) {
+    const WindowClass* found = table.findClass(name);
+    if (!found && registerSystemClass(lowerAscii(name))) found = table.findClass(name);
+    if (!found) {
         SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
         return nullptr;
     }
@@ -252,8 +220,8 @@ HWND win32::createWindow(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWO
     auto window = std::make_unique<Window>();
     Window& w = *window;
     w.handle = HWND(session().newHandleValue());
-    w.className = found->second.name;
-    w.proc = found->second.proc;
+    w.className = found->name;
+    w.proc = found->proc;
     w.text = windowName ? windowName : "";
     w.style = style & ~WS_VISIBLE;  // shown after creation, as Windows does
     w.exStyle = exStyle;
@@ -264,15 +232,10 @@ HWND win32::createWindow(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWO
         w.owner = parent ? topLevelOf(parent) : HWND{};
     }
     w.rect = {x, y, x + width, y + height};
-    w.extra.assign(static_cast<std::size_t>(std::max(0, found->second.windowExtraBytes) + 7) / 8, 0);
+    w.extra.assign(static_cast<std::size_t>(std::max(0, found->windowExtraBytes) + 7) / 8, 0);
     HWND handle = w.handle;
-    wm.windows.emplace(handle.value, std::move(window));
-    if (child) {
-        parentWindow->children.push_back(handle);
-    } else {
-        wm.topLevel.push_back(handle);
-        session().display().windowCreated(handle.value, infoOf(w));
-    }
+    table.add(std::move(window));
+    if (!child) session().display().windowCreated(handle.value, infoOf(w));
 
     CREATESTRUCTA cs{param, instance, menuOrId, parent, height, width, y, x,
                      static_cast<LONG>(style), windowName, name.c_str(), exStyle};
@@ -281,7 +244,7 @@ HWND win32::createWindow(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWO
         destroyTree(handle);
         return nullptr;
     }
-    if (!wm.find(handle)) return nullptr;
+    if (!table.find(handle)) return nullptr;
     if (style & WS_VISIBLE) ShowWindow(handle, SW_SHOW);
     return handle;
 }
@@ -297,7 +260,7 @@ bool win32::destroyWindow(HWND handle) {
     return true;
 }
 
-BOOL IsWindow(HWND handle) { return windowManager().find(handle) ? TRUE : FALSE; }
+BOOL IsWindow(HWND handle) { return windowTable().find(handle) ? TRUE : FALSE; }
 
 LONG_PTR GetWindowLongPtrA(HWND handle, int index) {
     Window* w = windowOf(handle);
@@ -352,7 +315,7 @@ BOOL ShowWindow(HWND handle, int command) {
             for (auto child : w->children) InvalidateRect(child, nullptr, TRUE);
         }
         if (isTopLevel(*w)) syncWithDisplay(*w);
-        else if (Window* top = windowManager().find(topLevelOf(handle))) top->framePending = true;
+        else if (Window* top = windowTable().find(topLevelOf(handle))) top->framePending = true;
     }
     return wasVisible;
 }
@@ -361,7 +324,7 @@ BOOL IsWindowVisible(HWND handle) { return isShown(handle) ? TRUE : FALSE; }
 
 BOOL IsIconic(HWND handle) {
     session().journal().call("IsIconic", handle);
-    Window* w = windowManager().find(handle);
+    Window* w = windowTable().find(handle);
     return w && (w->style & WS_MINIMIZE) ? TRUE : FALSE;
 }
 
@@ -379,7 +342,7 @@ BOOL EnableWindow(HWND handle, BOOL enable) {
 }
 
 BOOL IsWindowEnabled(HWND handle) {
-    Window* w = windowManager().find(handle);
+    Window* w = windowTable().find(handle);
     return w && !(w->style & WS_DISABLED) ? TRUE : FALSE;
 }
 
@@ -409,7 +372,7 @@ HWND GetDlgItem(HWND dialog, int id) {
     Window* w = windowOf(dialog);
     if (!w) return nullptr;
     for (auto child : w->children) {
-        if (Window* c = windowManager().find(child); c && c->id == id) return child;
+        if (Window* c = windowTable().find(child); c && c->id == id) return child;
     }
     return nullptr;
 }
@@ -443,7 +406,7 @@ BOOL GetWindowRect(HWND handle, LPRECT rect) {
     if (!w || !rect) return FALSE;
     host::Rect r = w->rect;
     if (w->parent) {
-        if (Window* p = windowManager().find(w->parent)) {
+        if (Window* p = windowTable().find(w->parent)) {
             host::Point o = clientOriginOnScreen(*p);
             r = {r.left + o.x, r.top + o.y, r.right + o.x, r.bottom + o.y};
         }
@@ -483,68 +446,69 @@ BOOL ScreenToClient(HWND handle, LPPOINT point) {
 }
 
 HWND SetFocus(HWND handle) {
-    auto& wm = windowManager();
-    HWND previous = wm.focus;
+    auto& table = windowTable();
+    HWND previous = table.focus();
     if (handle && !windowOf(handle)) return nullptr;
     if (previous == handle) return previous;
-    wm.focus = handle;
-    if (previous && wm.find(previous)) {
+    table.setFocus(handle);
+    if (previous && table.find(previous)) {
         sendMessage(previous, WM_KILLFOCUS, handle.value, 0);
         InvalidateRect(previous, nullptr, FALSE);
     }
     if (handle) {
-        wm.active = topLevelOf(handle);
+        table.setActive(topLevelOf(handle));
         sendMessage(handle, WM_SETFOCUS, previous.value, 0);
         InvalidateRect(handle, nullptr, FALSE);
     }
     return previous;
 }
 
-HWND GetFocus() { return windowManager().focus; }
-HWND GetActiveWindow() { return windowManager().active; }
+HWND GetFocus() { return windowTable().focus(); }
+HWND GetActiveWindow() { return windowTable().active(); }
 
 HWND SetActiveWindow(HWND handle) {
-    HWND previous = windowManager().active;
-    if (windowOf(handle)) windowManager().active = topLevelOf(handle);
+    HWND previous = windowTable().active();
+    if (windowOf(handle)) windowTable().setActive(topLevelOf(handle));
     return previous;
 }
 
 BOOL SetForegroundWindow(HWND handle) {
     session().journal().call("SetForegroundWindow", handle);
     if (!windowOf(handle)) return FALSE;
-    auto& wm = windowManager();
-    wm.foreground = wm.active = topLevelOf(handle);
-    session().display().setForeground(wm.foreground.value);
+    auto& table = windowTable();
+    table.setForeground(topLevelOf(handle));
+    table.setActive(topLevelOf(handle));
+    session().display().setForeground(table.foreground().value);
     return TRUE;
 }
 
-HWND GetForegroundWindow() { return windowManager().foreground; }
+HWND GetForegroundWindow() { return windowTable().foreground(); }
 
 HWND SetCapture(HWND handle) {
-    auto& wm = windowManager();
-    HWND previous = wm.capture;
-    wm.capture = handle;
+    auto& table = windowTable();
+    HWND previous = table.capture();
+    table.setCapture(handle);
     // A popup menu with the capture holds all input, also presses outside this program's windows.
-    Window* top = wm.find(topLevelOf(handle));
+    Window* top = table.find(topLevelOf(handle));
     session().display().grabInput(top && roleOf(*top) == host::WindowRole::PopupMenu ? top->handle.value : 0);
     return previous;
 }
 
 BOOL ReleaseCapture() {
-    windowManager().capture = nullptr;
+    windowTable().setCapture(nullptr);
     session().display().grabInput(0);
     return TRUE;
 }
 
-HWND GetCapture() { return windowManager().capture; }
+HWND GetCapture() { return windowTable().capture(); }
 
 BOOL InvalidateRect(HWND handle, const RECT*, BOOL erase) {
-    Window* w = windowManager().find(handle);
+    Window* w = windowTable().find(handle);
     if (!w) return FALSE;
     w->needsPaint = true;
     if (erase) w->needsErase = true;
     // A child paints into its top-level window's frame, so that frame is shown again too.
-    if (Window* top = windowManager().find(topLevelOf(handle)); top && top != w) top->framePending = true;
+    if (Window* top = windowTable().find(topLevelOf(handle)); top && top != w) top->framePending = true;
     return TRUE;
 }
 
@@ -557,9 +521,9 @@ BOOL UpdateWindow(HWND handle) {
 
 HWND FindWindowA(LPCSTR className, LPCSTR windowName) {
     session().journal().call("FindWindowA", Quoted{className}, Quoted{windowName});
-    auto& wm = windowManager();
-    for (auto handle : wm.topLevel) {
-        Window* w = wm.find(handle);
+    auto& table = windowTable();
+    for (auto handle : table.topLevel()) {
+        Window* w = table.find(handle);
         if (!w) continue;
         bool classMatches = !className || host::equalIgnoringCase(w->className, className);
         bool titleMatches = !windowName || w->text == windowName;

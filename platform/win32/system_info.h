@@ -1,0 +1,8 @@
+// The pointer and the system metrics (system_info.cpp). Part of the window calls (window.h
+// includes it).
+#pragma once
+
+#include "win32/types.h"
+
+BOOL GetCursorPos(LPPOINT point);
+int GetSystemMetrics(int index);
