@@ -16,17 +16,22 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "host/geometry.h"
+#include "host/label.h"
 
 namespace host {
 
 using WindowId = std::uint32_t;  // the HWND value of a top-level window
 using Millis = std::int64_t;     // milliseconds on the display's clock
+// What a window shows that a user could point at, asked of the window system (win32) by a
+// display that needs it: the scripted user of the memory desktop, a tray host reading a menu.
+using LabelSource = std::function<std::vector<Label>(WindowId)>;
 
 enum class WindowRole {
     Normal,     // an application window
@@ -146,6 +151,9 @@ public:
     // deadline it waits until input comes.
     virtual Millis now() = 0;
     virtual std::optional<InputEvent> nextInput(std::optional<Millis> deadline) = 0;
+
+    // Where to ask what a window shows, for the length of a run; most displays show pixels alone.
+    virtual void setLabelSource(LabelSource) {}
 };
 
 }  // namespace host

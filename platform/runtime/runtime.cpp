@@ -1,5 +1,7 @@
 #include "runtime/runtime.h"
 
+#include "win32/frame.h"
+
 namespace runtime {
 
 Run::Run(host::Machine& machine, host::Display& display, const win32::ResourceModule* resources,
@@ -18,7 +20,11 @@ Exit Run::enter(const Entry& entry) {
 int runProgram(host::Machine& machine, host::Display& display, const Entry& entry,
                const win32::ResourceModule* resources) {
     Run run(machine, display, resources);
-    return run.enter(entry).code;
+    // A tray host that reads the program's menu asks the window system what it shows.
+    display.setLabelSource([](host::WindowId id) { return win32::labelsOf(HWND(id)); });
+    const int code = run.enter(entry).code;
+    display.setLabelSource({});
+    return code;
 }
 
 }  // namespace runtime

@@ -79,8 +79,7 @@ public:
     std::size_t windowCount() const { return windows_.size(); }
     // What the user could point at in a window, asked of the program when a test needs it (its
     // window system sets the source for the run); nothing without a source.
-    using LabelSource = std::function<std::vector<Label>(WindowId)>;
-    void setLabelSource(LabelSource source) { labelSource_ = std::move(source); }
+    void setLabelSource(LabelSource source) override { labelSource_ = std::move(source); }
     std::vector<Label> labelsOf(WindowId id) const;
     // The first label with this text in the topmost visible window that has one.
     std::optional<Label> findLabel(const std::string& text, const std::string& role = {}) const;

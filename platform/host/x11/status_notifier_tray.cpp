@@ -147,11 +147,11 @@ bool StatusNotifierTray::claimPopup(WindowId window, const WindowInfo& info) {
     return true;
 }
 
-void StatusNotifierTray::popupPresented(WindowId window, const Frame& frame) {
+void StatusNotifierTray::popupPresented(WindowId window) {
     if (!mirrors(window) || acted_ || requests_.empty()) return;
     std::vector<dbus::MenuEntry> entries;
     std::vector<Rect> places;
-    for (const Label& label : frame.labels) {
+    for (const Label& label : hooks_.labelsOf(window)) {
         if (label.role != "menuitem" && label.role != "separator") continue;
         entries.push_back({windows1252ToUtf8(label.text), label.enabled, label.role == "separator"});
         places.push_back(label.rect);

@@ -43,6 +43,7 @@ public:
         std::function<std::string(WindowId)> titleOf;      // UTF-8 title of the icon's window
         std::function<Point()> pointer;
         std::function<void(bool present)> watcherChanged;  // move the icons between protocols
+        std::function<std::vector<Label>(WindowId)> labelsOf;  // what the mirrored menu shows
     };
     StatusNotifierTray(std::string programName, dbus::Bus& bus, Hooks hooks);
     ~StatusNotifierTray();
@@ -62,7 +63,7 @@ public:
     // The program's popup menus: one opened for a host is claimed and never shown on X.
     bool claimPopup(WindowId window, const WindowInfo& info);
     bool mirrors(WindowId window) const { return window != 0 && window == mirrored_; }
-    void popupPresented(WindowId window, const Frame& frame);
+    void popupPresented(WindowId window);  // drawn: its items can be read
     void popupDestroyed(WindowId window);
 
 private:

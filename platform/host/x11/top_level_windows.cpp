@@ -220,7 +220,7 @@ void X11Display::windowDestroyed(WindowId id) {
 
 // Only the rows that differ from the frame on the server are sent.
 void X11Display::present(WindowId id, const Frame& frame) {
-    if (statusNotifiers_ && statusNotifiers_->mirrors(id)) return statusNotifiers_->popupPresented(id, frame);
+    if (statusNotifiers_ && statusNotifiers_->mirrors(id)) return statusNotifiers_->popupPresented(id);
     TopLevel* window = find(id);
     if (!window) return;
     const Image& next = frame.image;

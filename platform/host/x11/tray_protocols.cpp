@@ -35,6 +35,7 @@ StatusNotifierTray* X11Display::statusNotifiers() {
     };
     hooks.pointer = [this] { return pointer_; };
     hooks.watcherChanged = [this](bool present) { trayWatcherChanged(present); };
+    hooks.labelsOf = [this](WindowId id) { return labelSource_ ? labelSource_(id) : std::vector<Label>{}; };
     statusNotifiers_ = std::make_unique<StatusNotifierTray>(programName_, *bus_, std::move(hooks));
     return statusNotifiers_.get();
 }

@@ -61,6 +61,7 @@ public:
     Rect screen() override;
     Millis now() override;
     std::optional<InputEvent> nextInput(std::optional<Millis> deadline) override;
+    void setLabelSource(LabelSource source) override { labelSource_ = std::move(source); }
 
     // The X windows behind a window and a tray icon (0: none), for tests and diagnostics.
     xcb_window_t xWindowOf(WindowId id) const;
@@ -143,6 +144,7 @@ private:
     std::unique_ptr<dbus::Bus> bus_;
     bool busTried_ = false;
     std::unique_ptr<StatusNotifierTray> statusNotifiers_;
+    LabelSource labelSource_;  // a menu's items for a tray host (StatusNotifierTray)
     std::map<std::pair<WindowId, unsigned>, TrayIcon> trayIcons_;  // every icon, whatever docks it
     std::map<WindowId, TopLevel> windows_;
     std::deque<InputEvent> events_;

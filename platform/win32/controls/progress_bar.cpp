@@ -11,7 +11,7 @@
 #include "win32/frame.h"
 #include "win32/paint/classic_look.h"
 #include "win32/session.h"
-#include "win32/window_manager.h"
+#include "win32/windows.h"
 
 namespace win32 {
 namespace {
