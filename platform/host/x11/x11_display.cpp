@@ -68,20 +68,20 @@ Millis X11Display::now() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-bool X11Display::grabHotKey(WindowId id, unsigned modifiers, unsigned vk) {
+bool X11Display::grabHotKey(const HotKey& key) {
     connection();
     if (!usable()) return false;
-    const HotKeys::Grab outcome = hotKeys_->grab(id, modifiers, vk);
+    const HotKeys::Grab outcome = hotKeys_->grab(key);
     if (outcome == HotKeys::Grab::HeldElsewhere && !connection_->broken()) {
         // Windows answers FALSE and says nothing; on Linux the log is where a user can learn why.
         std::fprintf(stderr, "%s: %s is held by another program; it does nothing here until that program lets it go and %s starts again\n",
-                     programName_.c_str(), hotKeyName(modifiers, vk).c_str(), programName_.c_str());
+                     programName_.c_str(), hotKeyName(key.modifiers, key.vk).c_str(), programName_.c_str());
     }
     return outcome == HotKeys::Grab::Taken;
 }
 
-void X11Display::releaseHotKey(WindowId id, unsigned modifiers, unsigned vk) {
-    if (usable()) hotKeys_->release(id, modifiers, vk);
+void X11Display::releaseHotKey(WindowId window, int id) {
+    if (usable()) hotKeys_->release(window, id);
 }
 
 bool X11Display::addTrayIcon(WindowId id, unsigned trayId, const TrayIcon& icon) {

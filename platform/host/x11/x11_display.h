@@ -45,8 +45,8 @@ public:
     void setForeground(WindowId id) override;
     void grabInput(WindowId popup) override;
     bool foreignWindowExists(const std::string& className, const std::string& title) override;
-    bool grabHotKey(WindowId id, unsigned modifiers, unsigned vk) override;
-    void releaseHotKey(WindowId id, unsigned modifiers, unsigned vk) override;
+    bool grabHotKey(const HotKey& key) override;
+    void releaseHotKey(WindowId window, int id) override;
     bool addTrayIcon(WindowId id, unsigned trayId, const TrayIcon& icon) override;
     bool modifyTrayIcon(WindowId id, unsigned trayId, const TrayIcon& icon) override;
     bool removeTrayIcon(WindowId id, unsigned trayId) override;
