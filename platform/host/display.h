@@ -102,6 +102,7 @@ struct HotKey {
     int id = 0;
     unsigned modifiers = 0;
     unsigned vk = 0;
+    friend bool operator==(const HotKey&, const HotKey&) = default;
 };
 
 struct InputEvent {
