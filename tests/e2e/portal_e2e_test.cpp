@@ -114,5 +114,28 @@ TEST_F(PortalE2eTest, AShortcutThePortalRefusesIsARefusedRegistration) {
     EXPECT_EQ(launcher.waitExit(), 0);
 }
 
+// A Wayland session whose portal offers no global shortcuts (GNOME 43): the key is grabbed on X
+// as before, and the log tells the user what works.
+class NoPortalE2eTest : public E2eTest {
+protected:
+    void SetUp() override {
+        sessionBusAddress = daemon.address();  // the bus may start a portal frontend, with no backend of ours
+        environment = {"WAYLAND_DISPLAY=harnolt-test-compositor"};
+        install();
+        startTray();
+    }
+    SessionBus daemon;
+};
+
+TEST_F(NoPortalE2eTest, TheHotKeyIsAnXGrabAndTheLogSaysWhereItWorks) {
+    Process launcher = start("harnolt.exe");
+    ASSERT_TRUE(waitFor([&] { return hotKeyHeld(); })) << logText();
+    const std::string log = logText();
+    EXPECT_NE(log.find("harnolt: this is a Wayland session and "), std::string::npos) << log;
+    EXPECT_NE(log.find("it works everywhere in an X11 session"), std::string::npos) << log;
+    pressHotKey();
+    EXPECT_TRUE(waitRecords(1));
+}
+
 }  // namespace
 }  // namespace e2e

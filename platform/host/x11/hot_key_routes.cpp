@@ -28,11 +28,11 @@ portal::GlobalShortcuts* X11Display::hotKeyPortal() {
     }
     if (!portal_) {
         std::fprintf(stderr,
-                     "%s: this is a Wayland session and %s, so hot keys are X grabs, which hear a key only while "
-                     "a window of an X program has the focus. A desktop whose portal offers global shortcuts "
-                     "(KDE Plasma 5.27 or later) makes them work everywhere; on GNOME, run 'harnolt-prefix install' "
-                     "again to add the desktop shortcut that reaches %s\n",
-                     programName_.c_str(), why.c_str(), programName_.c_str());
+                     "%s: this is a Wayland session and %s, so its hot key is an X grab, which hears the key only "
+                     "while a window of an X program has the focus; it works everywhere in an X11 session (such as "
+                     "\"GNOME on Xorg\" at log-in) or on a desktop whose portal offers global shortcuts (KDE Plasma "
+                     "5.27 or later)\n",
+                     programName_.c_str(), why.c_str());
     }
     return portal_.get();
 }
