@@ -91,6 +91,12 @@ Process E2eTest::start(const std::string& program, const std::vector<std::string
     std::vector<std::string> env{"HARNOLT_PREFIX=" + prefix_, "HARNOLT_RECORD=" + record_, "DISPLAY=" + server.name(),
                                  "DBUS_SESSION_BUS_ADDRESS=" + sessionBusAddress};
     env.insert(env.end(), environment.begin(), environment.end());
+    // An X11 session unless the test says otherwise, whatever session runs the tests.
+    for (const std::string name : {"WAYLAND_DISPLAY=", "XDG_SESSION_TYPE="}) {
+        const bool given = std::any_of(environment.begin(), environment.end(),
+                                       [&](const std::string& e) { return e.rfind(name, 0) == 0; });
+        if (!given) env.push_back(name);
+    }
     return Process(argv, env, prefix_ + ".log");
 }
 
