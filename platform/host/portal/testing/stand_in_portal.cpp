@@ -95,15 +95,27 @@ StandInPortal::StandInPortal(const std::string& busAddress) {
     owned = owned || bus_->nameHasOwner("org.freedesktop.portal.Desktop");
     dbus::testing::serveUntil({bus_.get()}, [&] { return owned; });
     bus_->unsubscribe(watch);
-    if (!owned) throw std::runtime_error("the portal frontend never took its name:\n" + frontendLog());
+    if (!owned) {
+        // No destructor runs for what a constructor throws out of: end the frontend here.
+        const std::string log = frontendLog();
+        stopFrontend();
+        close(wake_);
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+        throw std::runtime_error("the portal frontend never took its name:\n" + log);
+    }
     thread_ = std::thread([this] { serve(); });
 }
 
+void StandInPortal::stopFrontend() {
+    if (!frontend_) return;
+    kill(frontend_, SIGTERM);
+    while (waitpid(frontend_, nullptr, 0) < 0 && errno == EINTR) {}
+    frontend_ = 0;
+}
+
 StandInPortal::~StandInPortal() {
-    if (frontend_) {
-        kill(frontend_, SIGTERM);
-        while (waitpid(frontend_, nullptr, 0) < 0 && errno == EINTR) {}
-    }
+    stopFrontend();
     if (thread_.joinable()) {
         {
             std::lock_guard lock(mutex_);

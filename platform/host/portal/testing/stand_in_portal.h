@@ -62,6 +62,7 @@ public:
 
 private:
     void serve();
+    void stopFrontend();
     bool handle(const dbus::Message& call);
     void run(std::function<void(dbus::Bus&)> command);
 
