@@ -2,11 +2,10 @@
 // router hands each press back here to become WM_HOTKEY.
 #pragma once
 
-#include "win32/window.h"
+#include "host/display.h"
 
 namespace win32 {
-
-// A press of a grabbed key on the display: posts WM_HOTKEY to the window that registered it.
-void deliverHotKey(HWND window, UINT modifiers, UINT vk);
-
-}  // namespace win32
+// Posts WM_HOTKEY for a press of a key this program registered; the display hands back the key
+// as it was grabbed, window and identifier included.
+void deliverHotKey(const host::HotKey& key);
+}

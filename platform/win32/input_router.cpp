@@ -169,7 +169,7 @@ void routeInput(const host::InputEvent& event) {
                 postMessage(HWND(event.window), WM_SYSCOMMAND, SC_CLOSE, 0);
             break;
         case Kind::HotKey:
-            deliverHotKey(HWND(event.window), event.modifiers, event.vk);
+            deliverHotKey(event.hotKey);
             break;
         case Kind::Configured:
             placeWindow(HWND(event.window), event.rect);

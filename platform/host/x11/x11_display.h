@@ -5,7 +5,8 @@
 // the connection with the next timer's deadline, so an idle program never wakes. The other
 // files each hold one concern: top_level_windows.cpp (the program's windows and their ICCCM
 // and EWMH properties), window_search.cpp (other programs' windows), pointer_and_keys.cpp
-// (input events), focus_and_grabs.cpp (activation and popup grabs), hot_keys, tray (XEmbed),
+// (input events), focus_and_grabs.cpp (activation and popup grabs), hot_keys (X grabs) and
+// hot_key_routes.cpp (a grab, or the desktop's portal in a Wayland session), tray (XEmbed),
 // keyboard_map, pixels, text_encoding, atoms, connection; tray_protocols.cpp chooses for each
 // icon between XEmbed and a StatusNotifierItem (status_notifier_tray.h, on the D-Bus core in
 // host/dbus/, whose descriptors and timeouts join the same poll).
@@ -27,6 +28,9 @@
 
 namespace host::dbus {
 class Bus;
+}
+namespace host::portal {
+class GlobalShortcuts;
 }
 
 namespace host::x11 {
@@ -52,8 +56,8 @@ public:
     void setForeground(WindowId id) override;
     void grabInput(WindowId popup) override;
     bool foreignWindowExists(const std::string& className, const std::string& title) override;
-    bool grabHotKey(WindowId id, unsigned modifiers, unsigned vk) override;
-    void releaseHotKey(WindowId id, unsigned modifiers, unsigned vk) override;
+    bool grabHotKey(const HotKey& key) override;
+    void releaseHotKey(WindowId window, int id) override;
     bool addTrayIcon(WindowId id, unsigned trayId, const TrayIcon& icon) override;
     bool modifyTrayIcon(WindowId id, unsigned trayId, const TrayIcon& icon) override;
     bool removeTrayIcon(WindowId id, unsigned trayId) override;
@@ -122,6 +126,9 @@ private:
     InputEvent pointerEvent(InputEvent::Kind kind, xcb_window_t xid, Point at);
     WindowId windowAt(xcb_window_t xid, Point at);
 
+    // hot_key_routes.cpp: each hot key as an X grab or, in a Wayland session, through the portal
+    portal::GlobalShortcuts* hotKeyPortal();
+
     // tray_protocols.cpp: each icon through XEmbed or as a StatusNotifierItem
     StatusNotifierTray* statusNotifiers();
     void trayWatcherChanged(bool present);
@@ -145,6 +152,8 @@ private:
     bool busTried_ = false;
     std::unique_ptr<StatusNotifierTray> statusNotifiers_;
     LabelSource labelSource_;  // a menu's items for a tray host (StatusNotifierTray)
+    std::unique_ptr<portal::GlobalShortcuts> portal_;
+    bool portalTried_ = false;
     std::map<std::pair<WindowId, unsigned>, TrayIcon> trayIcons_;  // every icon, whatever docks it
     std::map<WindowId, TopLevel> windows_;
     std::deque<InputEvent> events_;

@@ -1,6 +1,8 @@
 // A fresh X server, a probe client and the display under test for every test.
 #pragma once
 
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -13,7 +15,11 @@ namespace host::x11::testing {
 
 class X11Test : public ::testing::Test {
 protected:
-    X11Test() : probe(server.name()), display("harnolt", server.name()) {}
+    // An X11 session, whatever session runs the tests: hot keys are grabs here, never the portal.
+    X11Test() : probe(server.name()), display("harnolt", server.name()) {
+        unsetenv("WAYLAND_DISPLAY");
+        unsetenv("XDG_SESSION_TYPE");
+    }
 
     // A top-level window described as win32 would describe it.
     static WindowInfo windowInfo(const std::string& title, Rect rect, bool visible = true) {
