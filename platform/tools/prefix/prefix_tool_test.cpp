@@ -552,7 +552,7 @@ TEST_F(PrefixTool, StartInstallsWhenNeededAndStartsTheLauncherUninstallerStartsT
 
 // The stub as a long-running program: it pauses once it has written its record.
 pid_t spawnPaused(const std::string& program, const std::string& records) {
-    std::string argument = "--pause", record = "HARNOLT_STUB_RECORD_DIR=" + records;
+    std::string argument = "--pause", record = "HARNOLT_RECORD_DIR=" + records;
     std::string path = program;
     char* argp[] = {path.data(), argument.data(), nullptr};
     char* envp[] = {record.data(), nullptr};
