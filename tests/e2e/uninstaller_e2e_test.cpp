@@ -39,7 +39,7 @@ protected:
 
 TEST_F(UninstallerE2eTest, RemovesProgramsAndEntriesThenRestarts) {
     Process uninstaller = start("harnuninst.exe");
-    const xcb_window_t dialog = waitTopLevel("#32770", "HarnUninst");
+    const xcb_window_t dialog = waitActiveTopLevel("#32770", "HarnUninst");
     ASSERT_NE(dialog, 0u) << "no uninstall dialog";
     EXPECT_TRUE(waitFor([&] { return programsGone() && registryGone(); }));
     EXPECT_TRUE(registryHas("HKCR\\http\\shell\\open\\command", "")) << "the browser's entry is not ours to remove";
@@ -54,7 +54,7 @@ TEST_F(UninstallerE2eTest, RemovesProgramsAndEntriesThenRestarts) {
 
 TEST_F(UninstallerE2eTest, InputSentByAnotherClientDoesNotRestartWhileTheSameInputFromTheUserDoes) {
     Process uninstaller = start("harnuninst.exe");
-    const xcb_window_t dialog = waitTopLevel("#32770", "HarnUninst");
+    const xcb_window_t dialog = waitActiveTopLevel("#32770", "HarnUninst");
     ASSERT_NE(dialog, 0u) << "no uninstall dialog";
     ASSERT_TRUE(waitFor([&] { return programsGone() && registryGone(); }));
     const host::Rect size = probe.geometry(dialog);
@@ -95,7 +95,7 @@ TEST_F(UninstallerE2eTest, ProgramThatCannotBeRemovedLeavesTheRestAndReportsInco
     std::filesystem::create_directories(launcher + "/in-use");
 
     Process uninstaller = start("harnuninst.exe");
-    const xcb_window_t dialog = waitTopLevel("#32770", "HarnUninst");
+    const xcb_window_t dialog = waitActiveTopLevel("#32770", "HarnUninst");
     ASSERT_NE(dialog, 0u) << "no uninstall dialog";
     EXPECT_TRUE(waitFor([&] { return !exists("drive_c/windows/harnuninst.exe"); }));
     EXPECT_TRUE(waitFor([&] { return registryGone(); }));
@@ -109,7 +109,7 @@ TEST_F(UninstallerE2eTest, ReadOnlyRegistryKeepsTheEntriesAndReportsIncomplete) 
     chmod(path("system.reg").c_str(), 0444);
 
     Process uninstaller = startUnprivileged("harnuninst.exe");
-    const xcb_window_t dialog = waitTopLevel("#32770", "HarnUninst");
+    const xcb_window_t dialog = waitActiveTopLevel("#32770", "HarnUninst");
     ASSERT_NE(dialog, 0u) << "no uninstall dialog";
     EXPECT_TRUE(waitFor([&] { return programsGone(); }));
     screenshot("read-only-registry");
