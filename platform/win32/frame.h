@@ -16,6 +16,8 @@ void presentTopLevel(HWND topLevel);
 bool hasCaption(const Window& w);
 // The close box of a captioned top-level window, in screen coordinates.
 std::optional<host::Rect> closeBoxOnScreen(const Window& w);
+// The caption bar of a captioned top-level window (its close box included), in screen coordinates.
+std::optional<host::Rect> captionOnScreen(const Window& w);
 // Forgets the pixels kept for a top-level window that is going away.
 void forgetFrame(HWND topLevel);
 

@@ -52,6 +52,32 @@ TEST_F(UninstallerE2eTest, RemovesProgramsAndEntriesThenRestarts) {
     EXPECT_TRUE(prefixPrograms().empty());
 }
 
+TEST_F(UninstallerE2eTest, DragOnTheCaptionMovesTheDialogWhichStillAnswers) {
+    Process uninstaller = start("harnuninst.exe");
+    const xcb_window_t dialog = waitActiveTopLevel("#32770", "HarnUninst");
+    ASSERT_NE(dialog, 0u) << "no uninstall dialog";
+    const host::Point before = probe.rootOrigin(dialog);
+    const host::Point grip{before.x + 40, before.y + 10};  // on the title, in the caption bar
+    const host::Point moved{before.x + 60, before.y + 40};
+    probe.moveTo(grip);
+    probe.button(1, true);
+    // A window manager drags on its own pointer grab: a move before it holds the pointer is lost.
+    if (windowManager.pid()) {
+        ASSERT_TRUE(waitFor([&] { return grabs.pointerGrabbed(); })) << "the window manager never took the drag";
+    }
+    probe.moveTo({grip.x + 30, grip.y + 20});
+    probe.moveTo({grip.x + 60, grip.y + 40});
+    probe.button(1, false);
+    EXPECT_TRUE(waitFor([&] { return probe.rootOrigin(dialog) == moved; }))
+        << "the dialog is at " << probe.rootOrigin(dialog).x << "," << probe.rootOrigin(dialog).y << ", not "
+        << moved.x << "," << moved.y;
+    screenshot("moved");
+
+    // A drag is no click: the dialog still answers the keyboard where it now is.
+    ASSERT_TRUE(waitFor([&] { return programsGone() && registryGone(); }));
+    restartFrom(dialog, uninstaller);
+}
+
 TEST_F(UninstallerE2eTest, InputSentByAnotherClientDoesNotRestartWhileTheSameInputFromTheUserDoes) {
     Process uninstaller = start("harnuninst.exe");
     const xcb_window_t dialog = waitActiveTopLevel("#32770", "HarnUninst");

@@ -44,6 +44,7 @@ public:
     void present(WindowId id, const Frame& frame) override;
     void setForeground(WindowId id) override;
     void grabInput(WindowId popup) override;
+    bool dragByWindowManager(WindowId id, Point at, int button) override;
     bool foreignWindowExists(const std::string& className, const std::string& title) override;
     bool grabHotKey(WindowId id, unsigned modifiers, unsigned vk) override;
     void releaseHotKey(WindowId id, unsigned modifiers, unsigned vk) override;
@@ -91,6 +92,7 @@ private:
     void showOrHide(TopLevel& window, const WindowInfo* before);
     void repaint(TopLevel& window, Rect area);
     bool windowManagerRuns();
+    bool windowManagerSupports(xcb_atom_t hint);
 
     // x11_display.cpp: one X event in, the InputEvents it makes out.
     void drainQueued();
