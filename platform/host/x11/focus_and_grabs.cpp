@@ -1,4 +1,4 @@
-// Activation and the input grab of an open popup menu.
+// Activation, the input grab of an open popup menu, and a caption drag handed to a window manager.
 #include <poll.h>
 
 #include "host/x11/connection.h"

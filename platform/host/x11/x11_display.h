@@ -5,8 +5,8 @@
 // the connection with the next timer's deadline, so an idle program never wakes. The other
 // files each hold one concern: top_level_windows.cpp (the program's windows and their ICCCM
 // and EWMH properties), window_search.cpp (other programs' windows), pointer_and_keys.cpp
-// (input events), focus_and_grabs.cpp (activation and popup grabs), hot_keys, tray (XEmbed),
-// keyboard_map, pixels, text_encoding, atoms, connection.
+// (input events), focus_and_grabs.cpp (activation, popup grabs, a window manager's caption drag),
+// hot_keys, tray (XEmbed), keyboard_map, pixels, text_encoding, atoms, connection.
 //
 // Nothing is loaded before it is needed: the connection opens at the first call that needs
 // the server, the keyboard map at the first key or hot key, the graphics context at the first
