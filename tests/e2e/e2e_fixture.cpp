@@ -110,7 +110,8 @@ void E2eTest::install() {
 Process E2eTest::start(const std::string& program, const std::vector<std::string>& args) {
     std::vector<std::string> argv{path("drive_c/windows/" + program)};
     argv.insert(argv.end(), args.begin(), args.end());
-    return Process(argv, {"HARNOLT_PREFIX=" + prefix_, "HARNOLT_RECORD=" + record_, "DISPLAY=" + server.name()},
+    return Process(argv, {"HARNOLT_PREFIX=" + prefix_, "HARNOLT_RECORD=" + record_, "DISPLAY=" + server.name(),
+                          "DBUS_SESSION_BUS_ADDRESS=" + sessionBusAddress},
                    prefix_ + ".log");
 }
 
@@ -122,7 +123,8 @@ Process E2eTest::startUnprivileged(const std::string& program) {
         lchown(entry.path().c_str(), kNobody, kNobody);
     lchown(folder.c_str(), kNobody, kNobody);
     return Process({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--", path("drive_c/windows/" + program)},
-                   {"HARNOLT_PREFIX=" + prefix_, "HARNOLT_RECORD=" + record_, "DISPLAY=" + server.name()},
+                   {"HARNOLT_PREFIX=" + prefix_, "HARNOLT_RECORD=" + record_, "DISPLAY=" + server.name(),
+                    "DBUS_SESSION_BUS_ADDRESS=" + sessionBusAddress},
                    prefix_ + ".log");
 }
 

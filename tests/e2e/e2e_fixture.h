@@ -84,6 +84,10 @@ protected:
     std::vector<pid_t> zombieChildren(pid_t parent) const;
     void screenshot(const std::string& name);
 
+    // The session bus the programs are given: none unless a test sets one, so a desktop's own
+    // bus (with a StatusNotifierWatcher on it) never changes how the icon docks here.
+    std::string sessionBusAddress;
+
     XServer server;
     Probe probe{server.name()};
     GrabWatch grabs{server.name()};

@@ -9,6 +9,8 @@
 #include "host/x11/hot_keys.h"
 #include "host/x11/keyboard_map.h"
 #include "host/x11/pixels.h"
+#include "host/dbus/bus.h"
+#include "host/x11/status_notifier_tray.h"
 #include "host/x11/tray.h"
 
 namespace host::x11 {
@@ -84,20 +86,7 @@ void X11Display::releaseHotKey(WindowId id, unsigned modifiers, unsigned vk) {
     if (usable()) hotKeys_->release(id, modifiers, vk);
 }
 
-bool X11Display::addTrayIcon(WindowId id, unsigned trayId, const TrayIcon& icon) {
-    connection();
-    return usable() && tray_->add(id, trayId, icon);
-}
-
-bool X11Display::modifyTrayIcon(WindowId id, unsigned trayId, const TrayIcon& icon) {
-    return usable() && tray_->modify(id, trayId, icon);
-}
-
-bool X11Display::removeTrayIcon(WindowId id, unsigned trayId) {
-    return usable() && tray_->remove(id, trayId);
-}
-
-// Waits only in poll(): on the connection, until the deadline. Everything xcb has already read
+// Waits only in poll(): on the connection (and the session bus), until the deadline. Everything xcb has already read
 // is handled first, since poll cannot see it.
 std::optional<InputEvent> X11Display::nextInput(std::optional<Millis> deadline) {
     connection();
@@ -119,14 +108,10 @@ std::optional<InputEvent> X11Display::nextInput(std::optional<Millis> deadline) 
         drainQueued();
         if (!events_.empty() || connection_->broken()) continue;
         xcb_flush(connection_->get());
-        int timeout = -1;
-        if (deadline) {
-            const Millis left = *deadline - now();
-            if (left <= 0) return std::nullopt;
-            timeout = static_cast<int>(std::min<Millis>(left, 1 << 30));
-        }
+        if (deadline && *deadline <= now()) return std::nullopt;
         // What arrived is read on the next turn; a closed socket shows as a broken connection.
-        if (!connection_->waitReadable(timeout)) return std::nullopt;
+        // The bus may have made input meanwhile (a host's click) or woken us for itself.
+        if (!waitForInput(deadline) && events_.empty() && deadline && *deadline <= now()) return std::nullopt;
     }
 }
 

@@ -6,7 +6,9 @@
 // files each hold one concern: top_level_windows.cpp (the program's windows and their ICCCM
 // and EWMH properties), window_search.cpp (other programs' windows), pointer_and_keys.cpp
 // (input events), focus_and_grabs.cpp (activation, popup grabs, a window manager's caption drag),
-// hot_keys, tray (XEmbed), keyboard_map, pixels, text_encoding, atoms, connection.
+// hot_keys, tray (XEmbed), keyboard_map, pixels, text_encoding, atoms, connection; tray_protocols.cpp
+// chooses for each icon between XEmbed and a StatusNotifierItem (status_notifier_tray.h, on the
+// D-Bus core in host/dbus/, whose descriptors and timeouts join the same poll).
 //
 // Nothing is loaded before it is needed: the connection opens at the first call that needs
 // the server, the keyboard map at the first key or hot key, the graphics context at the first
@@ -23,12 +25,17 @@
 
 #include "host/display.h"
 
+namespace host::dbus {
+class Bus;
+}
+
 namespace host::x11 {
 
 class Connection;
 class HotKeys;
 class KeyboardMap;
 class Pixels;
+class StatusNotifierTray;
 class Tray;
 
 class X11Display : public Display {
@@ -61,6 +68,11 @@ public:
     xcb_window_t trayIconWindowOf(WindowId id, unsigned trayId) const;
     // The display name as given or taken from $DISPLAY; empty before the first connection.
     std::string displayName() const;
+    // The session bus, served from this display's wait; opened at the first call, nullptr when
+    // there is none. What talks to desktop services over D-Bus shares it.
+    dbus::Bus* sessionBus();
+    // The icon's StatusNotifierItem bus name; empty while it docks through XEmbed or not at all.
+    std::string statusNotifierItemOf(WindowId id, unsigned trayId) const;
 
 private:
     struct TopLevel {
@@ -111,6 +123,11 @@ private:
     InputEvent pointerEvent(InputEvent::Kind kind, xcb_window_t xid, Point at);
     WindowId windowAt(xcb_window_t xid, Point at);
 
+    // tray_protocols.cpp: each icon through XEmbed or as a StatusNotifierItem
+    StatusNotifierTray* statusNotifiers();
+    void trayWatcherChanged(bool present);
+    bool waitForInput(std::optional<Millis> deadline);
+
     // focus_and_grabs.cpp
     void handleFocus(const xcb_focus_in_event_t& event, bool in);
     void focus(TopLevel& window);
@@ -125,6 +142,10 @@ private:
     std::unique_ptr<HotKeys> hotKeys_;
     std::unique_ptr<Pixels> pixels_;
     std::unique_ptr<Tray> tray_;
+    std::unique_ptr<dbus::Bus> bus_;
+    bool busTried_ = false;
+    std::unique_ptr<StatusNotifierTray> statusNotifiers_;
+    std::map<std::pair<WindowId, unsigned>, TrayIcon> trayIcons_;  // every icon, whatever docks it
     std::map<WindowId, TopLevel> windows_;
     std::deque<InputEvent> events_;
     std::deque<std::unique_ptr<xcb_generic_event_t, void (*)(void*)>> peeked_;  // read ahead (auto-repeat check)

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "host/dbus/testing/session_bus.h"
 #include "host/x11/testing/x_server.h"
 #include "host/x11/x11_display.h"
 
@@ -30,6 +31,9 @@ protected:
     // Everything the display sent so far has been done by the server (it made a round trip).
     void settleDisplay() { display.foreignWindowExists("", ""); }
 
+    // No session bus unless a test gives one: a desktop's StatusNotifierWatcher would take the
+    // tray icons the XEmbed tests expect.
+    dbus::testing::SessionBusAddress noSessionBus{""};
     XServer server;
     Probe probe;
     X11Display display;

@@ -1,0 +1,125 @@
+// The D-Bus core: one connection to a message bus (libdbus-1), served from the display's own
+// wait. Start reading here.
+//
+// No thread and no timer of its own: the display's wait asks the bus what to watch
+// (prepareWait: the descriptors libdbus wants watched, the earliest timeout it has armed) and
+// hands back what became ready (afterWait), which reads, writes, fires the due timeouts and then
+// dispatches every complete message to the handlers below. libdbus arms a timeout only while a
+// method call of ours waits for its reply, so an idle program waits on descriptors alone and
+// never wakes.
+//
+// Handlers run inside afterWait (or inside a blocking call's own wait), on the display's thread.
+// What a program sees of them comes out as the display's input events, never as a call into
+// win32 from here.
+//
+// The other files: message.h (messages, argument writer and reader), properties.h (an object's
+// org.freedesktop.DBus.Properties), status_notifier_item.h and dbus_menu.h (the tray icon's
+// objects), systemd_stubs.cpp (what a static link needs), testing/session_bus.h (a private bus
+// for tests).
+#pragma once
+
+#include <poll.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/dbus/message.h"
+
+namespace host::dbus {
+
+using Millis = std::int64_t;
+// The steady clock in milliseconds, as the X11 display counts.
+Millis monotonicMillis();
+
+class Bus {
+public:
+    // The user's session bus ($DBUS_SESSION_BUS_ADDRESS), or the bus at this address; nullptr
+    // (with the reason in *why) when there is none or it refuses us. Never starts a bus.
+    static std::unique_ptr<Bus> session(std::string* why = nullptr);
+    static std::unique_ptr<Bus> open(const std::string& address, std::string* why = nullptr);
+    ~Bus();
+    Bus(const Bus&) = delete;
+    Bus& operator=(const Bus&) = delete;
+
+    // --- The wait -------------------------------------------------------------------------
+    // Appends the descriptors to poll and lowers the deadline to the earliest armed timeout;
+    // a deadline of now when complete messages already wait to be dispatched.
+    void prepareWait(std::vector<pollfd>& fds, std::optional<Millis>& deadline);
+    // After poll: handles the descriptors of ours that are ready (others in fds are skipped),
+    // fires due timeouts, dispatches. Safe to call with nothing ready.
+    void afterWait(const std::vector<pollfd>& fds);
+    // Dispatches what has already been read, without waiting.
+    void dispatch();
+    // Whether the connection still stands (the bus daemon may go away).
+    bool connected() const;
+
+    // --- Talking ----------------------------------------------------------------------------
+    const std::string& uniqueName() const { return uniqueName_; }
+    void send(Message message);
+    // A method call whose reply (or error, or a timeout's error) comes to onReply later, from
+    // the wait. Never starts a service to answer it.
+    using ReplyHandler = std::function<void(const Message& reply)>;
+    void call(Message call, ReplyHandler onReply, int timeoutMs = 25000);
+    // A method call answered before it returns: for the bus daemon's own quick answers. Messages
+    // that come meanwhile wait for the next dispatch. An error or a timeout reads as an error.
+    Message callAndWait(Message call, int timeoutMs = 5000);
+    // Sent and pushed to the socket now (a program about to end still says it).
+    void flush();
+
+    // Requests a well-known name for this connection; true when it is ours.
+    bool requestName(const std::string& name);
+    void releaseName(const std::string& name);
+    bool nameHasOwner(const std::string& name);
+
+    // Method calls to an object path of ours. The handler answers (now or later, keeping the
+    // call) with methodReturn/error; a call it does not take (false) is answered with
+    // UnknownMethod.
+    using CallHandler = std::function<bool(const Message& call)>;
+    void exportObject(const std::string& path, CallHandler handler);
+    void unexportObject(const std::string& path);
+
+    // Signals that match every field given (empty: any) come to the handler; the id undoes it.
+    // The bus daemon filters by the sender too (a well-known name stands for its owner).
+    struct Match {
+        std::string sender, path, interface, member, arg0;
+    };
+    using SignalHandler = std::function<void(const Message& signal)>;
+    int subscribe(const Match& match, SignalHandler handler);
+    void unsubscribe(int id);
+    // NameOwnerChanged of one name: the new owner, empty when the name is gone.
+    int watchName(const std::string& name, std::function<void(const std::string& newOwner)> handler);
+
+private:
+    struct Watch;
+    struct Timeout;
+    explicit Bus(DBusConnection* connection);
+    static std::unique_ptr<Bus> adopt(DBusConnection* connection, DBusError& error, std::string* why);
+
+    static dbus_bool_t addWatch(DBusWatch* watch, void* data);
+    static void removeWatch(DBusWatch* watch, void* data);
+    static void toggleWatch(DBusWatch* watch, void* data);
+    static dbus_bool_t addTimeout(DBusTimeout* timeout, void* data);
+    static void removeTimeout(DBusTimeout* timeout, void* data);
+    static void toggleTimeout(DBusTimeout* timeout, void* data);
+    static DBusHandlerResult filter(DBusConnection* connection, DBusMessage* message, void* data);
+    static DBusHandlerResult objectCall(DBusConnection* connection, DBusMessage* message, void* data);
+
+    DBusConnection* connection_ = nullptr;
+    std::string uniqueName_;
+    std::vector<DBusWatch*> watches_;
+    std::map<DBusTimeout*, Millis> timeouts_;  // enabled ones, with their deadline
+    std::map<std::string, CallHandler> objects_;
+    struct Subscription {
+        Match match;
+        SignalHandler handler;
+    };
+    std::map<int, Subscription> subscriptions_;
+    int nextSubscription_ = 1;
+};
+
+}  // namespace host::dbus

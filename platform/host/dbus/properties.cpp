@@ -1,0 +1,49 @@
+#include "host/dbus/properties.h"
+
+#include <algorithm>
+
+namespace host::dbus {
+
+bool answerProperties(Bus& bus, const Message& call, const PropertySet& properties) {
+    constexpr const char* kProperties = "org.freedesktop.DBus.Properties";
+    if (call.isMethodCall(kProperties, "GetAll")) {
+        Message reply = call.methodReturn();
+        {
+            Writer w = reply.writer();
+            Writer map = w.array("{sv}");
+            if (call.reader().string() == properties.interface) {
+                for (const std::string& name : properties.names) {
+                    Writer entry = map.dictEntry();
+                    entry.string(name);
+                    properties.write(name, entry);
+                }
+            }
+        }
+        bus.send(reply);
+        return true;
+    }
+    if (call.isMethodCall(kProperties, "Get")) {
+        Reader r = call.reader();
+        const std::string interface = r.string();
+        const std::string name = r.string();
+        const auto& names = properties.names;
+        if (interface != properties.interface || std::find(names.begin(), names.end(), name) == names.end()) {
+            bus.send(call.error("org.freedesktop.DBus.Error.UnknownProperty", "no property " + name));
+            return true;
+        }
+        Message reply = call.methodReturn();
+        {
+            Writer w = reply.writer();
+            properties.write(name, w);
+        }
+        bus.send(reply);
+        return true;
+    }
+    if (call.isMethodCall(kProperties, "Set")) {
+        bus.send(call.error("org.freedesktop.DBus.Error.PropertyReadOnly", "read-only"));
+        return true;
+    }
+    return false;
+}
+
+}  // namespace host::dbus

@@ -1,0 +1,60 @@
+// A private session bus for one test: its own `dbus-daemon --session`, started and stopped by its
+// process id, its address read from the daemon itself (--print-address on a pipe), so nothing
+// waits a fixed time and no test meets another's bus or the user's.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace host::dbus {
+class Bus;
+}
+
+namespace host::dbus::testing {
+
+// Generous: a wait ends as soon as what it waits for happens; only a failure takes this long.
+constexpr int kWaitMillis = 15000;
+
+// Serves these buses (their waits, as a display's loop would) until the condition holds, for at
+// most ms; checks it after every wake-up. Extra descriptors wake it too (e.g. a test's X probe).
+bool serveUntil(const std::vector<Bus*>& buses, const std::function<bool()>& condition, int ms = kWaitMillis,
+                const std::vector<int>& alsoOn = {});
+
+class SessionBus {
+public:
+    // Throws std::runtime_error when the daemon cannot start or gives no address.
+    SessionBus();
+    ~SessionBus() { stop(); }
+    SessionBus(const SessionBus&) = delete;
+    SessionBus& operator=(const SessionBus&) = delete;
+
+    const std::string& address() const { return address_; }
+    // "DBUS_SESSION_BUS_ADDRESS=..." for a program the test starts.
+    std::string environment() const { return "DBUS_SESSION_BUS_ADDRESS=" + address_; }
+    pid_t pid() const { return pid_; }
+    // Ends the daemon (SIGTERM, reaped); every connection to it breaks.
+    void stop();
+
+private:
+    pid_t pid_ = 0;
+    std::string address_;
+};
+
+// Sets DBUS_SESSION_BUS_ADDRESS in this process for its lifetime (code under test reads it),
+// restoring what was there.
+class SessionBusAddress {
+public:
+    explicit SessionBusAddress(const std::string& address);
+    ~SessionBusAddress();
+    SessionBusAddress(const SessionBusAddress&) = delete;
+    SessionBusAddress& operator=(const SessionBusAddress&) = delete;
+
+private:
+    bool had_ = false;
+    std::string previous_;
+};
+
+}  // namespace host::dbus::testing

@@ -1,0 +1,177 @@
+#include "host/dbus/testing/stand_in_host.h"
+
+#include <optional>
+#include <stdexcept>
+
+#include "host/dbus/properties.h"
+
+namespace host::dbus::testing {
+namespace {
+
+constexpr const char* kWatcher = "org.kde.StatusNotifierWatcher";
+constexpr const char* kItem = "org.kde.StatusNotifierItem";
+constexpr const char* kMenu = "com.canonical.dbusmenu";
+constexpr const char* kProperties = "org.freedesktop.DBus.Properties";
+
+std::unique_ptr<Bus> connect(const std::string& address) {
+    std::string why;
+    std::unique_ptr<Bus> bus = Bus::open(address, &why);
+    if (!bus) throw std::runtime_error("stand-in cannot connect: " + why);
+    return bus;
+}
+
+std::vector<StandInHost::Pixmap> readPixmaps(Reader list) {
+    std::vector<StandInHost::Pixmap> out;
+    while (!list.atEnd() && !list.failed()) {
+        Reader one = list.recurse();
+        StandInHost::Pixmap p;
+        p.width = one.int32();
+        p.height = one.int32();
+        Reader bytes = one.recurse();
+        while (!bytes.atEnd() && !bytes.failed()) p.argb.push_back(bytes.byte());
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
+}  // namespace
+
+StandInWatcher::StandInWatcher(const std::string& address) : bus_(connect(address)) {
+    if (!bus_->requestName(kWatcher)) throw std::runtime_error("the watcher's name is taken");
+    bus_->exportObject("/StatusNotifierWatcher", [this](const Message& call) { return handle(call); });
+}
+
+StandInWatcher::~StandInWatcher() { bus_->flush(); }
+
+bool StandInWatcher::handle(const Message& call) {
+    if (answerProperties(*bus_, call,
+                         {kWatcher,
+                          {"RegisteredStatusNotifierItems", "IsStatusNotifierHostRegistered", "ProtocolVersion"},
+                          [this](const std::string& name, Writer& into) {
+                              if (name == "RegisteredStatusNotifierItems") into.variant("as").strings(items_);
+                              else if (name == "IsStatusNotifierHostRegistered") into.variant("b").boolean(true);
+                              else into.variant("i").int32(0);
+                          }}))
+        return true;
+    if (call.isMethodCall(kWatcher, "RegisterStatusNotifierHost")) {
+        bus_->send(call.methodReturn());
+        return true;
+    }
+    if (!call.isMethodCall(kWatcher, "RegisterStatusNotifierItem")) return false;
+    std::string service = call.reader().string();
+    if (service.empty() || service[0] == '/') service = call.sender();  // a path: the sender's object
+    items_.push_back(service);
+    watches_[service] = bus_->watchName(service, [this, service](const std::string& owner) {
+        if (!owner.empty()) return;
+        std::erase(items_, service);
+        Message gone = Message::signal("/StatusNotifierWatcher", kWatcher, "StatusNotifierItemUnregistered");
+        gone.writer().string(service);
+        bus_->send(gone);
+    });
+    bus_->send(call.methodReturn());
+    Message registered = Message::signal("/StatusNotifierWatcher", kWatcher, "StatusNotifierItemRegistered");
+    registered.writer().string(service);
+    bus_->send(registered);
+    return true;
+}
+
+StandInHost::StandInHost(const std::string& address) : bus_(connect(address)) {
+    for (const char* interface : {kItem, kMenu})
+        bus_->subscribe({"", "", interface, "", ""}, [this](const Message& s) { signals_.push_back(s.member()); });
+}
+
+StandInHost::Properties StandInHost::properties(const std::string& item) {
+    Message call = Message::methodCall(item, "/StatusNotifierItem", kProperties, "GetAll");
+    call.writer().string(kItem);
+    const Message reply = bus_->callAndWait(call);
+    Properties out;
+    if (reply.isError()) return out;
+    Reader map = reply.reader().recurse();
+    while (!map.atEnd() && !map.failed()) {
+        Reader entry = map.recurse();
+        const std::string name = entry.string();
+        Reader value = entry.recurse();
+        if (name == "IconPixmap") {
+            out.icons = readPixmaps(value.recurse());
+        } else if (name == "ToolTip") {
+            Reader tip = value.recurse();
+            tip.string();
+            tip.skip();
+            out.tipTitle = tip.string();
+        } else if (name == "ItemIsMenu") {
+            out.itemIsMenu = value.boolean();
+        } else if (value.type() == DBUS_TYPE_STRING || value.type() == DBUS_TYPE_OBJECT_PATH) {
+            out.text[name] = value.string();
+        }
+    }
+    out.ok = !map.failed();
+    return out;
+}
+
+std::string StandInHost::menuPath(const std::string& item) {
+    Message call = Message::methodCall(item, "/StatusNotifierItem", kProperties, "Get");
+    call.writer().string(kItem).string("Menu");
+    const Message reply = bus_->callAndWait(call);
+    return reply.isError() ? std::string() : reply.reader().recurse().string();
+}
+
+std::vector<StandInHost::MenuItem> StandInHost::layout(const std::string& item, unsigned* revision) {
+    Message call = Message::methodCall(item, menuPath(item), kMenu, "GetLayout");
+    call.writer().int32(0).int32(-1).strings({});
+    const Message reply = bus_->callAndWait(call);
+    if (revision) *revision = 0;
+    std::vector<MenuItem> out;
+    if (reply.isError()) return out;
+    Reader r = reply.reader();
+    const unsigned rev = r.uint32();
+    Reader root = r.recurse();
+    root.int32();
+    root.skip();  // the root's own properties
+    Reader children = root.recurse();
+    while (!children.atEnd() && !children.failed()) {
+        Reader child = children.recurse().recurse();
+        MenuItem m;
+        m.id = child.int32();
+        Reader map = child.recurse();
+        while (!map.atEnd() && !map.failed()) {
+            Reader entry = map.recurse();
+            const std::string key = entry.string();
+            Reader value = entry.recurse();
+            if (key == "label") m.label = value.string();
+            else if (key == "enabled") m.enabled = value.boolean();
+            else if (key == "type") m.type = value.string();
+        }
+        out.push_back(m);
+    }
+    if (revision && !r.failed()) *revision = rev;
+    return out;
+}
+
+std::optional<bool> StandInHost::aboutToShow(const std::string& item) {
+    Message call = Message::methodCall(item, menuPath(item), kMenu, "AboutToShow");
+    call.writer().int32(0);
+    const Message reply = bus_->callAndWait(call);
+    if (reply.isError()) return std::nullopt;
+    return reply.reader().boolean();
+}
+
+std::string StandInHost::clicked(const std::string& item, int id) {
+    Message call = Message::methodCall(item, menuPath(item), kMenu, "Event");
+    {
+        Writer w = call.writer();
+        w.int32(id).string("clicked");
+        w.variant("s").string("");
+        w.uint32(0);
+    }
+    const Message reply = bus_->callAndWait(call);
+    return reply.isError() ? reply.errorName() : std::string();
+}
+
+std::string StandInHost::press(const std::string& item, const std::string& member, int x, int y) {
+    Message call = Message::methodCall(item, "/StatusNotifierItem", kItem, member);
+    call.writer().int32(x).int32(y);
+    const Message reply = bus_->callAndWait(call);
+    return reply.isError() ? reply.errorName() : std::string();
+}
+
+}  // namespace host::dbus::testing

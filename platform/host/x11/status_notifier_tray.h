@@ -1,0 +1,103 @@
+// Tray icons as StatusNotifierItems, while a StatusNotifierWatcher is on the session bus; the
+// display docks them through XEmbed (tray.h) otherwise, never both ways at once.
+//
+// The menu. A host shows the item's menu itself, over dbusmenu, but the menu belongs to the
+// program: it exists only while the program's tray callback has it open in TrackPopupMenu. So
+// the display gets it from the program the way a user would, with clicks the program cannot
+// tell from the user's:
+//
+//   host: AboutToShow / GetLayout         the kept call waits (dbus_menu.h)
+//   display: a right click on the icon    → the program's tray callback (WM_TRAYICON) posts
+//                                           WM_SHOWTRAYMENU → TrackPopupMenu opens its window
+//   display: that popup is "mirrored"     windowCreated: no X window, no grab; its frame's
+//                                           labels are the items → the kept calls are answered
+//   display: Escape to the popup          → TrackPopupMenu returns without a choice
+//   host: Event(id, "clicked")            → the same right click, and once the program's menu
+//                                           is open, a left click on item id's label → the
+//                                           program's own menu chooses it: WM_COMMAND
+//                                           (Disable1Click, Close1Click) as in the menu on X
+//
+// The program's menu is open only for the moment between those clicks, so it never waits in
+// TrackPopupMenu for a host that may never say the menu closed. A program that opens no menu
+// within a few seconds has the waiting hosts answered with the last copy. Activate,
+// SecondaryActivate and ContextMenu are the left, middle and right click on an XEmbed icon:
+// button down and up on the icon, at the point the host gives.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/dbus/status_notifier_item.h"
+#include "host/display.h"
+
+namespace host::x11 {
+
+class StatusNotifierTray {
+public:
+    struct Hooks {
+        std::function<void(const InputEvent&)> emit;       // input for the program
+        std::function<std::string(WindowId)> titleOf;      // UTF-8 title of the icon's window
+        std::function<Point()> pointer;
+        std::function<void(bool present)> watcherChanged;  // move the icons between protocols
+    };
+    StatusNotifierTray(std::string programName, dbus::Bus& bus, Hooks hooks);
+    ~StatusNotifierTray();
+
+    bool watcherPresent() const { return present_; }
+    // An item for the icon (again: a new look); false when it could not take its name.
+    bool add(WindowId owner, unsigned id, const TrayIcon& icon);
+    bool remove(WindowId owner, unsigned id);
+    void removeAll();
+    // The item's bus name, empty when the icon has none (for tests and diagnostics).
+    std::string itemName(WindowId owner, unsigned id) const;
+
+    // The wait: the items' own connections, and the deadline of a menu the program owes.
+    void prepareWait(std::vector<pollfd>& fds, std::optional<Millis>& deadline);
+    void afterWait(const std::vector<pollfd>& fds);
+
+    // The program's popup menus: one opened for a host is claimed and never shown on X.
+    bool claimPopup(WindowId window, const WindowInfo& info);
+    bool mirrors(WindowId window) const { return window != 0 && window == mirrored_; }
+    void popupPresented(WindowId window, const Frame& frame);
+    void popupDestroyed(WindowId window);
+
+private:
+    struct Icon {
+        WindowId owner = 0;
+        unsigned id = 0;
+        std::unique_ptr<dbus::StatusNotifierItem> item;
+    };
+    // The program's menu, wanted for a host: its items (chosen < 0) or one of them chosen.
+    struct MenuRequest {
+        WindowId owner = 0;
+        unsigned id = 0;
+        int chosen = -1;
+        std::optional<Millis> deadline;  // set once the click is made
+    };
+
+    Icon* find(WindowId owner, unsigned id);
+    dbus::StatusNotifierItem::Look lookOf(WindowId owner, const TrayIcon& icon) const;
+    void click(WindowId owner, unsigned id, int button, Point at, WindowId window = 0);
+    void key(WindowId window, unsigned vk);
+    void want(WindowId owner, unsigned id, int chosen);
+    void startNext();
+    void finishRequest();
+    void setPresent(bool present);
+
+    std::string programName_;
+    dbus::Bus& bus_;
+    Hooks hooks_;
+    bool present_ = false;
+    int watch_ = 0;
+    int nextNumber_ = 1;
+    std::vector<Icon> icons_;
+    std::deque<MenuRequest> requests_;
+    WindowId mirrored_ = 0;
+    bool acted_ = false;
+};
+
+}  // namespace host::x11
