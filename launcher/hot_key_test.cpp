@@ -43,6 +43,22 @@ TEST_F(HotKeyTest, PressStartsTheBrowserWithTheTenArgumentsAndClosesBothHandles)
     EXPECT_NE(calls[1], calls[2]);
 }
 
+// The display tells a press of Ctrl+F12 from F12 with other modifiers; only the registered
+// combination reaches the form.
+TEST_F(HotKeyTest, OnlyCtrlF12StartsTheBrowserNotF12WithOtherModifiers) {
+    const unsigned others[] = {0, host::ModShift, host::ModAlt, host::ModWin, host::ModControl | host::ModShift,
+                               host::ModControl | host::ModAlt, host::ModControl | host::ModWin};
+    for (unsigned modifiers : others) user.pressHotKey(modifiers, VK_F12);
+    user.pressHotKey(host::ModControl, VK_F12 - 1).expect([this](host::MemoryDisplay&) {  // Ctrl+F11
+        EXPECT_THAT(desktop.machine.starts(), IsEmpty());
+    });
+    user.pressHotKey(host::ModControl, VK_F12);
+    closeFromMenu();
+    host::RunResult r = runLauncher();
+    EXPECT_TRUE(r.endedWith(0)) << describe(r);
+    EXPECT_EQ(desktop.machine.starts().size(), 1u);
+}
+
 TEST_F(HotKeyTest, OtherIdentifiersStartNothingInEitherState) {
     const WPARAM others[] = {0, 1, 1123, 1125, 1124 + 0x10000};
     auto postOthers = [&](host::MemoryDisplay&) {

@@ -94,6 +94,17 @@ enum Modifier : unsigned { ModAlt = 1, ModControl = 2, ModShift = 4, ModWin = 8 
 // A hot key as a user would write it: "Ctrl+F12", "Ctrl+Alt+K", "Shift+key 0xBA".
 std::string hotKeyName(unsigned modifiers, unsigned vk);
 
+// A global hot key as the program registers it: its presses go to `window` under the program's
+// own identifier `id`. The display keeps it with the grab and hands it back with every press,
+// so nobody looks the key up again.
+struct HotKey {
+    WindowId window = 0;
+    int id = 0;
+    unsigned modifiers = 0;
+    unsigned vk = 0;
+    friend bool operator==(const HotKey&, const HotKey&) = default;
+};
+
 struct InputEvent {
     enum class Kind {
         KeyDown,           // vk, modifiers; a key with no grab goes to the program's focus
@@ -104,7 +115,7 @@ struct InputEvent {
         PointerMove,       // at (screen), window hit
         PointerLeave,      // onTrayIcon, window, trayId: the pointer left this tray icon
         CloseRequest,      // window: the user asked the window to close (close box, Alt+F4)
-        HotKey,            // window, vk, modifiers: a grabbed key was pressed
+        HotKey,            // hotKey: a grabbed key was pressed (window: its window)
         Configured,        // window, rect: a window manager placed the window (frame included)
         Activated,         // window: the window became the active one and has the keyboard focus
         Deactivated,       // window: another program's window became active
@@ -123,6 +134,8 @@ struct InputEvent {
     // PointerLeave is reported for tray icons only: the shell shows an icon's tip until then.
     bool onTrayIcon = false;
     unsigned trayId = 0;
+    // A HotKey event: the key as it was grabbed, whatever else was held with it.
+    HotKey hotKey{};
 };
 
 struct TrayIcon {
@@ -163,9 +176,10 @@ public:
     // Top-level windows of other programs with exactly this class name and title.
     virtual bool foreignWindowExists(const std::string& className, const std::string& title) = 0;
 
-    // Global hot keys: false when another program holds the combination.
-    virtual bool grabHotKey(WindowId id, unsigned modifiers, unsigned vk) = 0;
-    virtual void releaseHotKey(WindowId id, unsigned modifiers, unsigned vk) = 0;
+    // Global hot keys: false when another program holds the combination, or this program does
+    // already (under any identifier). Released by the window and identifier it was grabbed with.
+    virtual bool grabHotKey(const HotKey& key) = 0;
+    virtual void releaseHotKey(WindowId window, int id) = 0;
 
     // Tray icons, known by window and identifier. The display keeps every icon added until it
     // is removed, and docks it whenever a tray is there: a tray that starts later or restarts

@@ -1,27 +1,27 @@
-// Global hot keys: a registration grabs the key on the display; a press posts WM_HOTKEY.
-#include <algorithm>
-#include <vector>
+// Global hot keys: a registration grabs the key on the display, which keeps the key and hands
+// it back with each press; a press posts WM_HOTKEY. This side knows only which identifiers are
+// registered, to refuse one twice and to give them all back when the process ends.
+#include "win32/hotkeys.h"
+
+#include <set>
+#include <utility>
 
 #include "win32/errors.h"
+#include "win32/message_queue.h"
 #include "win32/session.h"
 #include "win32/window_manager.h"
 
 namespace win32 {
 namespace {
 
-struct HotKey {
-    HWND window;
-    int id = 0;
-    UINT modifiers = 0;
-    UINT vk = 0;
-};
+using Registration = std::pair<host::WindowId, int>;  // window, identifier
 
 struct HotKeyState {
     host::Display* display = nullptr;
-    std::vector<HotKey> keys;
+    std::set<Registration> registered;
     // A process that ends gives its keys back.
     ~HotKeyState() {
-        for (auto& k : keys) display->releaseHotKey(k.window.value, k.modifiers, k.vk);
+        for (const auto& [window, id] : registered) display->releaseHotKey(window, id);
     }
 };
 
@@ -35,13 +35,11 @@ constexpr UINT modifierMask = MOD_ALT | MOD_CONTROL | MOD_SHIFT | MOD_WIN;
 
 }  // namespace
 
-void deliverHotKey(HWND window, UINT modifiers, UINT vk) {
-    for (auto& k : hotKeys().keys) {
-        if (k.window == window && k.modifiers == (modifiers & modifierMask) && k.vk == vk) {
-            postMessage(k.window, WM_HOTKEY, static_cast<WPARAM>(k.id), MAKELPARAM(WORD(k.modifiers), WORD(k.vk)));
-            return;
-        }
-    }
+void deliverHotKey(const host::HotKey& key) {
+    // A press the display read before the key was released is dropped with the registration.
+    if (!hotKeys().registered.count({key.window, key.id})) return;
+    postMessage(HWND(key.window), WM_HOTKEY, static_cast<WPARAM>(key.id),
+                MAKELPARAM(WORD(key.modifiers), WORD(key.vk)));
 }
 
 }  // namespace win32
@@ -51,29 +49,23 @@ using namespace win32;
 BOOL RegisterHotKey(HWND window, int id, UINT modifiers, UINT vk) {
     session().journal().call("RegisterHotKey", window, id, modifiers, Hex{vk});
     if (window && !windowOf(window)) return FALSE;
-    auto& keys = hotKeys().keys;
-    UINT mods = modifiers & modifierMask;
-    bool taken = std::any_of(keys.begin(), keys.end(), [&](const HotKey& k) {
-        return (k.window == window && k.id == id) || (k.modifiers == mods && k.vk == vk);
-    });
-    if (taken || !session().display().grabHotKey(window.value, mods, vk)) {
+    auto& state = hotKeys();
+    const host::HotKey key{window.value, id, modifiers & modifierMask, vk};
+    if (state.registered.count({key.window, id}) || !state.display->grabHotKey(key)) {
         SetLastError(ERROR_HOTKEY_ALREADY_REGISTERED);
         return FALSE;
     }
-    keys.push_back(HotKey{window, id, mods, vk});
+    state.registered.insert({key.window, id});
     return TRUE;
 }
 
 BOOL UnregisterHotKey(HWND window, int id) {
     session().journal().call("UnregisterHotKey", window, id);
-    auto& keys = hotKeys().keys;
-    auto found = std::find_if(keys.begin(), keys.end(),
-                              [&](const HotKey& k) { return k.window == window && k.id == id; });
-    if (found == keys.end()) {
+    auto& state = hotKeys();
+    if (!state.registered.erase({window.value, id})) {
         SetLastError(ERROR_HOTKEY_NOT_REGISTERED);
         return FALSE;
     }
-    session().display().releaseHotKey(window.value, found->modifiers, found->vk);
-    keys.erase(found);
+    state.display->releaseHotKey(window.value, id);
     return TRUE;
 }

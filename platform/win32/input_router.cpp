@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "win32/frame.h"
+#include "win32/hotkeys.h"
 #include "win32/input_router.h"
 #include "win32/session.h"
 #include "win32/shell.h"
@@ -13,8 +14,6 @@
 #include "win32/window_manager.h"
 
 namespace win32 {
-
-void deliverHotKey(HWND window, UINT modifiers, UINT vk);
 
 namespace {
 
@@ -198,7 +197,7 @@ void routeInput(const host::InputEvent& event) {
                 postMessage(HWND(event.window), WM_SYSCOMMAND, SC_CLOSE, 0);
             break;
         case Kind::HotKey:
-            deliverHotKey(HWND(event.window), event.modifiers, event.vk);
+            deliverHotKey(event.hotKey);
             break;
         case Kind::Configured:
             placeWindow(HWND(event.window), event.rect);

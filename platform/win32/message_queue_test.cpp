@@ -189,18 +189,53 @@ TEST_F(MessageQueueTest, FindWindowMatchesClassAndTitleExactly) {
 
 TEST_F(MessageQueueTest, HotKeyPressPostsItsIdentifierAndAKeyHeldElsewhereIsRefused) {
     desktop.display.holdHotKeyElsewhere(MOD_CONTROL, VK_F12);
-    desktop.user.pressHotKey(MOD_CONTROL | MOD_SHIFT, VK_F12).run([](auto&) { PostQuitMessage(0); });
+    // Each press is the key of exactly its modifiers; Ctrl+F12 is another program's.
+    desktop.user.pressHotKey(MOD_CONTROL | MOD_SHIFT, VK_F12)
+        .pressHotKey(MOD_ALT, VK_F12)
+        .pressHotKey(MOD_CONTROL, VK_F12)
+        .pressHotKey(MOD_ALT | MOD_SHIFT, VK_F12)
+        .run([](auto&) { PostQuitMessage(0); });
+    std::vector<LPARAM> hotKeyParams;
+    onMessage = [&](HWND, UINT message, WPARAM, LPARAM lParam) {
+        if (message == WM_HOTKEY) hotKeyParams.push_back(lParam);
+    };
     RunResult r = desktop.run([] {
         HWND a = makeWindow("a");
+        HWND b = makeWindow("b");
         EXPECT_FALSE(RegisterHotKey(a, 1124, MOD_CONTROL, VK_F12));
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_HOTKEY_ALREADY_REGISTERED));
         EXPECT_TRUE(RegisterHotKey(a, 77, MOD_CONTROL | MOD_SHIFT, VK_F12));
         EXPECT_FALSE(RegisterHotKey(a, 77, MOD_ALT, VK_F12));  // the identifier is taken
+        EXPECT_FALSE(RegisterHotKey(b, 5, MOD_CONTROL | MOD_SHIFT, VK_F12));  // the key is taken
+        EXPECT_TRUE(RegisterHotKey(b, 77, MOD_ALT, VK_F12));  // the same identifier on another window
         return messageLoop();
     });
     EXPECT_TRUE(r.endedWith(0)) << describe(r);
-    EXPECT_EQ(received, (std::vector<std::string>{"a:786:77"}));
+    EXPECT_EQ(received, (std::vector<std::string>{"a:786:77", "b:786:77"}));
+    EXPECT_EQ(hotKeyParams, (std::vector<LPARAM>{MAKELPARAM(MOD_CONTROL | MOD_SHIFT, VK_F12), MAKELPARAM(MOD_ALT, VK_F12)}));
     EXPECT_FALSE(desktop.display.hotKeyGrabbed(MOD_CONTROL | MOD_SHIFT, VK_F12)) << "released when the run ends";
+    EXPECT_FALSE(desktop.display.hotKeyGrabbed(MOD_ALT, VK_F12)) << "released when the run ends";
+}
+
+// The display read the press, then the program let the key go before the press was handled.
+TEST_F(MessageQueueTest, APressOfAKeyReleasedMeanwhileIsDropped) {
+    HWND a;
+    desktop.user.run([&](host::MemoryDisplay& d) {
+        host::InputEvent press;
+        press.kind = host::InputEvent::Kind::HotKey;
+        press.window = a.value;
+        press.hotKey = *d.grabbed(MOD_CONTROL, VK_F12);
+        d.queueInput(press);
+        EXPECT_TRUE(UnregisterHotKey(a, 1));
+    });
+    desktop.user.run([](auto&) { PostQuitMessage(0); });
+    RunResult r = desktop.run([&] {
+        a = makeWindow("a");
+        EXPECT_TRUE(RegisterHotKey(a, 1, MOD_CONTROL, VK_F12));
+        return messageLoop();
+    });
+    EXPECT_TRUE(r.endedWith(0)) << describe(r);
+    EXPECT_TRUE(received.empty()) << received.front();
 }
 
 TEST_F(MessageQueueTest, UnregisteredHotKeyFreesTheKey) {

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
@@ -110,9 +111,15 @@ void E2eTest::install() {
 Process E2eTest::start(const std::string& program, const std::vector<std::string>& args) {
     std::vector<std::string> argv{path("drive_c/windows/" + program)};
     argv.insert(argv.end(), args.begin(), args.end());
-    return Process(argv, {"HARNOLT_PREFIX=" + prefix_, "HARNOLT_RECORD=" + record_, "DISPLAY=" + server.name(),
-                          "DBUS_SESSION_BUS_ADDRESS=" + sessionBusAddress},
-                   prefix_ + ".log");
+    std::vector<std::string> env{"HARNOLT_PREFIX=" + prefix_, "HARNOLT_RECORD=" + record_, "DISPLAY=" + server.name(),
+                                 "DBUS_SESSION_BUS_ADDRESS=" + sessionBusAddress};
+    env.insert(env.end(), environment.begin(), environment.end());
+    return Process(argv, env, prefix_ + ".log");
+}
+
+std::string E2eTest::logText() const {
+    std::ifstream in(prefix_ + ".log");
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 Process E2eTest::startUnprivileged(const std::string& program) {

@@ -87,6 +87,10 @@ protected:
     // The session bus the programs are given: none unless a test sets one, so a desktop's own
     // bus (with a StatusNotifierWatcher on it) never changes how the icon docks here.
     std::string sessionBusAddress;
+    // More of the programs' environment ("NAME=value"), for a desktop a test makes up.
+    std::vector<std::string> environment;
+    // What the programs wrote to their log so far.
+    std::string logText() const;
 
     XServer server;
     Probe probe{server.name()};

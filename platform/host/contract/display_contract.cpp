@@ -48,15 +48,16 @@ TEST_P(DisplayContract, ForeignWindowsAreFoundByExactClassAndTitleHiddenOnesToo)
 TEST_P(DisplayContract, HotKeyGrabIsRefusedWhileAnotherProgramHoldsIt) {
     const WindowId id = 0x2000;
     display().windowCreated(id, windowInfo("Grabber", false));
-    EXPECT_TRUE(display().grabHotKey(id, ModControl, kF12));
-    display().releaseHotKey(id, ModControl, kF12);
-    EXPECT_TRUE(display().grabHotKey(id, ModControl, kF12)) << "free again after the release";
-    display().releaseHotKey(id, ModControl, kF12);
+    EXPECT_TRUE(display().grabHotKey({id, 1, ModControl, kF12}));
+    EXPECT_FALSE(display().grabHotKey({id, 2, ModControl, kF12})) << "held by this program already";
+    display().releaseHotKey(id, 1);
+    EXPECT_TRUE(display().grabHotKey({id, 2, ModControl, kF12})) << "free again after the release";
+    display().releaseHotKey(id, 2);
 
     under->holdHotKeyElsewhere(ModControl | ModShift, kF12);
-    EXPECT_FALSE(display().grabHotKey(id, ModControl | ModShift, kF12));
-    EXPECT_TRUE(display().grabHotKey(id, ModControl, kF12)) << "a refusal leaves no partial grab behind";
-    display().releaseHotKey(id, ModControl, kF12);
+    EXPECT_FALSE(display().grabHotKey({id, 3, ModControl | ModShift, kF12}));
+    EXPECT_TRUE(display().grabHotKey({id, 3, ModControl, kF12})) << "a refusal leaves no partial grab behind";
+    display().releaseHotKey(id, 3);
     display().windowDestroyed(id);
 }
 

@@ -51,14 +51,12 @@ const MemoryDisplay::WindowView* MemoryDisplay::findVisible(const std::string& t
     return nullptr;
 }
 
-bool MemoryDisplay::hotKeyGrabbed(unsigned modifiers, unsigned vk) const {
-    return grabs_.count({modifiers, vk}) != 0;
-}
+bool MemoryDisplay::hotKeyGrabbed(unsigned modifiers, unsigned vk) const { return grabbed(modifiers, vk).has_value(); }
 
-std::optional<WindowId> MemoryDisplay::grabOwner(unsigned modifiers, unsigned vk) const {
-    auto found = grabs_.find({modifiers, vk});
-    if (found == grabs_.end()) return std::nullopt;
-    return found->second;
+std::optional<HotKey> MemoryDisplay::grabbed(unsigned modifiers, unsigned vk) const {
+    for (const HotKey& key : grabs_)
+        if (key.modifiers == modifiers && key.vk == vk) return key;
+    return std::nullopt;
 }
 
 std::optional<Label> MemoryDisplay::findLabel(const std::string& text, const std::string& role) const {
@@ -114,15 +112,14 @@ bool MemoryDisplay::foreignWindowExists(const std::string& className, const std:
     });
 }
 
-bool MemoryDisplay::grabHotKey(WindowId id, unsigned modifiers, unsigned vk) {
-    if (heldElsewhere_.count({modifiers, vk}) || grabs_.count({modifiers, vk})) return false;
-    grabs_[{modifiers, vk}] = id;
+bool MemoryDisplay::grabHotKey(const HotKey& key) {
+    if (heldElsewhere_.count({key.modifiers, key.vk}) || grabbed(key.modifiers, key.vk)) return false;
+    grabs_.push_back(key);
     return true;
 }
 
-void MemoryDisplay::releaseHotKey(WindowId id, unsigned modifiers, unsigned vk) {
-    auto found = grabs_.find({modifiers, vk});
-    if (found != grabs_.end() && found->second == id) grabs_.erase(found);
+void MemoryDisplay::releaseHotKey(WindowId window, int id) {
+    std::erase_if(grabs_, [&](const HotKey& key) { return key.window == window && key.id == id; });
 }
 
 bool MemoryDisplay::addTrayIcon(WindowId id, unsigned trayId, const TrayIcon& icon) {

@@ -103,8 +103,8 @@ public:
     void grabInput(WindowId popup) override { inputGrab_ = popup; }
     bool dragByWindowManager(WindowId, Point, int) override { return false; }  // no window manager here
     bool foreignWindowExists(const std::string& className, const std::string& title) override;
-    bool grabHotKey(WindowId id, unsigned modifiers, unsigned vk) override;
-    void releaseHotKey(WindowId id, unsigned modifiers, unsigned vk) override;
+    bool grabHotKey(const HotKey& key) override;
+    void releaseHotKey(WindowId window, int id) override;
     bool addTrayIcon(WindowId id, unsigned trayId, const TrayIcon& icon) override;
     bool modifyTrayIcon(WindowId id, unsigned trayId, const TrayIcon& icon) override;
     bool removeTrayIcon(WindowId id, unsigned trayId) override;
@@ -113,8 +113,8 @@ public:
     Millis now() override { return now_; }
     std::optional<InputEvent> nextInput(std::optional<Millis> deadline) override;
 
-    // The window that holds a grab for this key, if any of this program's windows does.
-    std::optional<WindowId> grabOwner(unsigned modifiers, unsigned vk) const;
+    // The hot key this program grabbed for exactly this combination, if it did.
+    std::optional<HotKey> grabbed(unsigned modifiers, unsigned vk) const;
 
 private:
     struct ForeignWindow {
@@ -125,7 +125,7 @@ private:
     std::vector<WindowId> order_;  // bottom to top
     std::vector<ForeignWindow> foreign_;
     std::set<std::pair<unsigned, unsigned>> heldElsewhere_;
-    std::map<std::pair<unsigned, unsigned>, WindowId> grabs_;
+    std::vector<HotKey> grabs_;
     std::vector<TrayView> tray_;
     bool trayPresent_ = true;
     Point pointer_{0, 0};

@@ -16,21 +16,14 @@ ScriptedUser& ScriptedUser::at(Millis time) {
     return *this;
 }
 
-namespace {
-InputEvent hotKeyEvent(WindowId window, unsigned modifiers, unsigned vk) {
-    InputEvent e;
-    e.kind = InputEvent::Kind::HotKey;
-    e.window = window;
-    e.vk = vk;
-    e.modifiers = modifiers;
-    return e;
-}
-}  // namespace
-
 ScriptedUser& ScriptedUser::pressKey(unsigned vk, unsigned modifiers, Where where) {
     return add("press key " + std::to_string(vk), where, [vk, modifiers](MemoryDisplay& d) {
-        if (auto owner = d.grabOwner(modifiers, vk)) {
-            d.queueInput(hotKeyEvent(*owner, modifiers, vk));
+        if (auto key = d.grabbed(modifiers, vk)) {
+            InputEvent press;
+            press.kind = InputEvent::Kind::HotKey;
+            press.window = key->window;
+            press.hotKey = *key;
+            d.queueInput(press);
             return;
         }
         InputEvent down;
@@ -42,10 +35,6 @@ ScriptedUser& ScriptedUser::pressKey(unsigned vk, unsigned modifiers, Where wher
         d.queueInput(down);
         d.queueInput(up);
     });
-}
-
-ScriptedUser& ScriptedUser::deliverHotKey(WindowId window, unsigned modifiers, unsigned vk, Where where) {
-    return add("hot key event", where, [=](MemoryDisplay& d) { d.queueInput(hotKeyEvent(window, modifiers, vk)); });
 }
 
 namespace {

@@ -33,8 +33,6 @@ public:
     ScriptedUser& pressHotKey(unsigned modifiers, unsigned vk, Where where = Where::current()) {
         return pressKey(vk, modifiers, where);
     }
-    // A hot key event for a window without the grab check (a message another program caused).
-    ScriptedUser& deliverHotKey(WindowId window, unsigned modifiers, unsigned vk, Where where = Where::current());
 
     // Mouse activity over a tray icon: the pointer moves to `pointer`, then the notifications
     // for the press and release of the button (1 left, 2 middle, 3 right) are delivered.

@@ -81,11 +81,11 @@ TEST(ConnectionToNoServer, WithoutADisplayNameSaysThatDisplayIsNotSet) {
 
 TEST_F(ConnectionToX, AServerThatGoesAwayEndsTheWaitWithDisconnected) {
     display.windowCreated(1, windowInfo("Main", {0, 0, 100, 100}));
-    ASSERT_TRUE(display.grabHotKey(1, ModControl, 0x7B));
+    ASSERT_TRUE(display.grabHotKey({1, 1, ModControl, 0x7B}));
     server.stop();
     // Requests to a server that is gone fail quietly; the wait then reports the loss.
     display.windowCreated(2, windowInfo("Late", {0, 0, 100, 100}));
-    EXPECT_FALSE(display.grabHotKey(1, ModControl, 0x7A));
+    EXPECT_FALSE(display.grabHotKey({1, 2, ModControl, 0x7A}));
     ::testing::internal::CaptureStderr();
     for (int call = 0; call < 2; ++call) {
         auto event = display.nextInput(display.now() + kWaitMillis);
@@ -102,7 +102,7 @@ TEST_F(ConnectionToX, AServerThatGoesAwayEndsTheWaitWithDisconnected) {
 TEST_F(ConnectionToX, AnIdleProgramWithItsIconDockedNeverWakes) {
     ChildProcess tray = startTray(server.name(), probe);
     display.windowCreated(1, windowInfo("Hidden form", {0, 0, 100, 100}, false));
-    ASSERT_TRUE(display.grabHotKey(1, ModControl, 0x7B));
+    ASSERT_TRUE(display.grabHotKey({1, 1, ModControl, 0x7B}));
     TrayIcon icon;
     icon.images = {solid(16, 16, 0xFF00FF00)};
     ASSERT_TRUE(display.addTrayIcon(1, 1, icon));

@@ -14,7 +14,7 @@ constexpr uint16_t kModifierBits =
 }  // namespace
 
 std::vector<HotKeys::Combination> HotKeys::combinations(const Binding& binding) {
-    const uint16_t mask = modifierMaskOf(binding.modifiers);
+    const uint16_t mask = modifierMaskOf(binding.key.modifiers);
     std::vector<Combination> out;
     for (xcb_keycode_t keycode : binding.keycodes) {
         for (uint16_t subset = binding.locks;; subset = static_cast<uint16_t>((subset - 1) & binding.locks)) {
@@ -46,12 +46,12 @@ void HotKeys::ungrabAll(const std::vector<Combination>& combinations) {
     xcb_flush(connection_.get());  // the combinations are free for other clients at once
 }
 
-HotKeys::Grab HotKeys::grab(WindowId window, unsigned modifiers, unsigned vk) {
+HotKeys::Grab HotKeys::grab(const HotKey& key) {
     const bool ours = std::any_of(bindings_.begin(), bindings_.end(), [&](const Binding& b) {
-        return b.modifiers == modifiers && b.vk == vk;
+        return b.key.modifiers == key.modifiers && b.key.vk == key.vk;
     });
     if (ours) return Grab::AlreadyOurs;
-    Binding binding{window, modifiers, vk, keyboard_.keycodesOf(vk), keyboard_.lockMasks()};
+    Binding binding{key, keyboard_.keycodesOf(key.vk), keyboard_.lockMasks()};
     if (binding.keycodes.empty()) return Grab::NoSuchKey;
     const std::vector<Combination> wanted = combinations(binding);
     if (!grabAll(wanted)) {
@@ -62,10 +62,9 @@ HotKeys::Grab HotKeys::grab(WindowId window, unsigned modifiers, unsigned vk) {
     return Grab::Taken;
 }
 
-void HotKeys::release(WindowId window, unsigned modifiers, unsigned vk) {
-    auto it = std::find_if(bindings_.begin(), bindings_.end(), [&](const Binding& b) {
-        return b.window == window && b.modifiers == modifiers && b.vk == vk;
-    });
+void HotKeys::release(WindowId window, int id) {
+    auto it = std::find_if(bindings_.begin(), bindings_.end(),
+                           [&](const Binding& b) { return b.key.window == window && b.key.id == id; });
     if (it == bindings_.end()) return;
     ungrabAll(combinations(*it));
     bindings_.erase(it);
@@ -76,13 +75,12 @@ std::optional<InputEvent> HotKeys::pressed(const xcb_key_press_event_t& event) {
     for (const Binding& b : bindings_) {
         const bool keyMatches =
             std::find(b.keycodes.begin(), b.keycodes.end(), event.detail) != b.keycodes.end();
-        if (!keyMatches || modifierMaskOf(b.modifiers) != mask) continue;
-        InputEvent hotKey;
-        hotKey.kind = InputEvent::Kind::HotKey;
-        hotKey.window = b.window;
-        hotKey.vk = b.vk;
-        hotKey.modifiers = b.modifiers;
-        return hotKey;
+        if (!keyMatches || modifierMaskOf(b.key.modifiers) != mask) continue;
+        InputEvent press;
+        press.kind = InputEvent::Kind::HotKey;
+        press.window = b.key.window;
+        press.hotKey = b.key;
+        return press;
     }
     return std::nullopt;
 }
@@ -90,7 +88,7 @@ std::optional<InputEvent> HotKeys::pressed(const xcb_key_press_event_t& event) {
 void HotKeys::regrabAll() {
     for (Binding& binding : bindings_) {
         const std::vector<Combination> before = combinations(binding);
-        binding.keycodes = keyboard_.keycodesOf(binding.vk);
+        binding.keycodes = keyboard_.keycodesOf(binding.key.vk);
         binding.locks = keyboard_.lockMasks();
         const std::vector<Combination> after = combinations(binding);
         if (after == before) continue;

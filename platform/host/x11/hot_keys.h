@@ -24,8 +24,8 @@ public:
     HotKeys(Connection& connection, KeyboardMap& keyboard) : connection_(connection), keyboard_(keyboard) {}
 
     enum class Grab { Taken, HeldElsewhere, AlreadyOurs, NoSuchKey };
-    Grab grab(WindowId window, unsigned modifiers, unsigned vk);
-    void release(WindowId window, unsigned modifiers, unsigned vk);
+    Grab grab(const HotKey& key);
+    void release(WindowId window, int id);
     // The hot key a press on the root window makes, if it is one of ours.
     std::optional<InputEvent> pressed(const xcb_key_press_event_t& event);
     // After a keyboard map change: the keys may sit on other keycodes now, Num Lock on another
@@ -36,9 +36,7 @@ public:
 
 private:
     struct Binding {
-        WindowId window = 0;
-        unsigned modifiers = 0;
-        unsigned vk = 0;
+        HotKey key;
         std::vector<xcb_keycode_t> keycodes;
         uint16_t locks = 0;  // the lock modifiers the grabs were made with
     };

@@ -1,6 +1,8 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "host/x11/testing/grab_watch.h"
 #include "host/x11/testing/x11_fixture.h"
 
@@ -31,8 +33,8 @@ struct LockCase {
 
 TEST_F(HotKeysOnX, PressWithAnyLockModifierOnIsTheHotKeyAndNothingElse) {
     display.windowCreated(1, windowInfo("Hidden form", {0, 0, 10, 10}, false));
-    ASSERT_TRUE(display.grabHotKey(1, ModControl, kF12));
-    ASSERT_TRUE(display.grabHotKey(1, ModControl, kF11));
+    ASSERT_TRUE(display.grabHotKey({1, 12, ModControl, kF12}));
+    ASSERT_TRUE(display.grabHotKey({1, 11, ModControl, kF11}));
     const LockCase cases[] = {{"none", {}},
                               {"Caps Lock", {XK_Caps_Lock}},
                               {"Num Lock", {XK_Num_Lock}},
@@ -46,17 +48,65 @@ TEST_F(HotKeysOnX, PressWithAnyLockModifierOnIsTheHotKeyAndNothingElse) {
         auto second = nextHotKey();
         ASSERT_TRUE(first && second);
         EXPECT_EQ(first->kind, Kind::HotKey);
-        EXPECT_EQ(first->vk, kF12);
-        EXPECT_EQ(first->modifiers, unsigned(ModControl));
-        EXPECT_EQ(first->window, 1u);
+        EXPECT_EQ(first->hotKey.id, 12);
+        EXPECT_EQ(first->hotKey.vk, kF12);
+        EXPECT_EQ(first->hotKey.modifiers, unsigned(ModControl));
+        EXPECT_EQ(first->hotKey.window, 1u);
         EXPECT_EQ(second->kind, Kind::HotKey);  // not the release of Control
-        EXPECT_EQ(second->vk, kF11);
+        EXPECT_EQ(second->hotKey.id, 11);
         for (xcb_keysym_t lock : c.locks) probe.tap(lock);
     }
 }
 
+struct ChordCase {
+    const char* name;
+    std::vector<xcb_keysym_t> held;
+    int id;  // of the hot key the press is; 0: none
+};
+
+// F12 grabbed three ways: a press is the hot key of exactly the modifiers held, and comes back
+// with that key's window and identifier; other modifiers make no hot key at all.
+TEST_F(HotKeysOnX, APressIsTheHotKeyOfExactlyTheModifiersHeld) {
+    constexpr int kMarker = 99;
+    ASSERT_TRUE(display.grabHotKey({1, 10, ModControl, kF12}));
+    ASSERT_TRUE(display.grabHotKey({1, 20, ModControl | ModShift, kF12}));
+    ASSERT_TRUE(display.grabHotKey({2, 30, ModAlt, kF12}));
+    ASSERT_TRUE(display.grabHotKey({1, kMarker, ModControl, kF11}));
+    const std::map<int, HotKey> grabbed = {{10, {1, 10, ModControl, kF12}},
+                                           {20, {1, 20, ModControl | ModShift, kF12}},
+                                           {30, {2, 30, ModAlt, kF12}}};
+    const ChordCase cases[] = {
+        {"Ctrl+Shift", {XK_Control_L, XK_Shift_L}, 20},
+        {"Ctrl", {XK_Control_L}, 10},
+        {"Alt", {XK_Alt_L}, 30},
+        {"Shift", {XK_Shift_L}, 0},
+        {"none", {}, 0},
+        {"Ctrl+Alt", {XK_Control_L, XK_Alt_L}, 0},
+    };
+    for (const ChordCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (xcb_keysym_t key : c.held) probe.key(key, true);
+        probe.tap(XK_F12);
+        for (auto key = c.held.rbegin(); key != c.held.rend(); ++key) probe.key(*key, false);
+        pressCtrl(XK_F11);
+        auto press = nextMatching(display, [](const InputEvent& e) { return e.kind == Kind::HotKey; });
+        ASSERT_TRUE(press);
+        if (c.id) {
+            const HotKey& want = grabbed.at(c.id);
+            EXPECT_EQ(press->hotKey.id, want.id);
+            EXPECT_EQ(press->hotKey.window, want.window);
+            EXPECT_EQ(press->window, want.window);
+            EXPECT_EQ(press->hotKey.modifiers, want.modifiers);
+            EXPECT_EQ(press->hotKey.vk, kF12);
+            press = nextMatching(display, [](const InputEvent& e) { return e.kind == Kind::HotKey; });
+            ASSERT_TRUE(press);
+        }
+        EXPECT_EQ(press->hotKey.id, kMarker) << "a press no grab of ours matches came as a hot key";
+    }
+}
+
 TEST_F(HotKeysOnX, EveryPressOfAHeldCombinationCounts) {
-    ASSERT_TRUE(display.grabHotKey(1, ModControl, kF12));
+    ASSERT_TRUE(display.grabHotKey({1, 1, ModControl, kF12}));
     probe.key(XK_Control_L, true);
     probe.tap(XK_F12);
     probe.tap(XK_F12);
@@ -77,7 +127,7 @@ TEST_F(HotKeysOnX, ACombinationHeldElsewhereIsRefusedWithNoPartialGrab) {
                  XCB_GRAB_MODE_ASYNC);
     other.sync();
     ::testing::internal::CaptureStderr();
-    EXPECT_FALSE(display.grabHotKey(1, ModControl, kF12));
+    EXPECT_FALSE(display.grabHotKey({1, 1, ModControl, kF12}));
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "harnolt: Ctrl+F12 is held by another program; it does nothing here until that program lets it go "
               "and harnolt starts again\n");
@@ -88,13 +138,13 @@ TEST_F(HotKeysOnX, ACombinationHeldElsewhereIsRefusedWithNoPartialGrab) {
     for (int locks : {0, int(XCB_MOD_MASK_LOCK), int(XCB_MOD_MASK_2), XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2})
         EXPECT_FALSE(grabs.keyGrabbed(f12, uint16_t(XCB_MOD_MASK_CONTROL | locks))) << "the display kept the grab with locks " << locks;
     // And the display itself answers as RegisterHotKey does once the key is free again.
-    EXPECT_TRUE(display.grabHotKey(1, ModControl, kF12));
+    EXPECT_TRUE(display.grabHotKey({1, 1, ModControl, kF12}));
     EXPECT_TRUE(grabs.keyGrabbed(f12, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_2));
-    EXPECT_FALSE(display.grabHotKey(1, ModControl, kF12));
+    EXPECT_FALSE(display.grabHotKey({1, 2, ModControl, kF12}));
 }
 
 TEST_F(HotKeysOnX, PressesWhileTheProgramIsBusyGrabbingDoNotFreezeTheKeyboard) {
-    ASSERT_TRUE(display.grabHotKey(1, ModControl, kF12));
+    ASSERT_TRUE(display.grabHotKey({1, 1, ModControl, kF12}));
     const xcb_window_t typing = xcb_generate_id(probe.get());
     const uint32_t keys = XCB_EVENT_MASK_KEY_PRESS;
     xcb_create_window(probe.get(), XCB_COPY_FROM_PARENT, typing, probe.root(), 0, 0, 50, 50, 0,
@@ -105,7 +155,7 @@ TEST_F(HotKeysOnX, PressesWhileTheProgramIsBusyGrabbingDoNotFreezeTheKeyboard) {
     probe.key(XK_Control_L, true);
     probe.key(XK_F12, true);
     probe.sync();
-    EXPECT_TRUE(display.grabHotKey(1, ModControl, kF11));
+    EXPECT_TRUE(display.grabHotKey({1, 2, ModControl, kF11}));
     probe.key(XK_F12, false);
     probe.key(XK_Control_L, false);
     probe.tap(XK_a);
@@ -118,7 +168,7 @@ TEST_F(HotKeysOnX, PressesWhileTheProgramIsBusyGrabbingDoNotFreezeTheKeyboard) {
 
 TEST_F(HotKeysOnX, AKeyboardMapChangeGrabsTheKeyWhereItNowIs) {
     GrabWatch grabs(server.name());
-    ASSERT_TRUE(display.grabHotKey(1, ModControl, kF12));
+    ASSERT_TRUE(display.grabHotKey({1, 1, ModControl, kF12}));
     // Put F12 on a keycode that had nothing, as a keyboard layout switch might.
     const xcb_keycode_t spare = 250;
     const xcb_keysym_t f12 = XK_F12;
@@ -139,7 +189,7 @@ TEST_F(HotKeysOnX, AKeyboardMapChangeGrabsTheKeyWhereItNowIs) {
     xcb_flush(probe.get());
     auto hotKey = nextMatching(display, [](const InputEvent& e) { return e.kind == Kind::HotKey; });
     ASSERT_TRUE(hotKey);
-    EXPECT_EQ(hotKey->vk, kF12);
+    EXPECT_EQ(hotKey->hotKey.vk, kF12);
 }
 
 }  // namespace

@@ -59,8 +59,8 @@ protected:
             const xcb_window_t window = display.trayIconWindowOf(1, 5);
             return probe.parent(window) != probe.root() && probe.viewable(window);
         }));
-        ASSERT_TRUE(display.grabHotKey(1, ModControl, kF12));
-        ASSERT_TRUE(display.grabHotKey(1, ModControl, kF11));
+        ASSERT_TRUE(display.grabHotKey({1, 12, ModControl, kF12}));
+        ASSERT_TRUE(display.grabHotKey({1, 11, ModControl, kF11}));
         // Whatever showing the windows brought has been handled once the first marker comes.
         ASSERT_TRUE(nextMarker());
     }
@@ -73,7 +73,7 @@ protected:
     }
     std::optional<InputEvent> nextMarker() {
         pressMarker();
-        return nextMatching(display, [](const InputEvent& e) { return e.kind == Kind::HotKey && e.vk == kF11; });
+        return nextMatching(display, [](const InputEvent& e) { return e.kind == Kind::HotKey && e.hotKey.vk == kF11; });
     }
 
     void send(xcb_window_t target, const Forged& forged) {
@@ -104,7 +104,7 @@ TEST_F(SentInputOnX, NothingSentByAnotherClientCountsAsInputOnAnyWindow) {
             for (;;) {
                 const std::optional<InputEvent> next = nextMatching(display, [](const InputEvent&) { return true; });
                 ASSERT_TRUE(next) << "the marker never came";
-                if (next->kind == Kind::HotKey && next->vk == kF11) break;
+                if (next->kind == Kind::HotKey && next->hotKey.vk == kF11) break;
                 const bool key = next->kind == Kind::KeyDown || next->kind == Kind::KeyUp;
                 const bool markers = key && (next->vk == kControl || (next->kind == Kind::KeyUp && next->vk == kF11));
                 EXPECT_TRUE(markers) << "the sent event came through as kind " << int(next->kind) << ", vk " << next->vk
@@ -128,7 +128,7 @@ TEST_F(SentInputOnX, TheSameInputThroughTheServerActs) {
     probe.key(XK_Control_L, false);
     auto hotKey = nextMatching(display, [](const InputEvent& e) { return e.kind == Kind::HotKey; });
     ASSERT_TRUE(hotKey);
-    EXPECT_EQ(hotKey->vk, kF12);
+    EXPECT_EQ(hotKey->hotKey.vk, kF12);
 }
 
 }  // namespace

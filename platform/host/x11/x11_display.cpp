@@ -10,6 +10,7 @@
 #include "host/x11/keyboard_map.h"
 #include "host/x11/pixels.h"
 #include "host/dbus/bus.h"
+#include "host/portal/global_shortcuts.h"
 #include "host/x11/status_notifier_tray.h"
 #include "host/x11/tray.h"
 
@@ -68,22 +69,6 @@ Rect X11Display::screen() {
 Millis X11Display::now() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-bool X11Display::grabHotKey(WindowId id, unsigned modifiers, unsigned vk) {
-    connection();
-    if (!usable()) return false;
-    const HotKeys::Grab outcome = hotKeys_->grab(id, modifiers, vk);
-    if (outcome == HotKeys::Grab::HeldElsewhere && !connection_->broken()) {
-        // Windows answers FALSE and says nothing; on Linux the log is where a user can learn why.
-        std::fprintf(stderr, "%s: %s is held by another program; it does nothing here until that program lets it go and %s starts again\n",
-                     programName_.c_str(), hotKeyName(modifiers, vk).c_str(), programName_.c_str());
-    }
-    return outcome == HotKeys::Grab::Taken;
-}
-
-void X11Display::releaseHotKey(WindowId id, unsigned modifiers, unsigned vk) {
-    if (usable()) hotKeys_->release(id, modifiers, vk);
 }
 
 // Waits only in poll(): on the connection (and the session bus), until the deadline. Everything xcb has already read

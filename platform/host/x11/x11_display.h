@@ -6,9 +6,10 @@
 // files each hold one concern: top_level_windows.cpp (the program's windows and their ICCCM
 // and EWMH properties), window_search.cpp (other programs' windows), pointer_and_keys.cpp
 // (input events), focus_and_grabs.cpp (activation, popup grabs, a window manager's caption drag),
-// hot_keys, tray (XEmbed), keyboard_map, pixels, text_encoding, atoms, connection; tray_protocols.cpp
-// chooses for each icon between XEmbed and a StatusNotifierItem (status_notifier_tray.h, on the
-// D-Bus core in host/dbus/, whose descriptors and timeouts join the same poll).
+// hot_keys (X grabs) and hot_key_routes.cpp (a grab, or the desktop's portal in a Wayland session),
+// tray (XEmbed), keyboard_map, pixels, text_encoding, atoms, connection; tray_protocols.cpp chooses
+// for each icon between XEmbed and a StatusNotifierItem (status_notifier_tray.h, on the D-Bus core
+// in host/dbus/, whose descriptors and timeouts join the same poll).
 //
 // Nothing is loaded before it is needed: the connection opens at the first call that needs
 // the server, the keyboard map at the first key or hot key, the graphics context at the first
@@ -27,6 +28,9 @@
 
 namespace host::dbus {
 class Bus;
+}
+namespace host::portal {
+class GlobalShortcuts;
 }
 
 namespace host::x11 {
@@ -53,8 +57,8 @@ public:
     void grabInput(WindowId popup) override;
     bool dragByWindowManager(WindowId id, Point at, int button) override;
     bool foreignWindowExists(const std::string& className, const std::string& title) override;
-    bool grabHotKey(WindowId id, unsigned modifiers, unsigned vk) override;
-    void releaseHotKey(WindowId id, unsigned modifiers, unsigned vk) override;
+    bool grabHotKey(const HotKey& key) override;
+    void releaseHotKey(WindowId window, int id) override;
     bool addTrayIcon(WindowId id, unsigned trayId, const TrayIcon& icon) override;
     bool modifyTrayIcon(WindowId id, unsigned trayId, const TrayIcon& icon) override;
     bool removeTrayIcon(WindowId id, unsigned trayId) override;
@@ -123,6 +127,9 @@ private:
     InputEvent pointerEvent(InputEvent::Kind kind, xcb_window_t xid, Point at);
     WindowId windowAt(xcb_window_t xid, Point at);
 
+    // hot_key_routes.cpp: each hot key as an X grab or, in a Wayland session, through the portal
+    portal::GlobalShortcuts* hotKeyPortal();
+
     // tray_protocols.cpp: each icon through XEmbed or as a StatusNotifierItem
     StatusNotifierTray* statusNotifiers();
     void trayWatcherChanged(bool present);
@@ -145,6 +152,8 @@ private:
     std::unique_ptr<dbus::Bus> bus_;
     bool busTried_ = false;
     std::unique_ptr<StatusNotifierTray> statusNotifiers_;
+    std::unique_ptr<portal::GlobalShortcuts> portal_;
+    bool portalTried_ = false;
     std::map<std::pair<WindowId, unsigned>, TrayIcon> trayIcons_;  // every icon, whatever docks it
     std::map<WindowId, TopLevel> windows_;
     std::deque<InputEvent> events_;

@@ -1,0 +1,265 @@
+#include "host/portal/global_shortcuts.h"
+
+#include <poll.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <optional>
+#include <utility>
+
+namespace host::portal {
+namespace {
+
+constexpr const char* kPortal = "org.freedesktop.portal.Desktop";
+constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
+constexpr const char* kShortcuts = "org.freedesktop.portal.GlobalShortcuts";
+constexpr const char* kBusName = "org.freedesktop.DBus";
+constexpr const char* kBusPath = "/org/freedesktop/DBus";
+
+// A piece of an object path: letters, digits and underscores only.
+std::string pathElement(std::string text) {
+    for (char& c : text)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return text;
+}
+
+std::string shortcutIdOf(const HotKey& key) { return "hotkey-" + std::to_string(key.id); }
+
+// One shortcut, a(sa{sv}), as both CreateSession's option and BindShortcuts take it.
+void writeShortcut(dbus::Writer& into, const std::string& id, const std::string& description,
+                   const std::string& trigger) {
+    dbus::Writer list = into.array("(sa{sv})");
+    dbus::Writer shortcut = list.structure();
+    shortcut.string(id);
+    dbus::Writer properties = shortcut.array("{sv}");
+    properties.entry("description", description);
+    properties.entry("preferred_trigger", trigger);
+}
+
+// The ids in a Response's `shortcuts` result.
+std::vector<std::string> boundIds(const dbus::Message& response) {
+    std::vector<std::string> ids;
+    dbus::Reader r = response.reader();
+    r.uint32();
+    dbus::Reader results = r.recurse();
+    while (!results.atEnd() && !results.failed()) {
+        dbus::Reader entry = results.recurse();
+        const std::string key = entry.string();
+        dbus::Reader value = entry.recurse();
+        if (key != "shortcuts") continue;
+        dbus::Reader list = value.recurse();
+        while (!list.atEnd() && !list.failed()) {
+            dbus::Reader shortcut = list.recurse();
+            ids.push_back(shortcut.string());
+        }
+    }
+    return ids;
+}
+
+std::string resultText(const dbus::Message& response, const std::string& wanted) {
+    dbus::Reader r = response.reader();
+    r.uint32();
+    dbus::Reader results = r.recurse();
+    while (!results.atEnd() && !results.failed()) {
+        dbus::Reader entry = results.recurse();
+        const std::string key = entry.string();
+        dbus::Reader value = entry.recurse();
+        if (key == wanted) return value.string();
+    }
+    return {};
+}
+
+std::string replyText(const dbus::Message& reply) {
+    if (!reply || reply.isError()) return {};
+    return reply.reader().string();
+}
+
+std::string errorOf(const dbus::Message& reply) {
+    if (!reply) return "no answer";
+    dbus::Reader r = reply.reader();
+    const std::string text = r.type() == DBUS_TYPE_STRING ? r.string() : std::string();
+    return reply.errorName() + (text.empty() ? "" : ": " + text);
+}
+
+}  // namespace
+
+std::string shortcutTrigger(unsigned modifiers, unsigned vk) {
+    std::string key;
+    if (vk >= 0x70 && vk <= 0x87) key = "F" + std::to_string(vk - 0x70 + 1);
+    else if (vk >= 'A' && vk <= 'Z') key = std::string(1, char(vk - 'A' + 'a'));
+    else if (vk >= '0' && vk <= '9') key = std::string(1, char(vk));
+    if (key.empty()) return {};
+    std::string text;
+    if (modifiers & ModControl) text += "CTRL+";
+    if (modifiers & ModAlt) text += "ALT+";
+    if (modifiers & ModShift) text += "SHIFT+";
+    if (modifiers & ModWin) text += "LOGO+";
+    return text + key;
+}
+
+std::unique_ptr<GlobalShortcuts> GlobalShortcuts::open(dbus::Bus& bus, std::string programName, PressHandler onPress,
+                                                       std::string* why) {
+    auto fail = [&](std::string reason) -> std::unique_ptr<GlobalShortcuts> {
+        if (why) *why = std::move(reason);
+        return nullptr;
+    };
+    // A portal is usually started on demand: ask the bus to start it, and wait until it runs.
+    dbus::Message start = dbus::Message::methodCall(kBusName, kBusPath, kBusName, "StartServiceByName");
+    start.writer().string(kPortal).uint32(0);
+    const dbus::Message started = bus.callAndWait(start, 25000);
+    if (started.isError()) return fail("no desktop portal on the session bus (" + errorOf(started) + ")");
+
+    dbus::Message get = dbus::Message::methodCall(kPortal, kPortalPath, "org.freedesktop.DBus.Properties", "Get");
+    get.writer().string(kShortcuts).string("version");
+    const dbus::Message version = bus.callAndWait(get, 25000);
+    if (version.isError()) return fail("the desktop portal offers no global shortcuts (" + errorOf(version) + ")");
+
+    dbus::Message owner = dbus::Message::methodCall(kBusName, kBusPath, kBusName, "GetNameOwner");
+    owner.writer().string(kPortal);
+    const std::string portalOwner = replyText(bus.callAndWait(owner));
+    if (portalOwner.empty()) return fail("the desktop portal left the session bus");
+    return std::unique_ptr<GlobalShortcuts>(
+        new GlobalShortcuts(bus, std::move(programName), portalOwner, std::move(onPress)));
+}
+
+GlobalShortcuts::GlobalShortcuts(dbus::Bus& bus, std::string programName, std::string portalOwner,
+                                 PressHandler onPress)
+    : bus_(bus), programName_(std::move(programName)), portalOwner_(std::move(portalOwner)),
+      onPress_(std::move(onPress)) {
+    activatedSubscription_ = bus_.subscribe({kPortal, kPortalPath, kShortcuts, "Activated", ""},
+                                            [this](const dbus::Message& signal) { activated(signal); });
+    // A portal that goes has taken its sessions along: presses end until the program starts again.
+    ownerWatch_ = bus_.watchName(kPortal, [this](const std::string& newOwner) {
+        portalOwner_ = newOwner;
+        sessions_.clear();
+    });
+}
+
+GlobalShortcuts::~GlobalShortcuts() {
+    for (const Session& session : sessions_) closeSession(session.handle);
+    bus_.unsubscribe(activatedSubscription_);
+    bus_.unsubscribe(ownerWatch_);
+    bus_.flush();
+}
+
+std::string GlobalShortcuts::nextToken() { return pathElement(programName_) + "_" + std::to_string(++nextToken_); }
+
+std::optional<unsigned> GlobalShortcuts::request(dbus::Message call, const std::string& token,
+                                                 dbus::Message* response, std::string* why) {
+    // The request's path is known before the call, so nothing the portal answers is missed.
+    std::string sender = bus_.uniqueName().substr(1);
+    std::replace(sender.begin(), sender.end(), '.', '_');
+    const std::string path = std::string(kPortalPath) + "/request/" + sender + "/" + token;
+    std::optional<unsigned> code;
+    const int subscription = bus_.subscribe({kPortal, path, "org.freedesktop.portal.Request", "Response", ""},
+                                            [&](const dbus::Message& signal) {
+                                                if (signal.sender() != portalOwner_) return;
+                                                *response = signal;
+                                                code = signal.reader().uint32();
+                                            });
+    // The call's own reply may come after the Response: what it finds outlives this wait.
+    auto refusal = std::make_shared<std::optional<std::string>>();
+    bus_.call(std::move(call), [refusal](const dbus::Message& reply) {
+        if (reply.isError()) *refusal = errorOf(reply);
+    }, kAnswerMillis);
+    const dbus::Millis end = dbus::monotonicMillis() + kAnswerMillis;
+    while (!code && !*refusal && bus_.connected() && dbus::monotonicMillis() < end) {
+        std::vector<pollfd> fds;
+        std::optional<dbus::Millis> wake = end;
+        bus_.prepareWait(fds, wake);
+        const int timeout = int(std::clamp<dbus::Millis>(*wake - dbus::monotonicMillis(), 0, kAnswerMillis));
+        if (poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) break;
+        bus_.afterWait(fds);
+    }
+    bus_.unsubscribe(subscription);
+    if (!code && why) *why = refusal->value_or("the portal did not answer");
+    return code;
+}
+
+bool GlobalShortcuts::bind(const HotKey& key, std::string* why) {
+    const std::string id = shortcutIdOf(key);
+    const bool ours = std::any_of(sessions_.begin(), sessions_.end(), [&](const Session& s) {
+        return (s.key.modifiers == key.modifiers && s.key.vk == key.vk) || s.shortcutId == id;
+    });
+    if (ours) {
+        if (why) *why = "held by this program already";
+        return false;
+    }
+    const std::string trigger = shortcutTrigger(key.modifiers, key.vk);
+    if (trigger.empty()) {
+        if (why) *why = "a key the portal cannot name";
+        return false;
+    }
+    const std::string description = programName_ + ": " + hotKeyName(key.modifiers, key.vk);
+
+    dbus::Message create = dbus::Message::methodCall(kPortal, kPortalPath, kShortcuts, "CreateSession");
+    const std::string createToken = nextToken();
+    {
+        dbus::Writer args = create.writer();
+        dbus::Writer options = args.array("{sv}");
+        options.entry("handle_token", createToken);
+        options.entry("session_handle_token", pathElement(programName_ + "_hotkey_" + std::to_string(key.id)));
+        dbus::Writer entry = options.dictEntry();
+        entry.string("shortcuts");
+        dbus::Writer value = entry.variant("a(sa{sv})");
+        writeShortcut(value, id, description, trigger);
+    }
+    dbus::Message created;
+    const std::optional<unsigned> createCode = request(create, createToken, &created, why);
+    if (!createCode) return false;
+    const std::string session = resultText(created, "session_handle");
+    if (*createCode != 0 || session.empty()) {
+        if (why) *why = "the portal refused a session (response " + std::to_string(*createCode) + ")";
+        return false;
+    }
+
+    dbus::Message bindCall = dbus::Message::methodCall(kPortal, kPortalPath, kShortcuts, "BindShortcuts");
+    const std::string bindToken = nextToken();
+    {
+        dbus::Writer args = bindCall.writer();
+        args.objectPath(session);
+        writeShortcut(args, id, description, trigger);
+        args.string("");  // no parent window: ours are X windows the portal may not know
+        dbus::Writer options = args.array("{sv}");
+        options.entry("handle_token", bindToken);
+    }
+    dbus::Message bound;
+    const std::optional<unsigned> bindCode = request(bindCall, bindToken, &bound, why);
+    const std::vector<std::string> ids = bindCode ? boundIds(bound) : std::vector<std::string>{};
+    if (!bindCode || *bindCode != 0 || std::find(ids.begin(), ids.end(), id) == ids.end()) {
+        if (bindCode && why)
+            *why = *bindCode != 0 ? "the portal refused it (response " + std::to_string(*bindCode) + ")"
+                                  : "the portal bound it to nothing";
+        closeSession(session);
+        return false;
+    }
+    sessions_.push_back(Session{key, session, id});
+    return true;
+}
+
+void GlobalShortcuts::release(WindowId window, int id) {
+    auto it = std::find_if(sessions_.begin(), sessions_.end(),
+                           [&](const Session& s) { return s.key.window == window && s.key.id == id; });
+    if (it == sessions_.end()) return;
+    closeSession(it->handle);
+    sessions_.erase(it);
+}
+
+void GlobalShortcuts::closeSession(const std::string& handle) {
+    if (!bus_.connected()) return;
+    bus_.send(dbus::Message::methodCall(kPortal, handle, "org.freedesktop.portal.Session", "Close"));
+    bus_.flush();
+}
+
+void GlobalShortcuts::activated(const dbus::Message& signal) {
+    if (signal.sender() != portalOwner_) return;  // only the portal speaks for the desktop's keys
+    dbus::Reader r = signal.reader();
+    const std::string session = r.string();
+    const std::string shortcut = r.string();
+    if (r.failed()) return;
+    for (const Session& s : sessions_)
+        if (s.handle == session && s.shortcutId == shortcut) return onPress_(s.key);
+}
+
+}  // namespace host::portal

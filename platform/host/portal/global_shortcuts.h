@@ -1,0 +1,69 @@
+// Global hot keys through the desktop's GlobalShortcuts portal, where a compositor (Wayland)
+// lets no X client grab a key for the whole desktop. Start reading here.
+//
+// Each hot key gets a session of its own, made with a session_handle_token that stays the same
+// from run to run (the program's name and the key's identifier), so a desktop that keeps the
+// user's own choice of trigger per session finds it again. The shortcut goes both in
+// CreateSession's `shortcuts` option (where some portals read it) and in BindShortcuts. A
+// registration waits for the portal's answers, serving only the bus meanwhile, as an X grab
+// waits for the server's; the portal's Activated signal then comes, from the display's wait, as
+// the key handed to onPress. Signals count only from the portal's own connection.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/dbus/bus.h"
+#include "host/display.h"
+
+namespace host::portal {
+
+// "CTRL+F12": a hot key as a shortcut trigger; empty for a key the text cannot name.
+std::string shortcutTrigger(unsigned modifiers, unsigned vk);
+
+class GlobalShortcuts {
+public:
+    using PressHandler = std::function<void(const HotKey& key)>;
+    // nullptr, with the reason in *why, when no portal on the bus offers GlobalShortcuts.
+    static std::unique_ptr<GlobalShortcuts> open(dbus::Bus& bus, std::string programName, PressHandler onPress,
+                                                 std::string* why = nullptr);
+    ~GlobalShortcuts();
+    GlobalShortcuts(const GlobalShortcuts&) = delete;
+    GlobalShortcuts& operator=(const GlobalShortcuts&) = delete;
+
+    // True when the portal bound the shortcut; false (with the portal's reason in *why) when
+    // it refused it, did not answer, or this program holds the combination already.
+    bool bind(const HotKey& key, std::string* why = nullptr);
+    void release(WindowId window, int id);
+
+    // How long a registration waits for each of the portal's answers (a portal may ask the user).
+    static constexpr int kAnswerMillis = 30000;
+
+private:
+    struct Session {
+        HotKey key;
+        std::string handle;  // the session's object path
+        std::string shortcutId;
+    };
+    GlobalShortcuts(dbus::Bus& bus, std::string programName, std::string portalOwner, PressHandler onPress);
+    // Sends the call and waits for its request's Response: the response code (0 granted), or
+    // nullopt when none came. results receives the Response's vardict message.
+    std::optional<unsigned> request(dbus::Message call, const std::string& token, dbus::Message* response,
+                                    std::string* why);
+    std::string nextToken();
+    void closeSession(const std::string& handle);
+    void activated(const dbus::Message& signal);
+
+    dbus::Bus& bus_;
+    std::string programName_;
+    std::string portalOwner_;  // the unique name of the portal's connection
+    PressHandler onPress_;
+    std::vector<Session> sessions_;
+    int activatedSubscription_ = 0;
+    int ownerWatch_ = 0;
+    unsigned nextToken_ = 0;
+};
+
+}  // namespace host::portal
