@@ -138,6 +138,11 @@ public:
     // While a popup menu is open it holds the pointer and the keyboard: every press, on this
     // program's windows or elsewhere, comes to the program. 0 releases the grab.
     virtual void grabInput(WindowId popup) = 0;
+    // The user pressed this button on the window's caption to move it. A window manager that
+    // moves windows takes the drag over: true, and the pointer's moves and the release go to it
+    // and the window's new place comes as Configured. false: the program moves the window itself
+    // as the pointer moves, until the release.
+    virtual bool dragByWindowManager(WindowId id, Point at, int button) = 0;
 
     // Top-level windows of other programs with exactly this class name and title.
     virtual bool foreignWindowExists(const std::string& className, const std::string& title) = 0;

@@ -124,6 +124,40 @@ TEST(DisplaySeam, ClicksLandOnControlsWhereTheWindowManagerPutTheWindow) {
     EXPECT_TRUE(r.endedWith(IDOK)) << describe(r);
 }
 
+// With no window manager to take it, a drag on the caption moves the window until the release;
+// a drag in the client area moves nothing.
+TEST(DisplaySeam, CaptionDragWithoutAWindowManagerMovesTheWindowUntilTheRelease) {
+    using Kind = host::InputEvent::Kind;
+    host::MemoryDesktop desktop;
+    const auto drag = [](host::MemoryDisplay& d, host::Point from, host::Point to) {
+        d.queueInput({.kind = Kind::ButtonDown, .button = 1, .at = from});
+        d.queueInput({.kind = Kind::PointerMove, .at = {from.x + 5, from.y + 1}});
+        d.queueInput({.kind = Kind::PointerMove, .at = to});
+        d.queueInput({.kind = Kind::ButtonUp, .button = 1, .at = to});
+    };
+    const auto placed = [](host::MemoryDisplay& d) { return d.findVisible("seam")->info.rect; };
+    desktop.user.run([&](host::MemoryDisplay& d) { drag(d, {160, 58}, {220, 98}); }, "drag by the caption");
+    desktop.user.run([&](host::MemoryDisplay& d) {
+        EXPECT_EQ(placed(d), (host::Rect{160, 90, 460, 290}));
+        d.queueInput({.kind = Kind::PointerMove, .at = {400, 300}});
+    }, "move after the release");
+    desktop.user.run([&](host::MemoryDisplay& d) {
+        EXPECT_EQ(placed(d), (host::Rect{160, 90, 460, 290})) << "the drag outlived the release";
+        drag(d, {300, 200}, {350, 250});
+    }, "drag in the client area");
+    desktop.user.expect([&](host::MemoryDisplay& d) {
+        EXPECT_EQ(placed(d), (host::Rect{160, 90, 460, 290})) << "the client area dragged the window";
+    });
+    desktop.user.closeWindow();
+    host::RunResult r = desktop.run([] {
+        makeWindow("Dragged", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+        MSG msg;
+        while (GetMessageA(&msg, nullptr, 0, 0) && msg.message != WM_SYSCOMMAND) DispatchMessageA(&msg);
+        return 0;
+    });
+    EXPECT_TRUE(r.endedWith(0)) << describe(r);
+}
+
 TEST(DisplaySeam, PopupMenuHoldsTheInputGrabWhileOpen) {
     host::MemoryDesktop desktop;
     desktop.user.expect([](host::MemoryDisplay& d) {

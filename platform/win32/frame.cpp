@@ -104,6 +104,12 @@ std::optional<host::Rect> closeBoxOnScreen(const Window& w) {
     return parts.closeBox;
 }
 
+std::optional<host::Rect> captionOnScreen(const Window& w) {
+    if (!hasCaption(w)) return std::nullopt;
+    paint::FrameParts parts = paint::frameParts(w.rect, {.title = w.text, .smallIcon = nullptr, .active = true, .closeBox = true, .closePressed = false});
+    return parts.caption;
+}
+
 paint::Canvas& clientCanvas(HWND topLevel) {
     paint::Canvas& canvas = state().clients[topLevel.value];
     if (Window* w = windowTable().find(topLevel)) {

@@ -21,6 +21,8 @@ std::optional<host::Rect> closeBoxOnScreen(const Window& w);
 // What a user could point at in a visible top-level window, in screen coordinates: what its
 // windows answer to WM_QUERYLABELS, then the close box. Asked for by the memory desktop alone.
 std::vector<host::Label> labelsOf(HWND topLevel);
+// The caption bar of a captioned top-level window (its close box included), in screen coordinates.
+std::optional<host::Rect> captionOnScreen(const Window& w);
 // Forgets the pixels kept for a top-level window that is going away.
 void forgetFrame(HWND topLevel);
 

@@ -20,6 +20,8 @@ namespace {
 struct RouterState {
     unsigned modifiers = 0;
     bool closeBoxHeld = false;  // the release of a press on a close box is no mouse message
+    HWND moving{};              // a window the program drags by its caption, until the release
+    host::Point grip{};         // the pointer's place inside that window
 };
 
 RouterState& routerState() { return session().state<RouterState>(); }
@@ -34,6 +36,32 @@ bool pressCloseBox(host::Point at) {
     if (!box || !box->contains(at)) return false;
     routerState().closeBoxHeld = true;
     if (!(w->style & WS_DISABLED)) postMessage(w->handle, WM_SYSCOMMAND, SC_CLOSE, MAKELPARAM(WORD(at.x), WORD(at.y)));
+    return true;
+}
+
+// A press on a caption, outside its close box, moves the window: a window manager drags it when
+// there is one, else the window follows the pointer until the button is released. No mouse
+// message either way, as the caption is no client area.
+bool pressCaption(host::Point at) {
+    HWND hit = windowAtPoint(at);
+    Window* w = windowManager().find(topLevelOf(hit));
+    if (!w || windowManager().capture || (w->style & WS_DISABLED)) return false;
+    auto caption = captionOnScreen(*w);
+    if (!caption || !caption->contains(at)) return false;
+    if (session().display().dragByWindowManager(w->handle.value, at, 1)) return true;
+    routerState().moving = w->handle;
+    routerState().grip = {at.x - w->rect.left, at.y - w->rect.top};
+    return true;
+}
+
+// While the program drags a window, the pointer's moves place it and the release ends the drag.
+bool followDrag(const host::InputEvent& event) {
+    RouterState& state = routerState();
+    if (!state.moving) return false;
+    Window* w = windowManager().find(state.moving);
+    if (w && event.kind == host::InputEvent::Kind::PointerMove)
+        MoveWindow(w->handle, event.at.x - state.grip.x, event.at.y - state.grip.y, w->rect.width(), w->rect.height(), FALSE);
+    if (!w || (event.kind == host::InputEvent::Kind::ButtonUp && event.button == 1)) state.moving = HWND{};
     return true;
 }
 
@@ -90,6 +118,7 @@ void routePointer(const host::InputEvent& event) {
         deliverTrayMouse(HWND(event.window), event.trayId, trayMouseMessage(event));
         return;
     }
+    if (followDrag(event)) return;
     if (event.kind == Kind::PointerMove) {
         postMouse(WM_MOUSEMOVE, event, 0);
         return;
@@ -97,6 +126,7 @@ void routePointer(const host::InputEvent& event) {
     // Windows of ours ask for no double clicks: the second press is a press.
     const bool down = event.kind != Kind::ButtonUp;
     if (event.button == 1 && down && pressCloseBox(event.at)) return;
+    if (event.button == 1 && down && pressCaption(event.at)) return;
     if (event.button == 1 && !down && std::exchange(routerState().closeBoxHeld, false)) return;
     postMouse(buttonMessage(event.button, down), event,
               down ? (event.button == 1 ? MK_LBUTTON : event.button == 3 ? MK_RBUTTON : MK_MBUTTON) : 0u);

@@ -20,6 +20,15 @@
 
 
 namespace e2e {
+namespace {
+
+std::string classPart(Probe& probe, xcb_window_t window) {
+    const std::string classes = probe.stringProperty(window, "WM_CLASS");
+    const std::size_t split = classes.find('\0');
+    return split == std::string::npos ? "" : std::string(classes.c_str() + split + 1);
+}
+
+}  // namespace
 
 E2eTest::E2eTest() {
     std::string folder = std::filesystem::temp_directory_path().string() + "/harnolt-e2e-XXXXXX";
@@ -28,6 +37,23 @@ E2eTest::E2eTest() {
     record_ = folder + "/record";
     watcher_.watchFolder(folder, IN_CREATE | IN_MODIFY | IN_DELETE | IN_MOVED_TO);
     probe.selectEvents(probe.root(), XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+    const char* manager = std::getenv("HARNOLT_E2E_WINDOW_MANAGER");
+    if (manager && *manager) startWindowManager(manager);
+}
+
+void E2eTest::startWindowManager(const std::string& program) {
+    // EWMH: a window manager names a check window on the root once it manages the screen, and
+    // that window names itself.
+    probe.selectEvents(probe.root(), XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
+                                         XCB_EVENT_MASK_PROPERTY_CHANGE);
+    const auto managing = [&] {
+        const std::vector<uint32_t> check = probe.cardinalProperty(probe.root(), "_NET_SUPPORTING_WM_CHECK");
+        return !check.empty() && probe.cardinalProperty(check[0], "_NET_SUPPORTING_WM_CHECK") == check;
+    };
+    std::vector<std::string> argv{program};
+    if (program == "openbox") argv.push_back("--sm-disable");  // no session manager to ask
+    windowManager = ChildProcess(argv, server.name());
+    if (!probe.waitUntil(managing)) throw std::runtime_error(program + " never took the screen");
 }
 
 E2eTest::~E2eTest() {
@@ -103,8 +129,11 @@ void E2eTest::startTray() {
 }
 
 xcb_window_t E2eTest::shownPopup() {
+    // A window manager may keep override-redirect windows of its own mapped (openbox's check
+    // window, off screen): the menu is the one of the menu class.
     for (xcb_window_t window : probe.children(probe.root()))
-        if (probe.overrideRedirect(window) && probe.viewable(window)) return window;
+        if (probe.overrideRedirect(window) && probe.viewable(window) && classPart(probe, window) == "#32768")
+            return window;
     return 0;
 }
 
@@ -170,18 +199,54 @@ xcb_window_t E2eTest::waitOneIcon() {
     return icons.size() == 1 ? icons[0] : 0;
 }
 
-namespace {
-
-std::string classPart(Probe& probe, xcb_window_t window) {
-    const std::string classes = probe.stringProperty(window, "WM_CLASS");
-    const std::size_t split = classes.find('\0');
-    return split == std::string::npos ? "" : std::string(classes.c_str() + split + 1);
+std::vector<xcb_window_t> E2eTest::topLevels() {
+    std::vector<xcb_window_t> windows;
+    // A frame holds its client a level or two down; the client alone carries WM_CLASS.
+    std::function<bool(xcb_window_t, int)> client = [&](xcb_window_t window, int depth) {
+        if (!probe.stringProperty(window, "WM_CLASS").empty()) {
+            windows.push_back(window);
+            return true;
+        }
+        if (depth == 0) return false;
+        for (xcb_window_t child : probe.children(window))
+            if (client(child, depth - 1)) return true;
+        return false;
+    };
+    for (xcb_window_t window : probe.children(probe.root())) client(window, 2);
+    return windows;
 }
 
-}  // namespace
+xcb_window_t E2eTest::frameOf(xcb_window_t window) {
+    for (xcb_window_t parent = probe.parent(window); parent && parent != probe.root(); parent = probe.parent(window))
+        window = parent;
+    return window;
+}
+
+bool E2eTest::focusedOnTop(xcb_window_t window) {
+    if (!window || probe.inputFocus() != window) return false;
+    const xcb_window_t frame = frameOf(window);
+    const std::vector<xcb_window_t> stack = probe.children(probe.root());
+    const auto place = std::find(stack.begin(), stack.end(), frame);
+    if (place == stack.end()) return false;
+    const host::Rect covered = probe.geometry(frame);
+    for (auto above = place + 1; above != stack.end(); ++above) {
+        const host::Rect r = probe.geometry(*above);
+        const bool overlaps = r.left < covered.right && covered.left < r.right && r.top < covered.bottom &&
+                              covered.top < r.bottom;
+        if (overlaps && probe.viewable(*above)) return false;
+    }
+    return true;
+}
+
+xcb_window_t E2eTest::waitActiveTopLevel(const std::string& wmClass, const std::string& title) {
+    const xcb_window_t window = waitTopLevel(wmClass, title);
+    EXPECT_TRUE(waitFor([&] { return focusedOnTop(window); }))
+        << title << " is not focused on top (focus " << probe.inputFocus() << ", window " << window << ")";
+    return window;
+}
 
 xcb_window_t E2eTest::findTopLevel(const std::string& wmClass, const std::string& title) {
-    for (xcb_window_t window : probe.children(probe.root())) {
+    for (xcb_window_t window : topLevels()) {
         if (probe.viewable(window) && classPart(probe, window) == wmClass &&
             (title.empty() || probe.stringProperty(window, "WM_NAME") == title))
             return window;
@@ -190,7 +255,7 @@ xcb_window_t E2eTest::findTopLevel(const std::string& wmClass, const std::string
 }
 
 xcb_window_t E2eTest::anyTopLevel(const std::string& wmClass) {
-    for (xcb_window_t window : probe.children(probe.root()))
+    for (xcb_window_t window : topLevels())
         if (classPart(probe, window) == wmClass) return window;
     return 0;
 }

@@ -1,6 +1,7 @@
 // What every end-to-end test stands on: a fresh prefix in a temporary folder with the programs
 // installed by harnolt-prefix, an Xvfb with a tray, a probe client, and the programs run as
-// processes of their own, stopped by pid. Waits end on an X event, a change in the prefix
+// processes of their own, stopped by pid. With HARNOLT_E2E_WINDOW_MANAGER naming a window manager
+// (openbox), every scenario runs again under it: it manages the desktop before anything else starts. Waits end on an X event, a change in the prefix
 // folder or a process ending, each bounded; a short turn rechecks what sends no event (/proc).
 #pragma once
 
@@ -43,7 +44,7 @@ protected:
     void install();
     // trayer, once it owns the tray selection.
     void startTray();
-    // The menu: a viewable override-redirect top-level window (no window manager here).
+    // Our menu: a viewable override-redirect top-level window of the menu class (never managed).
     xcb_window_t shownPopup();
     xcb_window_t waitPopup();
     // Ends what is left of the programs run from the prefix (the log-on ones too), by pid.
@@ -64,11 +65,16 @@ protected:
 
     // Our docked tray icons: windows with _XEMBED_INFO, viewable, inside another window.
     xcb_window_t waitOneIcon();
-    // A viewable top-level window whose WM_CLASS class part and WM_NAME (unless empty) match.
+    // A viewable top-level window whose WM_CLASS class part and WM_NAME (unless empty) match: a
+    // child of the root, or of the frame a window manager put it in.
     xcb_window_t findTopLevel(const std::string& wmClass, const std::string& title);
     xcb_window_t waitTopLevel(const std::string& wmClass, const std::string& title);
     // A top-level window of this WM_CLASS class part, shown or hidden.
     xcb_window_t anyTopLevel(const std::string& wmClass);
+    // The window has the keyboard focus and nothing shown lies over it.
+    bool focusedOnTop(xcb_window_t window);
+    // waitTopLevel, then the window is expected to come up focused and on top.
+    xcb_window_t waitActiveTopLevel(const std::string& wmClass, const std::string& title);
     // Some program holds Ctrl+F12 (seen, never tried: a probe that grabbed could take the key
     // from a launcher asking for it at that moment).
     bool hotKeyHeld();
@@ -90,9 +96,17 @@ protected:
     XServer server;
     Probe probe{server.name()};
     GrabWatch grabs{server.name()};
+    ChildProcess windowManager;  // none unless HARNOLT_E2E_WINDOW_MANAGER names one
     ChildProcess tray;
 
 private:
+    void startWindowManager(const std::string& program);
+    // Our programs' windows and the others at the root's level: the root's children, with a
+    // window manager's frames replaced by the client windows inside them.
+    std::vector<xcb_window_t> topLevels();
+    // The child of the root that holds the window (itself when unmanaged).
+    xcb_window_t frameOf(xcb_window_t window);
+
     std::string prefix_;
     std::string record_;
     host::x11::testing::Watcher watcher_{probe, &grabs};

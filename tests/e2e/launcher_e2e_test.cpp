@@ -128,7 +128,7 @@ TEST_F(LauncherE2eTest, BrowserThatDoesNotExistShowsTheErrorBoxOnAPress) {
     Process launcher = startDocked();
     ASSERT_NE(icon, 0u);
     pressHotKey();
-    const xcb_window_t box = waitTopLevel("#32770", "Error");
+    const xcb_window_t box = waitActiveTopLevel("#32770", "Error");
     ASSERT_NE(box, 0u) << "no error box";
     screenshot("no-browser");
     const host::Point origin = probe.rootOrigin(box);
@@ -262,7 +262,7 @@ TEST_F(LauncherWithoutTrayE2eTest, MissingBrowserCommandShowsTheErrorBoxAndEndsA
     ASSERT_EQ(prefixTool({"reg", "delete", "HKCR\\http\\shell\\open\\command", "/f"}), 0);
     startTray();
     Process launcher = start("harnolt.exe");
-    const xcb_window_t box = waitTopLevel("#32770", "Harnolt");
+    const xcb_window_t box = waitActiveTopLevel("#32770", "Harnolt");
     ASSERT_NE(box, 0u) << "no message box";
     screenshot("registry-error");
     const host::Point origin = probe.rootOrigin(box);

@@ -39,7 +39,7 @@ protected:
 
 TEST_F(UninstallerE2eTest, RemovesProgramsAndEntriesThenRestarts) {
     Process uninstaller = start("harnuninst.exe");
-    const xcb_window_t dialog = waitTopLevel("#32770", "HarnUninst");
+    const xcb_window_t dialog = waitActiveTopLevel("#32770", "HarnUninst");
     ASSERT_NE(dialog, 0u) << "no uninstall dialog";
     EXPECT_TRUE(waitFor([&] { return programsGone() && registryGone(); }));
     EXPECT_TRUE(registryHas("HKCR\\http\\shell\\open\\command", "")) << "the browser's entry is not ours to remove";
@@ -52,9 +52,35 @@ TEST_F(UninstallerE2eTest, RemovesProgramsAndEntriesThenRestarts) {
     EXPECT_TRUE(prefixPrograms().empty());
 }
 
+TEST_F(UninstallerE2eTest, DragOnTheCaptionMovesTheDialogWhichStillAnswers) {
+    Process uninstaller = start("harnuninst.exe");
+    const xcb_window_t dialog = waitActiveTopLevel("#32770", "HarnUninst");
+    ASSERT_NE(dialog, 0u) << "no uninstall dialog";
+    const host::Point before = probe.rootOrigin(dialog);
+    const host::Point grip{before.x + 40, before.y + 10};  // on the title, in the caption bar
+    const host::Point moved{before.x + 60, before.y + 40};
+    probe.moveTo(grip);
+    probe.button(1, true);
+    // A window manager drags on its own pointer grab: a move before it holds the pointer is lost.
+    if (windowManager.pid()) {
+        ASSERT_TRUE(waitFor([&] { return grabs.pointerGrabbed(); })) << "the window manager never took the drag";
+    }
+    probe.moveTo({grip.x + 30, grip.y + 20});
+    probe.moveTo({grip.x + 60, grip.y + 40});
+    probe.button(1, false);
+    EXPECT_TRUE(waitFor([&] { return probe.rootOrigin(dialog) == moved; }))
+        << "the dialog is at " << probe.rootOrigin(dialog).x << "," << probe.rootOrigin(dialog).y << ", not "
+        << moved.x << "," << moved.y;
+    screenshot("moved");
+
+    // A drag is no click: the dialog still answers the keyboard where it now is.
+    ASSERT_TRUE(waitFor([&] { return programsGone() && registryGone(); }));
+    restartFrom(dialog, uninstaller);
+}
+
 TEST_F(UninstallerE2eTest, InputSentByAnotherClientDoesNotRestartWhileTheSameInputFromTheUserDoes) {
     Process uninstaller = start("harnuninst.exe");
-    const xcb_window_t dialog = waitTopLevel("#32770", "HarnUninst");
+    const xcb_window_t dialog = waitActiveTopLevel("#32770", "HarnUninst");
     ASSERT_NE(dialog, 0u) << "no uninstall dialog";
     ASSERT_TRUE(waitFor([&] { return programsGone() && registryGone(); }));
     const host::Rect size = probe.geometry(dialog);
@@ -95,7 +121,7 @@ TEST_F(UninstallerE2eTest, ProgramThatCannotBeRemovedLeavesTheRestAndReportsInco
     std::filesystem::create_directories(launcher + "/in-use");
 
     Process uninstaller = start("harnuninst.exe");
-    const xcb_window_t dialog = waitTopLevel("#32770", "HarnUninst");
+    const xcb_window_t dialog = waitActiveTopLevel("#32770", "HarnUninst");
     ASSERT_NE(dialog, 0u) << "no uninstall dialog";
     EXPECT_TRUE(waitFor([&] { return !exists("drive_c/windows/harnuninst.exe"); }));
     EXPECT_TRUE(waitFor([&] { return registryGone(); }));
@@ -109,7 +135,7 @@ TEST_F(UninstallerE2eTest, ReadOnlyRegistryKeepsTheEntriesAndReportsIncomplete) 
     chmod(path("system.reg").c_str(), 0444);
 
     Process uninstaller = startUnprivileged("harnuninst.exe");
-    const xcb_window_t dialog = waitTopLevel("#32770", "HarnUninst");
+    const xcb_window_t dialog = waitActiveTopLevel("#32770", "HarnUninst");
     ASSERT_NE(dialog, 0u) << "no uninstall dialog";
     EXPECT_TRUE(waitFor([&] { return programsGone(); }));
     screenshot("read-only-registry");

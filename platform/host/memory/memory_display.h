@@ -106,6 +106,7 @@ public:
     void present(WindowId id, const Frame& frame) override;
     void setForeground(WindowId id) override { foreground_ = id; }
     void grabInput(WindowId popup) override { inputGrab_ = popup; }
+    bool dragByWindowManager(WindowId, Point, int) override { return false; }  // no window manager here
     bool foreignWindowExists(const std::string& className, const std::string& title) override;
     bool grabHotKey(const HotKey& key) override;
     void releaseHotKey(WindowId window, int id) override;

@@ -1,4 +1,4 @@
-// Activation and the input grab of an open popup menu.
+// Activation, the input grab of an open popup menu, and a caption drag handed to a window manager.
 #include <poll.h>
 
 #include "host/x11/connection.h"
@@ -67,6 +67,22 @@ void X11Display::flushDeactivation() {
     deactivated.window = *pendingDeactivation_;
     pendingDeactivation_.reset();
     emit(deactivated);
+}
+
+// EWMH _NET_WM_MOVERESIZE: a window manager drags the window (its frame, its snapping, its own
+// grab of the pointer). The press's implicit grab is ours until released, and the manager could
+// not take the pointer while we hold it.
+bool X11Display::dragByWindowManager(WindowId id, Point at, int button) {
+    TopLevel* window = find(id);
+    if (!window || !usable() || !windowManagerSupports(connection_->atoms()._NET_WM_MOVERESIZE)) return false;
+    xcb_connection_t* c = connection_->get();
+    xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
+    constexpr uint32_t kMove = 8, kFromApplication = 1;
+    const uint32_t data[5] = {uint32_t(at.x), uint32_t(at.y), kMove, uint32_t(button), kFromApplication};
+    connection_->sendClientMessage(connection_->root(), window->xid, connection_->atoms()._NET_WM_MOVERESIZE, data,
+                                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT);
+    xcb_flush(c);
+    return true;
 }
 
 void X11Display::grabInput(WindowId popup) {

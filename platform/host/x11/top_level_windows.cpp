@@ -258,4 +258,11 @@ bool X11Display::windowManagerRuns() {
     return !self.empty() && self[0] == check[0];
 }
 
+// EWMH: the hints a window manager acts on are listed on the root.
+bool X11Display::windowManagerSupports(xcb_atom_t hint) {
+    if (!windowManagerRuns()) return false;
+    const std::vector<uint32_t> supported = connection_->cardinalProperty(connection_->root(), connection_->atoms()._NET_SUPPORTED);
+    return std::find(supported.begin(), supported.end(), hint) != supported.end();
+}
+
 }  // namespace host::x11

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "host/x11/testing/x11_fixture.h"
 
 namespace host::x11::testing {
@@ -141,6 +143,62 @@ TEST_F(WindowsOnX, WindowManagerRequestsBecomeInputEvents) {
         ASSERT_TRUE(changed);
         EXPECT_EQ(changed->kind, kind);
         EXPECT_EQ(changed->window, 7u);
+    }
+}
+
+// What a window manager says of itself on the root (EWMH), as the probe stands in for one.
+struct ManagerOnRoot {
+    const char* name;
+    bool check;         // a check window naming itself
+    bool movesWindows;  // _NET_WM_MOVERESIZE among _NET_SUPPORTED
+    bool takesTheDrag;
+};
+
+const ManagerOnRoot kManagers[] = {
+    {"a window manager that moves windows", true, true, true},
+    {"a window manager that does not", true, false, false},
+    {"no window manager, a stale list of hints", false, true, false},
+};
+
+TEST_F(WindowsOnX, CaptionDragGoesToAWindowManagerThatMovesWindowsAndStaysWithTheProgramOtherwise) {
+    display.windowCreated(1, windowInfo("Dragged", {30, 40, 230, 140}, true));
+    settleDisplay();
+    const xcb_window_t window = display.xWindowOf(1);
+    xcb_connection_t* c = probe.get();
+    const xcb_window_t check = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, check, probe.root(), -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    const auto setAtoms = [&](xcb_window_t on, const char* property, xcb_atom_t type, std::vector<uint32_t> values) {
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, on, probe.atom(property), type, 32, uint32_t(values.size()),
+                            values.data());
+    };
+    // Client messages to the root reach whoever listens there for substructure changes.
+    probe.selectEvents(probe.root(), XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
+
+    for (const ManagerOnRoot& manager : kManagers) {
+        SCOPED_TRACE(manager.name);
+        setAtoms(check, "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW, {check});
+        setAtoms(probe.root(), "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW, {manager.check ? check : 0u});
+        setAtoms(probe.root(), "_NET_SUPPORTED", XCB_ATOM_ATOM,
+                 {probe.atom("_NET_WM_STATE"), manager.movesWindows ? probe.atom("_NET_WM_MOVERESIZE") : 0u});
+        probe.sync();
+
+        EXPECT_EQ(display.dragByWindowManager(1, {70, 48}, 1), manager.takesTheDrag);
+        settleDisplay();
+        probe.sync();  // what the display sent is in the probe's queue now
+        std::vector<uint32_t> asked;
+        probe.waitForEvent(
+            [&](const xcb_generic_event_t& e) {
+                if ((e.response_type & 0x7f) != XCB_CLIENT_MESSAGE) return false;
+                const auto& message = reinterpret_cast<const xcb_client_message_event_t&>(e);
+                if (message.type != probe.atom("_NET_WM_MOVERESIZE") || message.window != window) return false;
+                asked.assign(message.data.data32, message.data.data32 + 5);
+                return true;
+            },
+            manager.takesTheDrag ? kWaitMillis : 0);
+        // Where the pointer is, a move (8), the button held, from an application (1).
+        if (manager.takesTheDrag) EXPECT_EQ(asked, (std::vector<uint32_t>{70, 48, 8, 1, 1}));
+        else EXPECT_TRUE(asked.empty()) << "a drag was asked of no window manager";
     }
 }
 

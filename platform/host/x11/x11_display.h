@@ -5,11 +5,11 @@
 // the connection with the next timer's deadline, so an idle program never wakes. The other
 // files each hold one concern: top_level_windows.cpp (the program's windows and their ICCCM
 // and EWMH properties), window_search.cpp (other programs' windows), pointer_and_keys.cpp
-// (input events), focus_and_grabs.cpp (activation and popup grabs), hot_keys (X grabs) and
-// hot_key_routes.cpp (a grab, or the desktop's portal in a Wayland session), tray (XEmbed),
-// keyboard_map, pixels, text_encoding, atoms, connection; tray_protocols.cpp chooses for each
-// icon between XEmbed and a StatusNotifierItem (status_notifier_tray.h, on the D-Bus core in
-// host/dbus/, whose descriptors and timeouts join the same poll).
+// (input events), focus_and_grabs.cpp (activation, popup grabs, a window manager's caption drag),
+// hot_keys (X grabs) and hot_key_routes.cpp (a grab, or the desktop's portal in a Wayland session),
+// tray (XEmbed), keyboard_map, pixels, text_encoding, atoms, connection; tray_protocols.cpp chooses
+// for each icon between XEmbed and a StatusNotifierItem (status_notifier_tray.h, on the D-Bus core
+// in host/dbus/, whose descriptors and timeouts join the same poll).
 //
 // Nothing is loaded before it is needed: the connection opens at the first call that needs
 // the server, the keyboard map at the first key or hot key, the graphics context at the first
@@ -55,6 +55,7 @@ public:
     void present(WindowId id, const Frame& frame) override;
     void setForeground(WindowId id) override;
     void grabInput(WindowId popup) override;
+    bool dragByWindowManager(WindowId id, Point at, int button) override;
     bool foreignWindowExists(const std::string& className, const std::string& title) override;
     bool grabHotKey(const HotKey& key) override;
     void releaseHotKey(WindowId window, int id) override;
@@ -108,6 +109,7 @@ private:
     void showOrHide(TopLevel& window, const WindowInfo* before);
     void repaint(TopLevel& window, Rect area);
     bool windowManagerRuns();
+    bool windowManagerSupports(xcb_atom_t hint);
 
     // x11_display.cpp: one X event in, the InputEvents it makes out.
     void drainQueued();

@@ -99,6 +99,13 @@ bool GrabWatch::pointerGrabbedBy(xcb_window_t window) {
     return false;
 }
 
+bool GrabWatch::pointerGrabbed() {
+    update();
+    for (const auto& [client, state] : clients_)
+        if (state.pointer != 0) return true;
+    return false;
+}
+
 // The server hands recorded data out only when it flushes output to some client: a round trip
 // of our own makes it, and the data is on its way before our reply.
 void GrabWatch::update() {

@@ -28,6 +28,8 @@ public:
     bool keyboardGrabbedBy(xcb_window_t window);
     bool pointerGrabbedBy(xcb_window_t window);
     bool inputGrabbedBy(xcb_window_t window) { return keyboardGrabbedBy(window) && pointerGrabbedBy(window); }
+    // Some client holds the pointer with an active grab, on whatever window (a window manager's drag).
+    bool pointerGrabbed();
 
     // Readable when recorded data has come; a wait may poll it beside its own descriptors.
     int descriptor() const;
