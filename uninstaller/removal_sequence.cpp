@@ -7,8 +7,6 @@
 // file always is held: it runs); the status line says whether all of them are done.
 #include "removal_sequence.h"
 
-#include "uninstall_dialog.h"
-
 const RemovalStep RemovalSteps[RemovalStepCount] = {
     {RemovalStepKind::RemoveFile, "%s\\harnolt.exe", nullptr, nullptr},
     {RemovalStepKind::RemoveFile, "%s\\harnuninst.exe", nullptr, nullptr},
@@ -114,21 +112,14 @@ BOOL RunStep(const RemovalStep& step, const CString* windowsDirectory) {
 
 }  // namespace
 
-void UninstallDialog::OnTimer(UINT_PTR nIDEvent) {
-    // Killed first, so that the sequence runs once whichever timer message started it.
-    KillTimer(UNINSTALL_TIMER_ID);
-
+BOOL RunRemovalSequence(CProgressCtrl& progress) {
     CString windowsDirectory;
     const BOOL haveDirectory = ReadWindowsDirectory(windowsDirectory);
 
     BOOL allRemoved = TRUE;
     for (const RemovalStep& step : RemovalSteps) {
         if (!RunStep(step, haveDirectory ? &windowsDirectory : nullptr)) allRemoved = FALSE;
-        ProgressBar.StepIt();
+        progress.StepIt();
     }
-
-    StatusText = allRemoved ? UninstallCompleteText : UninstallIncompleteText;
-    UpdateData(FALSE);
-
-    CDialog::OnTimer(nIDEvent);
+    return allRemoved;
 }

@@ -1,5 +1,5 @@
 // The removal table: what an installation put on the machine, in the order it is removed.
-// The sequence that runs it is UninstallDialog::OnTimer, in removal_sequence.cpp.
+// The sequence that runs it is below; the dialog's first timer message starts it.
 #pragma once
 
 #include "mfc/afxwin.h"
@@ -21,3 +21,7 @@ extern const RemovalStep RemovalSteps[RemovalStepCount];
 // whose characters average 6 pixels), so the incomplete text is short enough to be read whole.
 inline constexpr const char* UninstallCompleteText = "Uninstall successful completed.";
 inline constexpr const char* UninstallIncompleteText = "Uninstall incomplete.";
+
+// Runs every step of the table in order, stepping the progress bar after each; TRUE when every
+// entry is done.
+BOOL RunRemovalSequence(CProgressCtrl& progress);

@@ -1,5 +1,7 @@
 #include "uninstall_dialog.h"
 
+#include "removal_sequence.h"
+
 BEGIN_MESSAGE_MAP(UninstallDialog, CDialog)
     ON_WM_PAINT()
     ON_WM_QUERYDRAGICON()
@@ -61,6 +63,16 @@ void UninstallDialog::OnPaint() {
 }
 
 HCURSOR UninstallDialog::OnQueryDragIcon() { return AppIcon; }
+
+void UninstallDialog::OnTimer(UINT_PTR nIDEvent) {
+    // Killed first, so that the sequence runs once whichever timer message started it.
+    KillTimer(UNINSTALL_TIMER_ID);
+
+    StatusText = RunRemovalSequence(ProgressBar) ? UninstallCompleteText : UninstallIncompleteText;
+    UpdateData(FALSE);
+
+    CDialog::OnTimer(nIDEvent);
+}
 
 void UninstallDialog::OnOK() {
     // The result is not looked at: a refused restart still closes the dialog.

@@ -1,5 +1,5 @@
 // The uninstall dialog: a progress bar, a status line and the "restart" button. Its timer runs
-// the removal sequence (removal_sequence.cpp) once, 100 ms after the dialog opens.
+// the removal sequence (removal_sequence.h) once, 100 ms after the dialog opens.
 #pragma once
 
 #include "mfc/afxwin.h"

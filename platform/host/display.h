@@ -43,7 +43,7 @@ enum class WindowRole {
 // A top-level window as the display sees it.
 struct WindowInfo {
     std::string className;
-    std::string title;         // 8-bit text as the program set it (Windows-1252)
+    std::string title;         // as the program set it: its 8-bit text, UTF-8 (host/text.h)
     Rect rect;                 // screen coordinates, frame included
     Rect clientRect;           // screen coordinates
     bool visible = false;

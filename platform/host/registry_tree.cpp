@@ -61,94 +61,15 @@ std::optional<std::uint32_t> parseHex32(std::string_view text) {
     return v;
 }
 
-void appendUtf8(std::string& out, std::uint32_t code) {
-    if (code < 0x80) {
-        out += char(code);
-    } else if (code < 0x800) {
-        out += char(0xC0 | (code >> 6));
-        out += char(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += char(0xE0 | (code >> 12));
-        out += char(0x80 | ((code >> 6) & 0x3F));
-        out += char(0x80 | (code & 0x3F));
-    } else {
-        out += char(0xF0 | (code >> 18));
-        out += char(0x80 | ((code >> 12) & 0x3F));
-        out += char(0x80 | ((code >> 6) & 0x3F));
-        out += char(0x80 | (code & 0x3F));
-    }
-}
-
-// Bytes that are not UTF-8 travel through UTF-16 as lone low surrogates U+DC80..U+DCFF, so that
-// any data of a text type comes back byte for byte.
-constexpr std::uint32_t kEscapedByte = 0xDC00;
-
-// UTF-16LE code units (an even number of bytes) as UTF-8; an escaped byte becomes that byte, any
-// other lone surrogate '?', as a character the 8-bit text cannot hold does on Windows.
+// UTF-16LE data of a text type as the 8-bit text the tree holds. Bytes that are not UTF-8 travel
+// through UTF-16 escaped (see utf16FromUtf8), so any data of a text type comes back byte for byte.
 std::string utf16ToUtf8(const std::uint8_t* bytes, std::size_t count) {
-    std::string out;
-    out.reserve(count / 2);
-    for (std::size_t i = 0; i + 1 < count; i += 2) {
-        std::uint32_t unit = bytes[i] | std::uint32_t(bytes[i + 1]) << 8;
-        if (unit >= 0xD800 && unit < 0xDC00 && i + 3 < count) {
-            std::uint32_t low = bytes[i + 2] | std::uint32_t(bytes[i + 3]) << 8;
-            if (low >= 0xDC00 && low < 0xE000) {
-                appendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
-                i += 2;
-                continue;
-            }
-        }
-        if (unit >= kEscapedByte + 0x80 && unit <= kEscapedByte + 0xFF) {
-            out += char(unit - kEscapedByte);
-            continue;
-        }
-        if (unit >= 0xD800 && unit < 0xE000) unit = '?';
-        appendUtf8(out, unit);
-    }
-    return out;
-}
-
-// The code point of the UTF-8 sequence at text[i] and its length; nothing when the bytes there
-// are not the shortest form of a character (surrogates included).
-std::optional<std::pair<std::uint32_t, std::size_t>> utf8At(const std::uint8_t* text, std::size_t size, std::size_t i) {
-    const std::uint8_t lead = text[i];
-    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                             : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
-    if (length == 0 || i + length > size) return std::nullopt;
-    std::uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((text[i + k] & 0xC0) != 0x80) return std::nullopt;
-        code = code << 6 | (text[i + k] & 0x3F);
-    }
-    const std::uint32_t shortest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < shortest[length] || code > 0x10FFFF || (code >= 0xD800 && code < 0xE000)) return std::nullopt;
-    return std::pair{code, length};
+    return utf8FromUtf16(utf16FromLittleEndian(bytes, count), LoneSurrogates::Unescaped);
 }
 
 // Text data as UTF-16LE, what a "Version 5.00" file holds for the text types.
 std::vector<std::uint8_t> utf8ToUtf16(const std::vector<std::uint8_t>& text) {
-    std::vector<std::uint8_t> out;
-    out.reserve(text.size() * 2);
-    auto unit = [&](std::uint32_t u) {
-        out.push_back(std::uint8_t(u));
-        out.push_back(std::uint8_t(u >> 8));
-    };
-    for (std::size_t i = 0; i < text.size();) {
-        auto character = utf8At(text.data(), text.size(), i);
-        if (!character) {
-            unit(kEscapedByte + text[i++]);
-            continue;
-        }
-        auto [code, length] = *character;
-        i += length;
-        if (code < 0x10000) {
-            unit(code);
-        } else {
-            unit(0xD800 + ((code - 0x10000) >> 10));
-            unit(0xDC00 + ((code - 0x10000) & 0x3FF));
-        }
-    }
-    return out;
+    return littleEndianFromUtf16(utf16FromUtf8(std::string_view(reinterpret_cast<const char*>(text.data()), text.size())));
 }
 
 // What one line (or a value with its continuation lines) of .reg text asks for. A value's key is

@@ -1,6 +1,7 @@
 #include "host/text.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace host {
 
@@ -96,6 +97,141 @@ std::size_t utf16Length(std::string_view text) {
         if (byte >= 0xF0) ++units;           // beyond the BMP: a surrogate pair
     }
     return units;
+}
+
+std::optional<Utf8Character> utf8CharacterAt(std::string_view text, std::size_t i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                             : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    if (length == 0 || i + length > text.size()) return std::nullopt;
+    char32_t code = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) return std::nullopt;
+        code = code << 6 | (byte(i + k) & 0x3F);
+    }
+    constexpr char32_t shortest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < shortest[length] || code > 0x10FFFF || (code >= 0xD800 && code < 0xE000)) return std::nullopt;
+    return Utf8Character{code, length};
+}
+
+char32_t nextCodePoint(std::string_view text, std::size_t& i) {
+    const std::optional<Utf8Character> character = utf8CharacterAt(text, i);
+    i += character ? character->length : 1;
+    return character ? character->code : U'\uFFFD';
+}
+
+void appendUtf8(std::string& out, char32_t code) {
+    if (code < 0x80) {
+        out += char(code);
+    } else if (code < 0x800) {
+        out += char(0xC0 | (code >> 6));
+        out += char(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += char(0xE0 | (code >> 12));
+        out += char(0x80 | ((code >> 6) & 0x3F));
+        out += char(0x80 | (code & 0x3F));
+    } else {
+        out += char(0xF0 | (code >> 18));
+        out += char(0x80 | ((code >> 12) & 0x3F));
+        out += char(0x80 | ((code >> 6) & 0x3F));
+        out += char(0x80 | (code & 0x3F));
+    }
+}
+
+namespace {
+
+constexpr bool isHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit < 0xDC00; }
+constexpr bool isLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit < 0xE000; }
+// Where utf16FromUtf8 puts a byte that is not UTF-8: U+DC80..U+DCFF, never half of a pair.
+constexpr char32_t kEscapedByte = 0xDC00;
+
+// The code point at units[i] and how many units it takes; a lone surrogate is itself, one unit.
+std::pair<char32_t, std::size_t> codePointAt(std::u16string_view units, std::size_t i) {
+    const char32_t unit = units[i];
+    if (isHighSurrogate(unit) && i + 1 < units.size() && isLowSurrogate(units[i + 1]))
+        return {0x10000 + ((unit - 0xD800) << 10) + (units[i + 1] - 0xDC00), 2};
+    return {unit, 1};
+}
+
+}  // namespace
+
+std::string utf8FromUtf16(std::u16string_view units, LoneSurrogates lone) {
+    std::string out;
+    out.reserve(units.size());
+    for (std::size_t i = 0; i < units.size();) {
+        const auto [code, length] = codePointAt(units, i);
+        i += length;
+        if (code < 0xD800 || code >= 0xE000) {
+            appendUtf8(out, code);
+        } else if (lone == LoneSurrogates::Replaced) {
+            appendUtf8(out, U'\uFFFD');
+        } else if (code >= kEscapedByte + 0x80 && code <= kEscapedByte + 0xFF) {
+            out += char(code - kEscapedByte);
+        } else {
+            out += '?';  // as a character the 8-bit text cannot hold becomes on Windows
+        }
+    }
+    return out;
+}
+
+std::u16string utf16FromUtf8(std::string_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const std::optional<Utf8Character> character = utf8CharacterAt(text, i);
+        if (!character) {
+            out += char16_t(kEscapedByte + static_cast<unsigned char>(text[i++]));
+            continue;
+        }
+        i += character->length;
+        if (character->code < 0x10000) {
+            out += char16_t(character->code);
+        } else {
+            out += char16_t(0xD800 + ((character->code - 0x10000) >> 10));
+            out += char16_t(0xDC00 + ((character->code - 0x10000) & 0x3FF));
+        }
+    }
+    return out;
+}
+
+bool hasLoneSurrogate(std::u16string_view units) {
+    for (std::size_t i = 0; i < units.size();) {
+        const auto [code, length] = codePointAt(units, i);
+        if (code >= 0xD800 && code < 0xE000) return true;
+        i += length;
+    }
+    return false;
+}
+
+std::u16string utf16FromLittleEndian(const std::uint8_t* bytes, std::size_t count) {
+    std::u16string units(count / 2, u'\0');
+    for (std::size_t k = 0; k < units.size(); ++k) units[k] = char16_t(bytes[2 * k] | bytes[2 * k + 1] << 8);
+    return units;
+}
+
+std::vector<std::uint8_t> littleEndianFromUtf16(std::u16string_view units) {
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(units.size() * 2);
+    for (char16_t unit : units) {
+        bytes.push_back(std::uint8_t(unit));
+        bytes.push_back(std::uint8_t(unit >> 8));
+    }
+    return bytes;
+}
+
+std::string utf8FromLatin1(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) appendUtf8(out, static_cast<unsigned char>(c));
+    return out;
+}
+
+std::string validUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) appendUtf8(out, nextCodePoint(text, i));
+    return out;
 }
 
 bool equalIgnoringCase(std::string_view a, std::string_view b) {

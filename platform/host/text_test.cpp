@@ -36,5 +36,40 @@ TEST(TextCase, ComparisonOrdersAsTheFoldedTextsDo) {
     EXPECT_EQ(foldCase("HKEY_\xC3\x89T\xC3\x89"), "hkey_\xC3\xA9t\xC3\xA9");
 }
 
+struct Conversion {
+    std::u16string utf16;
+    std::string utf8;             // with LoneSurrogates::Replaced
+    std::string unescaped;        // with LoneSurrogates::Unescaped
+};
+
+TEST(TextConversion, Utf16AndUtf8) {
+    const Conversion cases[] = {
+        {u"", "", ""},
+        {u"Harnolt", "Harnolt", "Harnolt"},
+        {u"Caf\u00E9 \u20AC", "Caf\xC3\xA9 \xE2\x82\xAC", "Caf\xC3\xA9 \xE2\x82\xAC"},
+        {u"\U0001F600", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},  // a surrogate pair
+        {u"a\xD83Dz", "a\xEF\xBF\xBDz", "a?z"},                      // a high surrogate alone
+        {u"\xDE00", "\xEF\xBF\xBD", "?"},                             // a low one alone
+        {u"x\xDCE9", "x\xEF\xBF\xBD", "x\xE9"},                       // an escaped byte
+    };
+    for (const Conversion& c : cases) {
+        SCOPED_TRACE(c.utf8);
+        EXPECT_EQ(utf8FromUtf16(c.utf16), c.utf8);
+        EXPECT_EQ(utf8FromUtf16(c.utf16, LoneSurrogates::Unescaped), c.unescaped);
+        EXPECT_EQ(hasLoneSurrogate(c.utf16), c.utf8.find("\xEF\xBF\xBD") != std::string::npos);
+        EXPECT_EQ(utf16FromLittleEndian(littleEndianFromUtf16(c.utf16).data(), 2 * c.utf16.size()), c.utf16);
+    }
+    // Any bytes come back through UTF-16 unchanged: not UTF-8 (a lone lead, an overlong form, an
+    // encoded surrogate, past U+10FFFF) travels escaped.
+    for (const std::string bytes :
+         {"Caf\xC3\xA9 \xF0\x9F\x98\x80", "\xC3", "\xC0\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xFF\xFE"}) {
+        SCOPED_TRACE(bytes);
+        EXPECT_EQ(utf8FromUtf16(utf16FromUtf8(bytes), LoneSurrogates::Unescaped), bytes);
+    }
+    EXPECT_EQ(utf16FromUtf8("\xC0\x80"), (std::u16string{0xDCC0, 0xDC80}));
+    EXPECT_EQ(validUtf8("a\xC0\x80\xC3\xA9"), "a\xEF\xBF\xBD\xEF\xBF\xBD\xC3\xA9");
+    EXPECT_EQ(utf8FromLatin1("Caf\xE9"), "Caf\xC3\xA9");
+}
+
 }  // namespace
 }  // namespace host

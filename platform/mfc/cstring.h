@@ -39,8 +39,6 @@ public:
     int GetLength() const { return static_cast<int>(text_.size()); }
     bool IsEmpty() const { return text_.empty(); }
     void Empty() { text_.clear(); }
-    char GetAt(int index) const { return text_.at(static_cast<std::size_t>(index)); }
-    int Compare(LPCSTR other) const { return text_.compare(other ? other : ""); }
 
     // A writable buffer of at least minLength characters and a NUL; ReleaseBuffer takes back
     // the text up to its NUL (or newLength characters).

@@ -7,7 +7,3 @@ void CProgressCtrl::SetRange(short nLower, short nUpper) {
 }
 
 int CProgressCtrl::StepIt() { return static_cast<int>(SendMessage(PBM_STEPIT)); }
-
-int CProgressCtrl::SetPos(int nPos) { return static_cast<int>(SendMessage(PBM_SETPOS, static_cast<WPARAM>(nPos))); }
-
-int CProgressCtrl::GetPos() { return static_cast<int>(SendMessage(PBM_GETPOS)); }

@@ -11,6 +11,4 @@ public:
     int SetStep(int nStep);
     void SetRange(short nLower, short nUpper);
     int StepIt();
-    int SetPos(int nPos);
-    int GetPos();
 };

@@ -51,8 +51,6 @@ void CWinApp::BeginRun(HINSTANCE hInstance, LPSTR lpCmdLine, int nCmdShow) {
 
 CWinApp* AfxGetApp() { return theApplication; }
 
-CWnd* AfxGetMainWnd() { return theApplication ? theApplication->m_pMainWnd : nullptr; }
-
 HINSTANCE AfxGetInstanceHandle() { return theApplication ? theApplication->m_hInstance : HINSTANCE{}; }
 
 HINSTANCE AfxGetResourceHandle() { return AfxGetInstanceHandle(); }

@@ -15,7 +15,6 @@ public:
 
     HWND m_hWnd = nullptr;
 
-    HWND GetSafeHwnd() const { return m_hWnd; }
     // The object attached to a window, or null.
     static CWnd* FromHandlePermanent(HWND hWnd);
 
@@ -34,8 +33,6 @@ public:
     BOOL KillTimer(UINT_PTR nIDEvent);
     BOOL IsIconic() const;
     void GetClientRect(LPRECT lpRect) const;
-    void SetWindowText(LPCSTR text);
-    void GetWindowText(CString& text) const;
     BOOL DestroyWindow();
 
     // The window procedure of an attached window: the message map, then DefWindowProc.

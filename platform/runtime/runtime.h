@@ -1,17 +1,8 @@
 // The runtime: what starts a program's run on a machine and a display, and what ends it. Both the
-// test harness and the programs' mains use it, so a test runs a program the way a user's desktop
-// does.
+// test harness (testing/run_harness.h) and the programs' main (main/main.cpp: the prefix on disk
+// and the X display) use it, so a test runs a program the way a user's desktop does.
 //
-// A main, once the real back ends land, is three lines:
-//
-//   int main(int argc, char** argv) {
-//       RealMachine machine;                                  // files, registry, processes
-//       RealDisplay display = RealDisplay::connect();         // windows, input, tray
-//       return runtime::runProgram(machine, display, runtime::winMain(commandTail(argc, argv)),
-//                                  &harnoltResources());
-//   }
-//
-// The journal stays off there; only a harness asks for it (see Run).
+// The journal stays off in a main; only a harness asks for it (see Run).
 #pragma once
 
 #include <functional>

@@ -20,12 +20,6 @@ TComponent::~TComponent() {
     }
 }
 
-TComponent* TComponent::FindComponent(const AnsiString& AName) const {
-    for (TComponent* c : components_)
-        if (!AName.empty() && SameText(c->Name, AName)) return c;
-    return nullptr;
-}
-
 void TPublished::BindField(TComponent* Component) const {
     for (const auto& f : fields_) {
         if (!SameText(f.name, Component->Name)) continue;

@@ -44,9 +44,6 @@ public:
     AnsiString Name;
     TComponent* Owner() const { return owner_; }
     const std::vector<TComponent*>& Components() const { return components_; }
-    int ComponentCount() const { return static_cast<int>(components_.size()); }
-    // The owned component with this name (without regard to case), or null.
-    TComponent* FindComponent(const AnsiString& AName) const;
 
 private:
     TComponent* owner_;

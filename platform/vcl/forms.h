@@ -98,7 +98,6 @@ public:
     explicit TCustomForm(TComponent* AOwner);
 
     HWND GetHandle();
-    bool HandleAllocated() const { return static_cast<bool>(handle_); }
     // Makes the window if there is none yet.
     void HandleNeeded() { GetHandle(); }
     TReadProperty<HWND, TCustomForm, &TCustomForm::GetHandle> Handle{this};

@@ -18,7 +18,6 @@ public:
 
     HKEY RootKey = HKEY_CURRENT_USER;
     REGSAM Access;
-    HKEY CurrentKey() const { return currentKey_; }
 
     // Opens Key with Access, once; a leading '\' makes it start at RootKey, otherwise it starts
     // at the open key if there is one. With CanCreate a missing key is made. The open key, if

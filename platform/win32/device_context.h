@@ -11,7 +11,6 @@ namespace win32 {
 struct DeviceContext {
     paint::Canvas* canvas = nullptr;  // origin at the window's client area, clipped to it
     HWND window;
-    COLORREF textColor = 0;
     host::Point origin;  // the window's client origin in canvas pixels
     host::Rect clip;     // in canvas pixels
 };
@@ -31,7 +30,7 @@ void endPaint(HWND window, HDC dc);
 HDC getDC(HWND window);
 void releaseDC(HDC dc);
 
-// The colour behind a brush handle (a system colour brush, COLOR_* + 1, or a solid brush).
+// The colour behind a brush handle: a system colour, given as COLOR_* + 1.
 paint::Colour brushColour(HBRUSH brush);
 paint::Colour sysColour(int index);
 

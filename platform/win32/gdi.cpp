@@ -1,11 +1,9 @@
-// Device contexts over a window's part of its top-level frame, brushes, icons and simple text.
+// Device contexts over a window's part of its top-level frame, brushes and icons.
 //
 // A DC draws into the persistent client pixels of the window's top-level window, with its origin
 // at the window's client area and its clip narrowed by every ancestor's client area. Drawing
 // outside a composition (GetDC from a timer) marks the frame to be shown again.
-#include <algorithm>
 #include <map>
-#include <utility>
 
 #include "win32/device_context.h"
 #include "win32/icons.h"
@@ -16,20 +14,13 @@
 namespace win32 {
 namespace {
 
-// System colour brushes are handles of their own, above anything newHandleValue gives.
-constexpr std::uint32_t kSysBrushBase = 0x7F000000u;
-
 struct GdiState {
     std::map<std::uint32_t, DeviceContext> dcs;
-    std::map<std::uint32_t, paint::Colour> brushes;
     std::map<std::uint32_t, paint::FontRequest> fonts;
     paint::FontCache fontCache;
 };
 
 GdiState& gdi() { return session().state<GdiState>(); }
-
-paint::Colour fromColorRef(COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
-COLORREF toColorRef(paint::Colour c) { return RGB(BYTE(c >> 16), BYTE(c >> 8), BYTE(c)); }
 
 // The rectangle (in the top-level client's pixels) a window may draw in, and its client origin.
 bool placeOf(HWND handle, host::Point& origin, host::Rect& clip) {
@@ -56,7 +47,7 @@ HDC openDC(HWND handle) {
     host::Rect clip;
     if (!placeOf(handle, origin, clip)) return nullptr;
     HDC dc(session().newHandleValue());
-    gdi().dcs[dc.value] = DeviceContext{&clientCanvas(topLevelOf(handle)), handle, 0, origin, clip};
+    gdi().dcs[dc.value] = DeviceContext{&clientCanvas(topLevelOf(handle)), handle, origin, clip};
     return dc;
 }
 
@@ -110,9 +101,7 @@ paint::Colour sysColour(int index) {
 paint::Colour brushColour(HBRUSH brush) {
     // COLOR_* + 1 stands for that system colour, as class backgrounds are often given.
     if (brush.value >= 1 && brush.value <= 31) return sysColour(int(brush.value) - 1);
-    if (brush.value >= kSysBrushBase && brush.value < kSysBrushBase + 32) return sysColour(int(brush.value - kSysBrushBase));
-    auto found = gdi().brushes.find(brush.value);
-    return found == gdi().brushes.end() ? paint::colours::ButtonFace : found->second;
+    return paint::colours::ButtonFace;
 }
 
 HFONT fontHandle(const paint::FontRequest& font) {
@@ -199,34 +188,3 @@ BOOL DrawIcon(HDC dc, int x, int y, HICON icon) {
     return TRUE;
 }
 
-HBRUSH GetSysColorBrush(int index) { return HBRUSH(kSysBrushBase + std::uint32_t(std::clamp(index, 0, 31))); }
-
-DWORD GetSysColor(int index) { return toColorRef(sysColour(index)); }
-
-HBRUSH CreateSolidBrush(COLORREF color) {
-    HBRUSH brush(session().newHandleValue());
-    gdi().brushes[brush.value] = fromColorRef(color);
-    return brush;
-}
-
-BOOL DeleteObject(HBRUSH object) { return gdi().brushes.erase(object.value) ? TRUE : FALSE; }
-
-int DrawTextA(HDC dc, LPCSTR text, int length, LPRECT rect, UINT format) {
-    DeviceContext* d = deviceContext(dc);
-    paint::Canvas* canvas = canvasOf(dc);
-    if (!d || !canvas || !text || !rect) return 0;
-    std::string_view line = length < 0 ? std::string_view(text) : std::string_view(text, std::size_t(length));
-    paint::Align align = (format & DT_CENTER) ? paint::Align::Centre : paint::Align::Left;
-    Window* w = windowTable().find(d->window);
-    paint::FontRequest font = w ? fontOf(w->font) : paint::dialogFont();
-    host::Rect drawn = paint::drawTextBox(*canvas, fontCache(), font, {rect->left, rect->top, rect->right, rect->bottom},
-                                          line, fromColorRef(d->textColor), align, false,
-                                          (format & DT_VCENTER) != 0, paint::TextMnemonic);
-    return drawn.height();
-}
-
-COLORREF SetTextColor(HDC dc, COLORREF color) {
-    DeviceContext* d = deviceContext(dc);
-    if (!d) return 0xFFFFFFFF;
-    return std::exchange(d->textColor, color);
-}

@@ -22,12 +22,6 @@ inline constexpr int COLOR_BTNSHADOW = 16;
 inline constexpr int COLOR_BTNTEXT = 18;
 inline constexpr int COLOR_BTNHIGHLIGHT = 20;
 
-inline constexpr UINT DT_LEFT = 0x0000;
-inline constexpr UINT DT_CENTER = 0x0001;
-inline constexpr UINT DT_VCENTER = 0x0004;
-inline constexpr UINT DT_SINGLELINE = 0x0020;
-inline constexpr UINT DT_WORDBREAK = 0x0010;
-
 inline constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b) { return COLORREF(r) | (COLORREF(g) << 8) | (COLORREF(b) << 16); }
 
 // Character sets of a font.
@@ -40,9 +34,3 @@ HDC GetDC(HWND window);
 int ReleaseDC(HWND window, HDC dc);
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
 BOOL DrawIcon(HDC dc, int x, int y, HICON icon);
-HBRUSH GetSysColorBrush(int index);
-DWORD GetSysColor(int index);
-HBRUSH CreateSolidBrush(COLORREF color);
-BOOL DeleteObject(HBRUSH object);
-int DrawTextA(HDC dc, LPCSTR text, int length, LPRECT rect, UINT format);
-COLORREF SetTextColor(HDC dc, COLORREF color);

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <map>
 #include <string>
-#include <strings.h>
 
+#include "host/text.h"
 #include "win32/errors.h"
 #include "win32/resource_constants.h"
 #include "win32/session.h"
@@ -29,7 +29,7 @@ bool matches(const ResourceName& stored, LPCSTR wanted) {
         unsigned long id = std::strtoul(wanted + 1, &end, 10);
         return wanted[1] != '\0' && *end == '\0' && stored.id != 0 && stored.id == id;
     }
-    return stored.text && strcasecmp(stored.text, wanted) == 0;
+    return stored.text && host::equalIgnoringCase(stored.text, wanted);
 }
 
 bool ownModule(HMODULE module) { return !module || module == session().instance(); }

@@ -55,7 +55,5 @@ private:
     bool failed_ = false;
 };
 
-// UTF-16 code units to UTF-8; a lone surrogate becomes U+FFFD.
-std::string utf8FromUtf16(const std::u16string& text);
 
 }  // namespace win32

@@ -1,5 +1,6 @@
 #include "win32/version_info.h"
 
+#include "host/text.h"
 #include "win32/resource_constants.h"
 #include "win32/template_reader.h"
 
@@ -60,7 +61,7 @@ std::string textValue(std::span<const std::uint8_t> value) {
         if (c == 0) break;
         units += c;
     }
-    return utf8FromUtf16(units);
+    return host::utf8FromUtf16(units);
 }
 
 }  // namespace

@@ -180,11 +180,6 @@ ATOM RegisterClassA(const WNDCLASSA* wc) {
     return atom;
 }
 
-BOOL UnregisterClassA(LPCSTR className, HINSTANCE) {
-    if (IS_INTRESOURCE(className)) return FALSE;
-    return windowTable().unregisterClass(className) ? TRUE : FALSE;
-}
-
 HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
                      int width, int height, HWND parent, HMENU menuOrId, HINSTANCE instance,
                      LPVOID param) {
@@ -466,12 +461,6 @@ HWND SetFocus(HWND handle) {
 HWND GetFocus() { return windowTable().focus(); }
 HWND GetActiveWindow() { return windowTable().active(); }
 
-HWND SetActiveWindow(HWND handle) {
-    HWND previous = windowTable().active();
-    if (windowOf(handle)) windowTable().setActive(topLevelOf(handle));
-    return previous;
-}
-
 BOOL SetForegroundWindow(HWND handle) {
     session().journal().call("SetForegroundWindow", handle);
     if (!windowOf(handle)) return FALSE;
@@ -509,13 +498,6 @@ BOOL InvalidateRect(HWND handle, const RECT*, BOOL erase) {
     if (erase) w->needsErase = true;
     // A child paints into its top-level window's frame, so that frame is shown again too.
     if (Window* top = windowTable().find(topLevelOf(handle)); top && top != w) top->framePending = true;
-    return TRUE;
-}
-
-BOOL UpdateWindow(HWND handle) {
-    Window* w = windowOf(handle);
-    if (!w) return FALSE;
-    if (w->needsPaint && isShown(handle)) sendMessage(handle, WM_PAINT);
     return TRUE;
 }
 

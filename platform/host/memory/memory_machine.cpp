@@ -38,7 +38,7 @@ std::string programKey(const ProcessRequest& request) {
         if (!args.empty()) program = args.front();
     }
     std::string key = pathKey(program);
-    return key.empty() ? lowerAscii(program) : key;
+    return key.empty() ? foldCase(program) : key;
 }
 
 }  // namespace
@@ -118,7 +118,7 @@ void MemoryMachine::setWindowsDirectory(std::optional<std::string> directory) {
 
 void MemoryMachine::allowStart(const std::string& applicationName) {
     std::string key = pathKey(applicationName);
-    startable_.insert(key.empty() ? lowerAscii(applicationName) : key);
+    startable_.insert(key.empty() ? foldCase(applicationName) : key);
 }
 void MemoryMachine::setStartError(unsigned error) { startError_ = error; }
 void MemoryMachine::setRestartGranted(bool granted) { restartGranted_ = granted; }

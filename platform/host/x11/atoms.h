@@ -7,7 +7,7 @@ namespace host::x11 {
 
 #define HARNOLT_X11_ATOMS(X)                                                                    \
     X(UTF8_STRING) X(WM_PROTOCOLS) X(WM_DELETE_WINDOW) X(WM_STATE) X(WM_CHANGE_STATE)           \
-    X(WM_CLIENT_MACHINE) X(_NET_WM_NAME) X(_NET_WM_PID) X(_NET_WM_ICON)                         \
+    X(COMPOUND_TEXT) X(WM_CLIENT_MACHINE) X(_NET_WM_NAME) X(_NET_WM_PID) X(_NET_WM_ICON)        \
     X(_NET_WM_WINDOW_TYPE) X(_NET_WM_WINDOW_TYPE_NORMAL) X(_NET_WM_WINDOW_TYPE_DIALOG)          \
     X(_NET_WM_WINDOW_TYPE_POPUP_MENU) X(_NET_WM_WINDOW_TYPE_TOOLTIP) X(_NET_WM_STATE)           \
     X(_NET_WM_STATE_HIDDEN) X(_NET_WM_STATE_ABOVE) X(_NET_WM_STATE_SKIP_TASKBAR)                \

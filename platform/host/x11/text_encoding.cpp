@@ -1,55 +1,60 @@
 #include "host/x11/text_encoding.h"
 
-#include <cstdint>
+#include "host/text.h"
 
 namespace host::x11 {
 namespace {
 
-// Windows-1252 0x80..0x9F; 0 marks the five bytes it leaves undefined (kept as U+0080.. C1).
-constexpr char16_t kHighControls[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+// Compound Text: GL starts as ASCII and GR as the right half of Latin-1; a UTF-8 segment is opened
+// by ESC % G and closed by ESC % @ (Compound Text Encoding, version 1.1.xf86.1).
+constexpr std::string_view kUtf8Begin = "\x1B%G";
+constexpr std::string_view kUtf8End = "\x1B%@";
 
-void appendUtf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
+// What STRING and Compound Text hold in their initial sets: Latin-1's graphic characters, tab and
+// newline.
+bool inLatin1Sets(char32_t c) {
+    return c == '\t' || c == '\n' || (c >= 0x20 && c < 0x7F) || (c >= 0xA0 && c <= 0xFF);
 }
 
 }  // namespace
 
-std::string windows1252ToUtf8(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        const char16_t mapped = byte >= 0x80 && byte < 0xA0 ? kHighControls[byte - 0x80] : 0;
-        appendUtf8(out, mapped ? mapped : byte);
+WmName wmName(std::string_view utf8) {
+    WmName name;
+    bool inSegment = false;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const char32_t c = nextCodePoint(utf8, i);
+        if (inLatin1Sets(c) == inSegment) {
+            name.bytes += inSegment ? kUtf8End : kUtf8Begin;
+            inSegment = !inSegment;
+            name.compoundText = true;
+        }
+        if (inSegment) appendUtf8(name.bytes, c);
+        else name.bytes += char(c);
     }
-    return out;
+    if (inSegment) name.bytes += kUtf8End;
+    return name;
 }
 
-std::string latin1ToUtf8(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) appendUtf8(out, static_cast<unsigned char>(c));
-    return out;
-}
+std::string netWmName(std::string_view utf8) { return validUtf8(utf8); }
 
-bool sameInLatin1(std::string_view windows1252) {
-    for (char c : windows1252) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x80 && byte < 0xA0) return false;
+std::optional<std::string> utf8FromCompoundText(std::string_view text) {
+    std::string out;
+    while (!text.empty()) {
+        if (text.starts_with(kUtf8Begin)) {
+            const std::size_t end = text.find(kUtf8End);
+            if (end == std::string_view::npos) return std::nullopt;
+            out += validUtf8(text.substr(kUtf8Begin.size(), end - kUtf8Begin.size()));
+            text.remove_prefix(end + kUtf8End.size());
+        } else if (text.starts_with("\x1B(B") || text.starts_with("\x1B-A")) {
+            text.remove_prefix(3);  // the initial sets again
+        } else if (text.front() == '\x1B' || text.front() == '\x9B') {
+            return std::nullopt;  // another set or a control sequence
+        } else {
+            appendUtf8(out, static_cast<unsigned char>(text.front()));
+            text.remove_prefix(1);
+        }
     }
-    return true;
+    return out;
 }
 
 }  // namespace host::x11

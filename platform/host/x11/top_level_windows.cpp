@@ -93,12 +93,10 @@ void X11Display::writeProperties(TopLevel& window, const WindowInfo* before) {
     const Atoms& atoms = connection_->atoms();
     const WindowInfo& info = window.info;
     if (!before || before->title != info.title) {
-        // ICCCM STRING is Latin-1, which Windows-1252 matches outside 0x80..0x9F.
-        if (sameInLatin1(info.title))
-            connection_->setString(window.xid, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, info.title);
-        else
-            connection_->setString(window.xid, XCB_ATOM_WM_NAME, atoms.UTF8_STRING, windows1252ToUtf8(info.title));
-        connection_->setString(window.xid, atoms._NET_WM_NAME, atoms.UTF8_STRING, windows1252ToUtf8(info.title));
+        const WmName name = wmName(info.title);
+        connection_->setString(window.xid, XCB_ATOM_WM_NAME, name.compoundText ? atoms.COMPOUND_TEXT : xcb_atom_t(XCB_ATOM_STRING),
+                               name.bytes);
+        connection_->setString(window.xid, atoms._NET_WM_NAME, atoms.UTF8_STRING, netWmName(info.title));
     }
     if (!before || before->owner != info.owner) {
         const TopLevel* owner = find(info.owner);

@@ -12,7 +12,7 @@ using WindowsOnX = X11Test;
 
 TEST_F(WindowsOnX, PropertiesTellWindowManagersAndOtherProgramsWhatTheWindowIs) {
     display.windowCreated(1, windowInfo("Owner", {10, 10, 200, 100}, false));
-    WindowInfo info = windowInfo("Caf\xE9 \x80", {50, 60, 250, 160}, false);
+    WindowInfo info = windowInfo("Caf\xC3\xA9 \xE2\x82\xAC", {50, 60, 250, 160}, false);
     info.className = "#32770";
     info.role = WindowRole::Dialog;
     info.owner = 1;
@@ -23,7 +23,9 @@ TEST_F(WindowsOnX, PropertiesTellWindowManagersAndOtherProgramsWhatTheWindowIs) 
 
     EXPECT_EQ(probe.stringProperty(dialog, "WM_CLASS"), std::string("harnolt\0#32770\0", 15));
     EXPECT_EQ(probe.stringProperty(dialog, "_NET_WM_NAME"), "Caf\xC3\xA9 \xE2\x82\xAC");
-    EXPECT_EQ(probe.stringProperty(dialog, "WM_NAME"), "Caf\xC3\xA9 \xE2\x82\xAC");  // UTF8_STRING: € is not Latin-1
+    // ICCCM: € is not Latin-1, so the whole name is COMPOUND_TEXT, with € in a UTF-8 segment.
+    EXPECT_EQ(probe.propertyType(dialog, "WM_NAME"), probe.atom("COMPOUND_TEXT"));
+    EXPECT_EQ(probe.stringProperty(dialog, "WM_NAME"), "Caf\xE9 \x1B%G\xE2\x82\xAC\x1B%@");
     EXPECT_EQ(probe.cardinalProperty(dialog, "_NET_WM_PID"), std::vector<uint32_t>{uint32_t(getpid())});
     EXPECT_FALSE(probe.stringProperty(dialog, "WM_CLIENT_MACHINE").empty());
     EXPECT_EQ(probe.cardinalProperty(dialog, "_NET_WM_WINDOW_TYPE"),
@@ -41,6 +43,7 @@ TEST_F(WindowsOnX, PropertiesTellWindowManagersAndOtherProgramsWhatTheWindowIs) 
     display.windowChanged(2, info);
     settleDisplay();
     EXPECT_EQ(probe.stringProperty(dialog, "WM_NAME"), "Plain");
+    EXPECT_EQ(probe.propertyType(dialog, "WM_NAME"), xcb_atom_t(XCB_ATOM_STRING));
     EXPECT_TRUE(probe.cardinalProperty(dialog, "_NET_WM_STATE").empty());
 }
 

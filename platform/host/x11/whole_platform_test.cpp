@@ -12,6 +12,7 @@
 #include "host/x11/testing/x_server.h"
 #include "host/x11/x11_display.h"
 #include "win32/icons.h"
+#include "win32/paint/classic_look.h"
 #include "win32/session.h"
 #include "win32/win32.h"
 
@@ -44,10 +45,12 @@ xcb_window_t waitShown(Probe& probe, const std::function<bool(xcb_window_t)>& ma
     return found;
 }
 
-// The shown window with this title once it has the focus. Without the focus the window is asked
-// to close (WM_DELETE_WINDOW), so the program's modal loop ends and the test fails, not hangs.
-xcb_window_t waitShownWithFocus(Probe& probe, const std::string& title) {
-    const xcb_window_t window = waitShown(probe, [&](xcb_window_t w) { return probe.stringProperty(w, "WM_NAME") == title; });
+// The shown window that matches (called `title` in messages) once it has the focus. Without the
+// focus the window is asked to close (WM_DELETE_WINDOW), so the program's modal loop ends and the
+// test fails, not hangs.
+xcb_window_t waitShownWithFocus(Probe& probe, const std::string& title,
+                                const std::function<bool(xcb_window_t)>& match) {
+    const xcb_window_t window = waitShown(probe, match);
     if (!window) return 0;
     probe.selectEvents(window, XCB_EVENT_MASK_FOCUS_CHANGE);
     if (probe.waitUntil([&] { return probe.inputFocus() == window; })) return window;
@@ -61,6 +64,10 @@ xcb_window_t waitShownWithFocus(Probe& probe, const std::string& title) {
     xcb_send_event(probe.get(), 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&close));
     xcb_flush(probe.get());
     return 0;
+}
+
+xcb_window_t waitShownWithFocus(Probe& probe, const std::string& title) {
+    return waitShownWithFocus(probe, title, [&](xcb_window_t w) { return probe.stringProperty(w, "WM_NAME") == title; });
 }
 
 class PlatformOnX : public ::testing::Test {
@@ -112,6 +119,58 @@ TEST_F(PlatformOnX, AMessageBoxLooksTheSameOnBothDesktops) {
     EXPECT_EQ(onX.width, inMemory.width);
     EXPECT_EQ(onX.height, inMemory.height);
     EXPECT_TRUE(onX.pixels == inMemory.pixels) << "the X window shows other pixels than the memory frame";
+}
+
+// The caption bar of a captioned window's pixels.
+Image captionOf(const Image& window) {
+    const Rect bar = win32::paint::frameParts({0, 0, window.width, window.height}, {}).caption;
+    Image out{bar.width(), bar.height(), {}};
+    for (int y = bar.top; y < bar.bottom; ++y)
+        for (int x = bar.left; x < bar.right; ++x) out.pixels.push_back(window.pixels[std::size_t(y * window.width + x)]);
+    return out;
+}
+
+// The caption bar of an active window of this size with this title, drawn by the painter itself.
+Image captionDrawn(const Rect& size, const std::string& title) {
+    win32::paint::FontCache fonts;
+    win32::paint::Canvas canvas(size.width(), size.height());
+    win32::paint::drawWindowFrame(canvas, fonts, {0, 0, size.width(), size.height()}, {.title = title});
+    return captionOf(canvas.image());
+}
+
+// The programs' text is UTF-8: a caption beyond ASCII reaches window managers and other programs
+// as that text, and is painted as it.
+TEST_F(PlatformOnX, ACaptionBeyondAsciiIsNamedAndPaintedAsTheProgramWroteIt) {
+    const std::string caption = "Caf\xC3\xA9 \xCE\xA9";                 // Café Ω
+    const std::string misread = "Caf\xC3\x83\xC2\xA9 \xC3\x8E\xC2\xA9";  // its bytes read as 8-bit Latin
+    std::string wmName, netWmName;
+    bool compoundText = false;
+    Image expected, onX;
+    {
+        UserThread user(server.name(), [&](Probe& probe) {
+            const xcb_window_t box = waitShownWithFocus(probe, caption, [&](xcb_window_t w) {
+                return probe.stringProperty(w, "WM_CLASS").find("#32770") != std::string::npos;
+            });
+            if (!box) return;
+            wmName = probe.stringProperty(box, "WM_NAME");
+            compoundText = probe.propertyType(box, "WM_NAME") == probe.atom("COMPOUND_TEXT");
+            netWmName = probe.stringProperty(box, "_NET_WM_NAME");
+            const Rect size = probe.geometry(box);
+            expected = captionDrawn(size, caption);
+            EXPECT_NE(captionDrawn(size, misread).pixels, expected.pixels) << "the check must tell the two apart";
+            probe.waitForPixels(box, [&] {
+                onX = captionOf(probe.pixels(box, {0, 0, size.width(), size.height()}));
+                return onX.pixels == expected.pixels;
+            });
+            probe.tap(XK_Return);
+        });
+        MessageBoxA(nullptr, "Go on?", caption.c_str(), MB_OK);
+    }
+    EXPECT_EQ(netWmName, caption);
+    EXPECT_TRUE(compoundText) << "ICCCM: a WM_NAME beyond Latin-1 is COMPOUND_TEXT";
+    EXPECT_EQ(wmName, "Caf\xE9 \x1B%G\xCE\xA9\x1B%@");
+    ASSERT_FALSE(expected.pixels.empty());
+    EXPECT_TRUE(onX.pixels == expected.pixels) << "the caption on X shows other glyphs than its title's";
 }
 
 LRESULT CALLBACK ownerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

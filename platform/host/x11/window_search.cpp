@@ -5,6 +5,7 @@
 // without WM_CLASS, one level per round trip, and never into a client's own children.
 #include <cstring>
 
+#include "host/text.h"
 #include "host/x11/connection.h"
 #include "host/x11/text_encoding.h"
 #include "host/x11/x11_display.h"
@@ -32,11 +33,14 @@ std::optional<std::string> classPart(const xcb_get_property_reply_t* reply) {
     return rest.substr(0, rest.find('\0'));
 }
 
-std::optional<std::string> utf8Text(const xcb_get_property_reply_t* reply, xcb_atom_t utf8) {
+// A name property of any of the types ICCCM and EWMH give it, as UTF-8.
+std::optional<std::string> utf8Text(const xcb_get_property_reply_t* reply, const Atoms& atoms) {
     if (!reply || reply->format != 8 || reply->type == XCB_ATOM_NONE) return std::nullopt;
     const std::string raw(static_cast<const char*>(xcb_get_property_value(reply)),
                           std::size_t(xcb_get_property_value_length(reply)));
-    return reply->type == utf8 ? raw : latin1ToUtf8(raw);
+    if (reply->type == atoms.UTF8_STRING) return raw;
+    if (reply->type == atoms.COMPOUND_TEXT) return utf8FromCompoundText(raw);
+    return utf8FromLatin1(raw);
 }
 
 }  // namespace
@@ -46,7 +50,7 @@ bool X11Display::foreignWindowExists(const std::string& className, const std::st
     if (!usable()) return false;
     xcb_connection_t* c = conn.get();
     const xcb_atom_t utf8 = conn.atoms().UTF8_STRING;
-    const std::string wantedTitle = windows1252ToUtf8(title);
+    const std::string wantedTitle = netWmName(title);
     std::vector<xcb_window_t> level{conn.root()};
     for (int depth = 0; depth < kDeepestFrame && !level.empty(); ++depth) {
         std::vector<xcb_query_tree_cookie_t> trees;
@@ -76,8 +80,8 @@ bool X11Display::foreignWindowExists(const std::string& className, const std::st
                 continue;
             }
             if (*windowClass != className) continue;
-            found = found || utf8Text(wmName.get(), utf8) == wantedTitle ||
-                    utf8Text(netWmName.get(), utf8) == wantedTitle;
+            found = found || utf8Text(wmName.get(), conn.atoms()) == wantedTitle ||
+                    utf8Text(netWmName.get(), conn.atoms()) == wantedTitle;
         }
         if (found) return true;
         level = std::move(next);

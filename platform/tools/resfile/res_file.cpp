@@ -1,5 +1,7 @@
 #include "res_file.h"
 
+#include "host/text.h"
+
 namespace resfile {
 namespace {
 
@@ -40,7 +42,8 @@ public:
         if (first == 0) throw FormatError(at(offset_ - 2, std::string("empty ") + field));
         std::u16string units;
         for (std::uint16_t unit = first; unit != 0; unit = word(field)) units += char16_t(unit);
-        n.text = utf8(units);
+        if (host::hasLoneSurrogate(units)) throw FormatError(at(offset_, "a name holds an unpaired surrogate"));
+        n.text = host::utf8FromUtf16(units);
         return n;
     }
 
@@ -50,35 +53,6 @@ private:
     void need(std::size_t count, const char* field) const {
         if (bytes_.size() < offset_ || bytes_.size() - offset_ < count)
             throw FormatError(at(offset_, std::string("truncated ") + field));
-    }
-
-    std::string utf8(const std::u16string& units) const {
-        std::string out;
-        for (std::size_t k = 0; k < units.size(); ++k) {
-            std::uint32_t c = units[k];
-            if (c >= 0xD800 && c <= 0xDBFF && k + 1 < units.size() && units[k + 1] >= 0xDC00 &&
-                units[k + 1] <= 0xDFFF) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (units[++k] - 0xDC00);
-            } else if (c >= 0xD800 && c <= 0xDFFF) {
-                throw FormatError(at(offset_, "a name holds an unpaired surrogate"));
-            }
-            if (c < 0x80) {
-                out += char(c);
-            } else if (c < 0x800) {
-                out += char(0xC0 | c >> 6);
-                out += char(0x80 | (c & 0x3F));
-            } else if (c < 0x10000) {
-                out += char(0xE0 | c >> 12);
-                out += char(0x80 | (c >> 6 & 0x3F));
-                out += char(0x80 | (c & 0x3F));
-            } else {
-                out += char(0xF0 | c >> 18);
-                out += char(0x80 | (c >> 12 & 0x3F));
-                out += char(0x80 | (c >> 6 & 0x3F));
-                out += char(0x80 | (c & 0x3F));
-            }
-        }
-        return out;
     }
 
     std::span<const std::uint8_t> bytes_;

@@ -19,22 +19,6 @@ namespace win32::paint {
 
 namespace {
 
-// One code point from UTF-8 at text[i], advancing i; malformed input gives U+FFFD.
-char32_t nextCodePoint(std::string_view text, std::size_t& i) {
-    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    unsigned char lead = byte(i++);
-    if (lead < 0x80) return lead;
-    int extra = (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : (lead >> 3) == 0x1E ? 3 : 0;
-    if (extra == 0 || i + extra > text.size()) return U'\uFFFD';
-    char32_t cp = lead & (0x3F >> extra);
-    for (int k = 0; k < extra; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) return U'\uFFFD';
-        cp = (cp << 6) | (byte(i + k) & 0x3F);
-    }
-    i += extra;
-    return cp;
-}
-
 int ceil26(FT_Pos v) { return int((v + 63) >> 6); }
 
 struct Resolved {
@@ -231,7 +215,7 @@ TextMetrics FontCache::measure(const FontRequest& font, std::string_view text, u
     Face& f = face(font);
     int pen = 0, inkRight = 0;
     for (std::size_t i = 0; i < text.size();) {
-        const auto& g = f.glyph(nextCodePoint(text, i));
+        const auto& g = f.glyph(host::nextCodePoint(text, i));
         if (g.width > 0) inkRight = std::max(inkRight, pen + g.left + g.width);
         pen += g.advance;
     }
@@ -258,7 +242,7 @@ void FontCache::draw(Canvas& canvas, const FontRequest& font, host::Point at, st
     int pen = at.x;
     for (std::size_t i = 0; i < text.size();) {
         std::size_t start = i;
-        const auto& g = f.glyph(nextCodePoint(text, i));
+        const auto& g = f.glyph(host::nextCodePoint(text, i));
         for (int y = 0; y < g.rows; ++y)
             for (int x = 0; x < g.width; ++x)
                 canvas.blendPixel(pen + g.left + x, baseline - g.top + y, colour,

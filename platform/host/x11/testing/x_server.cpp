@@ -221,6 +221,12 @@ std::string Probe::stringProperty(xcb_window_t window, const std::string& name) 
                        std::size_t(xcb_get_property_value_length(reply.get())));
 }
 
+xcb_atom_t Probe::propertyType(xcb_window_t window, const std::string& name) {
+    Owned<xcb_get_property_reply_t> reply{xcb_get_property_reply(
+        c_, xcb_get_property(c_, 0, window, atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 0), nullptr)};
+    return reply ? reply->type : xcb_atom_t(XCB_ATOM_NONE);
+}
+
 std::vector<uint32_t> Probe::cardinalProperty(xcb_window_t window, const std::string& name) {
     Owned<xcb_get_property_reply_t> reply{xcb_get_property_reply(
         c_, xcb_get_property(c_, 0, window, atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 1u << 20), nullptr)};

@@ -86,6 +86,7 @@ public:
     Rect geometry(xcb_window_t window);  // relative to the parent
     Point rootOrigin(xcb_window_t window);
     std::string stringProperty(xcb_window_t window, const std::string& name);
+    xcb_atom_t propertyType(xcb_window_t window, const std::string& name);  // XCB_ATOM_NONE: not set
     std::vector<uint32_t> cardinalProperty(xcb_window_t window, const std::string& name);
     xcb_window_t trayOwner();
     xcb_window_t inputFocus();
