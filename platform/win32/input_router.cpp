@@ -44,8 +44,8 @@ bool pressCloseBox(host::Point at) {
 // message either way, as the caption is no client area.
 bool pressCaption(host::Point at) {
     HWND hit = windowAtPoint(at);
-    Window* w = windowManager().find(topLevelOf(hit));
-    if (!w || windowManager().capture || (w->style & WS_DISABLED)) return false;
+    Window* w = windowTable().find(topLevelOf(hit));
+    if (!w || windowTable().capture() || (w->style & WS_DISABLED)) return false;
     auto caption = captionOnScreen(*w);
     if (!caption || !caption->contains(at)) return false;
     if (session().display().dragByWindowManager(w->handle.value, at, 1)) return true;
@@ -58,7 +58,7 @@ bool pressCaption(host::Point at) {
 bool followDrag(const host::InputEvent& event) {
     RouterState& state = routerState();
     if (!state.moving) return false;
-    Window* w = windowManager().find(state.moving);
+    Window* w = windowTable().find(state.moving);
     if (w && event.kind == host::InputEvent::Kind::PointerMove)
         MoveWindow(w->handle, event.at.x - state.grip.x, event.at.y - state.grip.y, w->rect.width(), w->rect.height(), FALSE);
     if (!w || (event.kind == host::InputEvent::Kind::ButtonUp && event.button == 1)) state.moving = HWND{};

@@ -43,7 +43,7 @@ std::string StatusNotifierTray::itemName(WindowId owner, unsigned id) const {
 dbus::StatusNotifierItem::Look StatusNotifierTray::lookOf(WindowId owner, const TrayIcon& icon) const {
     dbus::StatusNotifierItem::Look look;
     look.id = programName_;
-    look.tip = windows1252ToUtf8(icon.tip);
+    look.tip = icon.tip;  // the programs' text is UTF-8
     look.title = hooks_.titleOf ? hooks_.titleOf(owner) : std::string();
     if (look.title.empty()) look.title = look.tip.empty() ? programName_ : look.tip;
     look.images = icon.images;
@@ -153,7 +153,7 @@ void StatusNotifierTray::popupPresented(WindowId window) {
     std::vector<Rect> places;
     for (const Label& label : hooks_.labelsOf(window)) {
         if (label.role != "menuitem" && label.role != "separator") continue;
-        entries.push_back({windows1252ToUtf8(label.text), label.enabled, label.role == "separator"});
+        entries.push_back({label.text, label.enabled, label.role == "separator"});
         places.push_back(label.rect);
     }
     if (entries.empty()) return;  // not drawn yet

@@ -31,7 +31,7 @@ StatusNotifierTray* X11Display::statusNotifiers() {
     };
     hooks.titleOf = [this](WindowId id) {
         const TopLevel* window = find(id);
-        return window ? windows1252ToUtf8(window->info.title) : std::string();
+        return window ? window->info.title : std::string();
     };
     hooks.pointer = [this] { return pointer_; };
     hooks.watcherChanged = [this](bool present) { trayWatcherChanged(present); };
