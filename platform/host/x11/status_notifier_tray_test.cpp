@@ -54,7 +54,7 @@ protected:
 };
 
 TEST_F(StatusNotifierOnX, AddModifyAndDeleteAreTheItemsRegistrationItsNewLookAndItsEnd) {
-    display.windowCreated(1, windowInfo("Caf\xE9", {0, 0, 10, 10}, false));  // a hidden owner, 8-bit title
+    display.windowCreated(1, windowInfo("Caf\xC3\xA9", {0, 0, 10, 10}, false));  // a hidden owner, a title beyond ASCII (UTF-8)
     ASSERT_TRUE(display.addTrayIcon(1, 7, icon("One", {solid(16, 16, 0x80FF0000)})));
     ASSERT_TRUE(serveWatcher([&] { return !watcher.items().empty(); }));
     const std::string item = watcher.items().front();
