@@ -1,6 +1,6 @@
-// What a user could point at inside a window, as the window system describes it. Only the memory
-// desktop's scripted user and its tests ask for labels (MemoryDisplay::setLabelSource); a real
-// display shows pixels alone.
+// What a user could point at inside a window, as the window system describes it. A display asks
+// for labels only when it needs them (Display::setLabelSource): the memory desktop's scripted user
+// and its tests, and a tray host reading the program's menu; otherwise a display shows pixels alone.
 #pragma once
 
 #include <string>

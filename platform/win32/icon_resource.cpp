@@ -101,4 +101,21 @@ std::optional<host::Image> decodeIconImage(std::span<const std::uint8_t> bytes) 
     return image;
 }
 
+std::optional<std::vector<host::Image>> decodeIconFile(std::span<const std::uint8_t> file) {
+    ByteReader in(file);
+    std::uint16_t reserved = in.u16(), type = in.u16(), count = in.u16();
+    if (in.failed() || reserved != 0 || type != 1 || std::size_t(count) * 16 > in.size() - in.offset())
+        return std::nullopt;
+    std::vector<host::Image> images;
+    for (std::uint16_t k = 0; k < count; ++k) {
+        in.seek(in.offset() + 8);  // width, height, colours, reserved, planes, bits: the image says
+        const std::uint32_t size = in.u32(), offset = in.u32();
+        if (in.failed() || offset > file.size() || size > file.size() - offset) return std::nullopt;
+        std::optional<host::Image> image = decodeIconImage(file.subspan(offset, size));
+        if (!image) return std::nullopt;
+        images.push_back(std::move(*image));
+    }
+    return images;
+}
+
 }  // namespace win32

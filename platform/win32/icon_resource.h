@@ -28,4 +28,8 @@ std::optional<std::vector<IconGroupEntry>> parseIconGroup(std::span<const std::u
 // 24 or 32 bits per pixel) as ARGB, the mask giving transparency. Nothing when malformed.
 std::optional<host::Image> decodeIconImage(std::span<const std::uint8_t> bytes);
 
+// The images of an .ico file, in its order: an ICONDIR as above, but 16-byte entries that give
+// each image's size and offset in the file. Nothing when the directory or any image is malformed.
+std::optional<std::vector<host::Image>> decodeIconFile(std::span<const std::uint8_t> file);
+
 }  // namespace win32

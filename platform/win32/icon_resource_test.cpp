@@ -92,4 +92,40 @@ TEST(IconGroups, ADirectoryThatIsNotWholeIsRefused) {
     for (const auto& [bytes, why] : refused) EXPECT_FALSE(win32::parseIconGroup(bytes)) << why;
 }
 
+TEST(IconFiles, EveryImageInOrderAndNothingFromADamagedFile) {
+    const std::vector<std::uint8_t> image8 = tinyIcon(8, {0x112233, 0x445566}, {{0, 1}, {1, 0}});
+    const std::vector<std::uint8_t> image24 = tinyIcon(24, {}, {{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}});
+    // ICONDIR with two 16-byte entries (size at +8, offset at +12), then the images.
+    std::vector<std::uint8_t> file = {0, 0, 1, 0, 2, 0};
+    auto entry = [&](std::size_t size, std::size_t offset) {
+        file.insert(file.end(), {2, 2, 0, 0, 1, 0, 8, 0});
+        for (std::size_t v : {size, offset})
+            for (int k = 0; k < 4; ++k) file.push_back(std::uint8_t(v >> (8 * k)));
+    };
+    entry(image8.size(), 38);
+    entry(image24.size(), 38 + image8.size());
+    file.insert(file.end(), image8.begin(), image8.end());
+    file.insert(file.end(), image24.begin(), image24.end());
+
+    auto images = win32::decodeIconFile(file);
+    ASSERT_TRUE(images);
+    ASSERT_EQ(images->size(), 2u);
+    EXPECT_EQ((*images)[0].pixels, win32::decodeIconImage(image8)->pixels);
+    EXPECT_EQ((*images)[1].pixels, win32::decodeIconImage(image24)->pixels);
+
+    auto damaged = [&](std::size_t at, std::uint8_t value) {
+        auto b = file;
+        b[at] = value;
+        return b;
+    };
+    const std::pair<std::vector<std::uint8_t>, const char*> refused[] = {
+        {std::vector<std::uint8_t>(file.begin(), file.end() - 1), "the last image cut short"},
+        {damaged(2, 2), "a cursor file"},
+        {damaged(4, 0xFF), "more entries than bytes"},
+        {damaged(6 + 16 + 15, 0x7F), "an image beyond the file"},
+        {damaged(38 + 4, 0), "an image without a width"},
+    };
+    for (const auto& [bytes, why] : refused) EXPECT_FALSE(win32::decodeIconFile(bytes)) << why;
+}
+
 }  // namespace

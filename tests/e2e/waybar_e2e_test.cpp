@@ -32,15 +32,7 @@ constexpr int kIconSize = 32;  // the icon file's own size: waybar shows its pix
 std::vector<host::Image> iconFileImages() {
     std::ifstream in(HARNOLT_SOURCE_DIR "/launcher/harnolt.ico", std::ios::binary);
     const std::vector<std::uint8_t> file{std::istreambuf_iterator<char>(in), {}};
-    const auto u16 = [&](std::size_t at) { return unsigned(file[at] | file[at + 1] << 8); };
-    const auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
-    std::vector<host::Image> images;
-    for (unsigned i = 0; file.size() >= 6 && i < u16(4); ++i) {  // ICONDIR, then 16-byte entries
-        const std::size_t entry = 6 + 16 * std::size_t(i);
-        const std::span<const std::uint8_t> bytes(file.data() + u32(entry + 12), u32(entry + 8));
-        if (auto image = win32::decodeIconImage(bytes)) images.push_back(*image);
-    }
-    return images;
+    return win32::decodeIconFile(file).value_or(std::vector<host::Image>{});
 }
 
 // A binary PPM (grim -t ppm) as 0xRRGGBB pixels.
