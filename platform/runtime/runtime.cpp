@@ -6,7 +6,15 @@ namespace runtime {
 
 Run::Run(host::Machine& machine, host::Display& display, const win32::ResourceModule* resources,
          win32::Journaling journaling)
-    : session_(machine, display, resources, journaling) {}
+    : session_(machine, display, resources, journaling) {
+    display.setLabelSource([this](host::WindowId id) {
+        win32::SessionScope scope(session_);
+        return win32::labelsOf(HWND(id));
+    });
+}
+
+// The source goes before the session it answers from.
+Run::~Run() { session_.display().setLabelSource({}); }
 
 Exit Run::enter(const Entry& entry) {
     win32::SessionScope scope(session_);
@@ -20,11 +28,7 @@ Exit Run::enter(const Entry& entry) {
 int runProgram(host::Machine& machine, host::Display& display, const Entry& entry,
                const win32::ResourceModule* resources) {
     Run run(machine, display, resources);
-    // A tray host that reads the program's menu asks the window system what it shows.
-    display.setLabelSource([](host::WindowId id) { return win32::labelsOf(HWND(id)); });
-    const int code = run.enter(entry).code;
-    display.setLabelSource({});
-    return code;
+    return run.enter(entry).code;
 }
 
 }  // namespace runtime

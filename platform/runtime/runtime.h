@@ -32,10 +32,17 @@ struct Exit {
 // One run of a program: a fresh session (windows, queues, handles, journal) that is current
 // while the entry runs. Whoever must look at the session after the entry ended (a harness
 // reading the journal) keeps the Run until then; the session goes with it.
+//
+// For its lifetime the Run is the display's label source: whoever asks what a window shows (the
+// scripted user, a tray host reading the menu) is answered by this run's window system, with
+// this run's session current while it answers, whichever session is current at the time.
 class Run {
 public:
     Run(host::Machine& machine, host::Display& display, const win32::ResourceModule* resources,
         win32::Journaling journaling = win32::Journaling::Off);
+    ~Run();
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
 
     // Runs the entry with the session current. ExitProcess ends the run as a return does; any
     // other exception passes through to the caller, the session still intact.

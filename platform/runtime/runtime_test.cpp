@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "host/memory/memory_display.h"
 #include "host/memory/memory_machine.h"
@@ -102,6 +103,40 @@ TEST_F(RuntimeTest, EveryRunStartsWithAFreshSession) {
         EXPECT_FALSE(IsWindow(HWND(left)));
         return 0;
     }, nullptr);
+}
+
+// Whoever asks the display what a window shows (the scripted user, a tray host) is answered by
+// the run that made the window, whichever session is current then, for as long as the run lasts.
+TEST_F(RuntimeTest, LabelsAreAnsweredByTheRunsOwnSessionWhileTheRunLasts) {
+    auto button = [](const char* text) {
+        return CreateWindowExA(0, "button", text, WS_VISIBLE, 0, 0, 80, 24, nullptr, nullptr, nullptr, nullptr).value;
+    };
+    auto texts = [this](std::uint32_t id) {
+        std::vector<std::string> seen;
+        for (const host::Label& label : display.labelsOf(id)) seen.push_back(label.text);
+        return seen;
+    };
+    std::uint32_t go = 0;
+    {
+        runtime::Run run(machine, display, nullptr);
+        run.enter([&] {
+            go = button("Go");
+            EXPECT_EQ(texts(go), std::vector<std::string>{"Go"});
+            return 0;
+        });
+        ASSERT_NE(go, 0u);
+        // Another program's run is current (on a display of its own), its window under the same handle.
+        host::MemoryDisplay elsewhere;
+        runtime::Run other(machine, elsewhere, nullptr);
+        other.enter([&] {
+            EXPECT_EQ(button("Stop"), go) << "each session numbers its handles alike";
+            EXPECT_EQ(texts(go), std::vector<std::string>{"Go"});
+            return 0;
+        });
+        EXPECT_FALSE(win32::hasSession());
+        EXPECT_EQ(texts(go), std::vector<std::string>{"Go"}) << "asked with no session current";
+    }
+    EXPECT_TRUE(texts(go).empty()) << "the run is gone, and no one answers for it";
 }
 
 TEST_F(RuntimeTest, WinMainGetsItsOwnCopyOfTheCommandLine) {

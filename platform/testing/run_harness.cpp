@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "runtime/runtime.h"
-#include "win32/frame.h"
 
 namespace host {
 
@@ -44,10 +43,7 @@ RunResult runProgram(Machine& machine, MemoryDisplay& display, const std::functi
     RunResult result;
     {
         runtime::Run run(machine, display, resources, win32::Journaling::On);
-        // The scripted user and the tests ask the window system what a window shows, as they need it.
-        display.setLabelSource([](WindowId id) { return win32::labelsOf(HWND(id)); });
         enter(run, entry, result);
-        display.setLabelSource({});
         result.journal = run.session().journal().lines();
     }
     result.stepsLeft = display.stepsLeft();
