@@ -1,6 +1,8 @@
 #include "launcher_fixture.h"
 
 #include <cstring>
+#include <optional>
+#include <vector>
 
 #include "host/memory/screenshot.h"
 #include "win32/kernel_handles.h"
@@ -15,9 +17,25 @@ using HotKeyTest = LauncherTest;
 
 std::vector<std::uint8_t> securityAttributesBytes() { return {12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}; }
 
+// A record as the bytes the program filled in.
+template <class Record>
+std::vector<std::uint8_t> bytesOf(const Record& record) {
+    std::vector<std::uint8_t> bytes(sizeof record);
+    std::memcpy(bytes.data(), &record, sizeof record);
+    return bytes;
+}
+
+template <class Record>
+std::optional<std::vector<std::uint8_t>> bytesOf(const std::optional<Record>& record) {
+    if (!record) return std::nullopt;
+    return bytesOf(*record);
+}
+
 TEST_F(HotKeyTest, PressStartsTheBrowserWithTheTenArgumentsAndClosesBothHandles) {
-    user.pressHotKey(host::ModControl, VK_F12).expect([](host::MemoryDisplay&) {
+    std::optional<win32::ProcessRecords> records;
+    user.pressHotKey(host::ModControl, VK_F12).expect([&records](host::MemoryDisplay&) {
         EXPECT_EQ(win32::openKernelHandleCount(), 0u);
+        records = win32::lastProcessRecords();  // kept by the run's session, which ends with the run
     });
     closeFromMenu();
     host::RunResult r = runLauncher();
@@ -26,15 +44,16 @@ TEST_F(HotKeyTest, PressStartsTheBrowserWithTheTenArgumentsAndClosesBothHandles)
     const host::ProcessRequest& q = desktop.machine.starts()[0].request;
     EXPECT_EQ(q.applicationName, std::optional<std::string>(kBrowser));
     EXPECT_EQ(q.commandLine, std::optional<std::string>("")) << "an empty text, not a null pointer";
-    EXPECT_EQ(q.processAttributes, securityAttributesBytes());
-    EXPECT_EQ(q.threadAttributes, securityAttributesBytes());
+    ASSERT_TRUE(records);
+    EXPECT_EQ(bytesOf(records->processAttributes), securityAttributesBytes());
+    EXPECT_EQ(bytesOf(records->threadAttributes), securityAttributesBytes());
     EXPECT_FALSE(q.inheritHandles);
     EXPECT_EQ(q.creationFlags, 0u);
     EXPECT_FALSE(q.hasEnvironment);
     EXPECT_EQ(q.currentDirectory, std::nullopt);
     std::vector<std::uint8_t> startup(68, 0);
     startup[0] = 68;
-    EXPECT_EQ(q.startupInfo, startup);
+    EXPECT_EQ(bytesOf(records->startupInfo), startup);
     const auto calls = only(r.journal, {"CreateProcessA", "CloseHandle", "MessageDlg"});
     ASSERT_EQ(calls.size(), 3u);
     EXPECT_EQ(calls[0], std::string("CreateProcessA(\"") + kBrowser + "\", \"\", ptr, ptr, 0, 0, NULL, NULL, ptr, ptr)");

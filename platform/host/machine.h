@@ -36,8 +36,8 @@ enum class RegistryStatus {
 };
 
 // What CreateProcessA hands on; the pointer arguments the programs pass as null are flags here.
-// The records come as their bytes (host/ does not know win32's types), so a back end or a test
-// can see every field the program filled in.
+// The security and start-up records stay with win32 (win32/kernel_handles.h): no back end has a
+// use for them.
 struct ProcessRequest {
     std::optional<std::string> applicationName;
     std::optional<std::string> commandLine;
@@ -45,9 +45,6 @@ struct ProcessRequest {
     unsigned creationFlags = 0;
     bool hasEnvironment = false;       // false: the child inherits the caller's environment
     std::optional<std::string> currentDirectory;
-    std::optional<std::vector<std::uint8_t>> processAttributes;  // SECURITY_ATTRIBUTES, or null
-    std::optional<std::vector<std::uint8_t>> threadAttributes;   // SECURITY_ATTRIBUTES, or null
-    std::vector<std::uint8_t> startupInfo;                       // STARTUPINFOA
 };
 
 struct ProcessStart {

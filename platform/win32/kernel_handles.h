@@ -2,8 +2,21 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
+
+#include "win32/process.h"
 
 namespace win32 {
 // Kernel handles that are open in the session (process and thread handles).
 std::size_t openKernelHandleCount();
+
+// The records of the session's last CreateProcessA that reached the machine, copied as the
+// program filled them in (null pointers as no record). Only the last call's are kept, so a
+// resident program's session does not grow with each start.
+struct ProcessRecords {
+    std::optional<SECURITY_ATTRIBUTES> processAttributes;
+    std::optional<SECURITY_ATTRIBUTES> threadAttributes;
+    STARTUPINFOA startupInfo{};
+};
+std::optional<ProcessRecords> lastProcessRecords();
 }

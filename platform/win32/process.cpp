@@ -6,8 +6,8 @@
 //   CreateProcessA("app", "command line", processAttributes, threadAttributes, inheritHandles,
 //                  creationFlags, environment, "current directory", startupInfo, processInformation)
 //   CloseHandle(handle)   ExitProcess(code)   ExitWindowsEx(flags, reason)
-// The records CreateProcessA was given reach the machine whole (host::ProcessRequest), where a
-// test reads them.
+// The records CreateProcessA was given stay here, where a test reads them (lastProcessRecords);
+// the machine is handed only what a back end acts on (host::ProcessRequest).
 #include "win32/process.h"
 
 #include <cstring>
@@ -25,18 +25,12 @@ namespace {
 struct KernelState {
     enum class Kind { Process, Thread };
     std::map<std::uint32_t, Kind> handles;
+    std::optional<ProcessRecords> lastRecords;
 };
 
 KernelState& kernel() { return session().state<KernelState>(); }
 
 const void* ptr(const void* p) { return p; }
-
-template <class Record>
-std::vector<std::uint8_t> bytesOf(const Record& record) {
-    std::vector<std::uint8_t> bytes(sizeof(Record));
-    std::memcpy(bytes.data(), &record, sizeof(Record));
-    return bytes;
-}
 
 BOOL fail(DWORD error) {
     session().lastError = error;
@@ -46,6 +40,8 @@ BOOL fail(DWORD error) {
 }  // namespace
 
 std::size_t openKernelHandleCount() { return kernel().handles.size(); }
+
+std::optional<ProcessRecords> lastProcessRecords() { return kernel().lastRecords; }
 
 }  // namespace win32
 
@@ -127,9 +123,10 @@ BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine,
     request.creationFlags = creationFlags;
     request.hasEnvironment = environment != nullptr;
     if (currentDirectory) request.currentDirectory = currentDirectory;
-    if (processAttributes) request.processAttributes = bytesOf(*processAttributes);
-    if (threadAttributes) request.threadAttributes = bytesOf(*threadAttributes);
-    request.startupInfo = bytesOf(*startupInfo);
+    ProcessRecords& records = kernel().lastRecords.emplace();
+    if (processAttributes) records.processAttributes = *processAttributes;
+    if (threadAttributes) records.threadAttributes = *threadAttributes;
+    records.startupInfo = *startupInfo;
 
     host::ProcessStart start = session().machine().startProcess(request);
     if (!start.started) return fail(start.error ? start.error : DWORD(ERROR_FILE_NOT_FOUND));

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <optional>
 #include <cstring>
 #include <string>
 
@@ -16,14 +16,6 @@ namespace {
 
 class Process : public ::testing::Test {
 protected:
-    template <class Record>
-    static Record recordFrom(const std::vector<std::uint8_t>& bytes) {
-        Record record;
-        EXPECT_EQ(bytes.size(), sizeof record);
-        std::memcpy(&record, bytes.data(), std::min(bytes.size(), sizeof record));
-        return record;
-    }
-
     host::MemoryMachine machine;
     host::MemoryDisplay display;
     win32::Session session{machine, display, nullptr, win32::Journaling::On};
@@ -165,12 +157,17 @@ TEST_F(Process, CreateProcessHandsTheMachineEveryArgument) {
     EXPECT_EQ(start.request.creationFlags, 0x10u);
     EXPECT_FALSE(start.request.hasEnvironment);
     EXPECT_EQ(start.request.currentDirectory, "C:\\Work");
-    EXPECT_FALSE(start.request.processAttributes);
-    ASSERT_TRUE(start.request.threadAttributes);
-    auto sa = recordFrom<SECURITY_ATTRIBUTES>(*start.request.threadAttributes);
+    // The records stay with win32, copied as they were at the call.
+    threadAttributes.bInheritHandle = FALSE;
+    startup.dwX = 18;
+    const std::optional<win32::ProcessRecords> records = win32::lastProcessRecords();
+    ASSERT_TRUE(records);
+    EXPECT_FALSE(records->processAttributes);
+    ASSERT_TRUE(records->threadAttributes);
+    const SECURITY_ATTRIBUTES& sa = *records->threadAttributes;
     EXPECT_EQ(sa.nLength, 12u);
     EXPECT_EQ(sa.bInheritHandle, TRUE);
-    auto si = recordFrom<STARTUPINFOA>(start.request.startupInfo);
+    const STARTUPINFOA& si = records->startupInfo;
     EXPECT_EQ(si.cb, 68u);
     EXPECT_EQ(si.dwFlags, 1u);
     EXPECT_EQ(si.wShowWindow, 3);
