@@ -1,5 +1,8 @@
 #include "host/contract/display_contract.h"
 
+#include <functional>
+#include <optional>
+
 namespace host::contract {
 
 std::string displayContractName(const ::testing::TestParamInfo<DisplayContractParam>& info) { return info.param.name; }
@@ -21,6 +24,34 @@ WindowInfo windowInfo(const std::string& title, bool visible) {
     info.visible = visible;
     info.role = WindowRole::Dialog;
     return info;
+}
+
+// Two windows of ours side by side, shown, for input to land on.
+struct TwoWindows {
+    static constexpr WindowId left = 0x4000, right = 0x4001;
+    static constexpr Rect leftRect{40, 30, 240, 130}, rightRect{300, 30, 500, 130};
+};
+
+void showWindow(DisplayUnderTest& under, WindowId id, const std::string& title, Rect rect) {
+    WindowInfo info = windowInfo(title, true);
+    info.rect = info.clientRect = rect;
+    under.display().windowCreated(id, info);
+    under.display().present(id, Frame{solidImage(rect.width(), rect.height(), 0xFF336699)});
+    ASSERT_TRUE(under.windowShownIs(id, true)) << title;
+}
+
+// The next input that matches, passing over what comes before it (activation, the pointer's
+// moves, the modifier keys' own presses); nothing once a generous while has passed on the
+// display's clock.
+std::optional<InputEvent> nextInputThat(Display& display, const std::function<bool(const InputEvent&)>& match) {
+    const Millis deadline = display.now() + 15000;
+    while (display.now() < deadline)
+        if (std::optional<InputEvent> event = display.nextInput(deadline); event && match(*event)) return event;
+    return std::nullopt;
+}
+
+std::optional<InputEvent> nextOf(Display& display, InputEvent::Kind kind) {
+    return nextInputThat(display, [kind](const InputEvent& e) { return e.kind == kind; });
 }
 
 TEST_P(DisplayContract, WindowsShowWhileVisible) {
@@ -81,6 +112,89 @@ TEST_P(DisplayContract, TrayIconsAreKeptAndDockedWheneverATrayRuns) {
     EXPECT_FALSE(display().modifyTrayIcon(id, 1, icon));
     EXPECT_EQ(under->dockedIcons(0), 0u);
     display().windowDestroyed(id);
+}
+
+// A key with no grab comes to the program as its virtual key, with the modifiers held, pressed
+// then released (a held modifier key's own press may come before it).
+TEST_P(DisplayContract, KeysComeAsVirtualKeysWithTheModifiersHeld) {
+    ASSERT_NO_FATAL_FAILURE(showWindow(*under, TwoWindows::left, "Keys", TwoWindows::leftRect));
+    display().setForeground(TwoWindows::left);
+    const struct {
+        unsigned modifiers;
+        unsigned vk;
+    } keys[] = {
+        {0, 'N'}, {ModShift, 'N'}, {ModControl | ModAlt, 'K'}, {ModShift, 0x74 /* F5 */}, {ModWin, 0x0D /* Return */},
+        {0, 0x1B /* Escape */},
+    };
+    for (const auto& key : keys) {
+        const std::string name = hotKeyName(key.modifiers, key.vk);
+        under->typeKey(TwoWindows::left, key.modifiers, key.vk);
+        auto down = nextInputThat(display(), [&](const InputEvent& e) {
+            return (e.kind == InputEvent::Kind::KeyDown || e.kind == InputEvent::Kind::KeyUp) && e.vk == key.vk;
+        });
+        ASSERT_TRUE(down) << name;
+        EXPECT_EQ(down->kind, InputEvent::Kind::KeyDown) << name;
+        EXPECT_EQ(down->modifiers, key.modifiers) << name;
+        auto up = nextInputThat(display(), [&](const InputEvent& e) { return e.vk == key.vk; });
+        ASSERT_TRUE(up) << name;
+        EXPECT_EQ(up->kind, InputEvent::Kind::KeyUp) << name;
+    }
+}
+
+// A press and its release name the button, the screen point and the window of ours under it;
+// the display knows the pointer is there.
+TEST_P(DisplayContract, ButtonsNameTheButtonThePointAndTheWindowHit) {
+    ASSERT_NO_FATAL_FAILURE(showWindow(*under, TwoWindows::left, "Left", TwoWindows::leftRect));
+    ASSERT_NO_FATAL_FAILURE(showWindow(*under, TwoWindows::right, "Right", TwoWindows::rightRect));
+    const struct {
+        Point at;
+        int button;
+        WindowId hit;
+    } clicks[] = {
+        {{100, 80}, 1, TwoWindows::left}, {{420, 60}, 3, TwoWindows::right}, {{60, 120}, 2, TwoWindows::left},
+        {{499, 129}, 1, TwoWindows::right},
+    };
+    for (const auto& click : clicks) {
+        const std::string where = "button " + std::to_string(click.button) + " at " + std::to_string(click.at.x) +
+                                  "," + std::to_string(click.at.y);
+        under->click(click.at, click.button);
+        for (InputEvent::Kind kind : {InputEvent::Kind::ButtonDown, InputEvent::Kind::ButtonUp}) {
+            auto event = nextInputThat(display(), [](const InputEvent& e) {
+                return e.kind == InputEvent::Kind::ButtonDown || e.kind == InputEvent::Kind::ButtonUp ||
+                       e.kind == InputEvent::Kind::ButtonDoubleClick;
+            });
+            ASSERT_TRUE(event) << where;
+            EXPECT_EQ(event->kind, kind) << where;
+            EXPECT_EQ(event->button, click.button) << where;
+            EXPECT_EQ(event->at, click.at) << where;
+            EXPECT_EQ(event->window, click.hit) << where;
+            EXPECT_FALSE(event->onTrayIcon) << where;
+        }
+        EXPECT_EQ(display().pointer(), click.at) << where;
+    }
+}
+
+// The pointer moving over our windows: each move names the point and the window under it.
+TEST_P(DisplayContract, PointerMovesNameThePointAndTheWindowUnderIt) {
+    ASSERT_NO_FATAL_FAILURE(showWindow(*under, TwoWindows::left, "Left", TwoWindows::leftRect));
+    ASSERT_NO_FATAL_FAILURE(showWindow(*under, TwoWindows::right, "Right", TwoWindows::rightRect));
+    const struct {
+        Point to;
+        WindowId under;
+    } moves[] = {
+        {{100, 80}, TwoWindows::left}, {{420, 60}, TwoWindows::right}, {{310, 125}, TwoWindows::right},
+        {{40, 30}, TwoWindows::left},
+    };
+    for (const auto& move : moves) {
+        const std::string where = std::to_string(move.to.x) + "," + std::to_string(move.to.y);
+        under->movePointer(move.to);
+        auto event = nextOf(display(), InputEvent::Kind::PointerMove);
+        ASSERT_TRUE(event) << where;
+        EXPECT_EQ(event->at, move.to) << where;
+        EXPECT_EQ(event->window, move.under) << where;
+        EXPECT_FALSE(event->onTrayIcon) << where;
+        EXPECT_EQ(display().pointer(), move.to) << where;
+    }
 }
 
 TEST_P(DisplayContract, WaitForInputEndsByItsDeadline) {

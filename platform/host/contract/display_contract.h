@@ -28,6 +28,14 @@ public:
     // Whether the window's being shown on the desktop is as expected; a real display waits
     // (bounded) for it to get there.
     virtual bool windowShownIs(WindowId id, bool expected) = 0;
+
+    // The user's hands, as the desktop's own devices make the input. A real display waits first
+    // for what the user would: the window the program asked to be foreground having the focus.
+    // Types the key (pressed, released) with these modifiers held, into that window of ours.
+    virtual void typeKey(WindowId focused, unsigned modifiers, unsigned vk) = 0;
+    // Moves the pointer to the screen point, then presses and releases the button there.
+    virtual void click(Point at, int button) = 0;
+    virtual void movePointer(Point to) = 0;
 };
 
 struct DisplayContractParam {

@@ -3,6 +3,7 @@
 #include "host/contract/machine_contract.h"
 #include "host/memory/memory_display.h"
 #include "host/memory/memory_machine.h"
+#include "host/memory/scripted_user.h"
 
 namespace host::contract {
 namespace {
@@ -39,9 +40,13 @@ public:
         const auto* view = memory_.window(id);
         return view && view->info.visible == expected;
     }
+    void typeKey(WindowId, unsigned modifiers, unsigned vk) override { user_.pressKey(vk, modifiers); }
+    void click(Point at, int button) override { user_.click(at, button); }
+    void movePointer(Point to) override { user_.movePointer(to); }
 
 private:
     MemoryDisplay memory_;
+    ScriptedUser user_{memory_};
 };
 
 INSTANTIATE_TEST_SUITE_P(Backends, MachineContract,

@@ -116,6 +116,16 @@ ScriptedUser& ScriptedUser::click(Point at, int button, Where where) {
     return add("click", where, [at, button](MemoryDisplay& d) { queueClick(d, at, button); });
 }
 
+ScriptedUser& ScriptedUser::movePointer(Point to, Where where) {
+    return add("move the pointer", where, [to](MemoryDisplay& d) {
+        d.setPointer(to);
+        InputEvent move;
+        move.kind = InputEvent::Kind::PointerMove;
+        move.at = to;
+        d.queueInput(move);
+    });
+}
+
 ScriptedUser& ScriptedUser::clickLabel(const std::string& text, int button, const std::string& role, Where where) {
     return add("click \"" + text + "\"", where, [text, button, role](MemoryDisplay& d) {
         auto label = d.findLabel(text, role);

@@ -45,6 +45,8 @@ public:
     ScriptedUser& leaveTrayIcon(Where where = Where::current());
 
     ScriptedUser& click(Point screenPoint, int button = 1, Where where = Where::current());
+    // The pointer moves to a screen point, over a window of the program or not.
+    ScriptedUser& movePointer(Point to, Where where = Where::current());
     // Clicks the centre of the labelled thing (button, menu item, ...) with this exact text.
     ScriptedUser& clickLabel(const std::string& text, int button = 1, const std::string& role = {},
                              Where where = Where::current());

@@ -1,5 +1,9 @@
 // The X11 display against the contract every display back end keeps.
+#include <X11/keysym.h>
+
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "host/contract/display_contract.h"
 #include "host/x11/keyboard_map.h"
@@ -37,6 +41,22 @@ public:
     bool windowShownIs(WindowId id, bool expected) override {
         return serveUntil(display_, [&] { return probe_.viewable(display_.xWindowOf(id)) == expected; });
     }
+    void typeKey(WindowId focused, unsigned modifiers, unsigned vk) override {
+        serveUntil(display_, [&] { return probe_.inputFocus() == display_.xWindowOf(focused); });
+        std::vector<xcb_keysym_t> held;
+        for (auto [bit, keysym] : {std::pair{ModControl, XK_Control_L}, std::pair{ModShift, XK_Shift_L},
+                                   std::pair{ModAlt, XK_Alt_L}, std::pair{ModWin, XK_Super_L}})
+            if (modifiers & bit) held.push_back(keysym);
+        for (xcb_keysym_t keysym : held) probe_.key(keysym, true);
+        probe_.tap(keysymOfVirtualKey(vk));
+        for (auto keysym = held.rbegin(); keysym != held.rend(); ++keysym) probe_.key(*keysym, false);
+    }
+    void click(Point at, int button) override {
+        probe_.moveTo(at);
+        probe_.button(button, true);
+        probe_.button(button, false);
+    }
+    void movePointer(Point to) override { probe_.moveTo(to); }
 
 private:
     static ChildProcess startTray(const std::string& display, Probe& probe) { return testing::startTray(display, probe); }
