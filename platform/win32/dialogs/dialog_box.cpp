@@ -4,7 +4,7 @@
 #include "win32/dialogs/dialog_box.h"
 
 #include "win32/dialogs/dialog_create.h"
-#include "win32/dialogs/dialog_state.h"
+#include "win32/dialogs/dialog_table.h"
 #include "win32/modal_loop.h"
 #include "win32/session.h"
 
@@ -13,7 +13,7 @@ namespace {
 
 INT_PTR runModal(std::span<const std::uint8_t> bytes, HWND parent, DLGPROC proc, LPARAM initParam) {
     HWND owner = parent ? topLevelOf(parent) : HWND{};
-    HWND dialog = createDialog(bytes, parent, proc, initParam, true);
+    HWND dialog = createDialog(bytes, parent, proc, initParam);
     if (!dialog) return -1;
     DisabledOwner disabled(owner);
     DialogData* d = dialogOf(dialog);

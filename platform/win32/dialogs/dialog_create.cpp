@@ -9,7 +9,7 @@
 #include "win32/device_context.h"
 #include "win32/dialog_template.h"
 #include "win32/dialogs/dialog_manager.h"
-#include "win32/dialogs/dialog_state.h"
+#include "win32/dialogs/dialog_table.h"
 #include "win32/errors.h"
 #include "win32/resources.h"
 #include "win32/session.h"
@@ -106,7 +106,7 @@ std::span<const std::uint8_t> dialogResource(LPCSTR templateName) {
     return bytes;
 }
 
-HWND createDialog(std::span<const std::uint8_t> bytes, HWND parent, DLGPROC proc, LPARAM initParam, bool modal) {
+HWND createDialog(std::span<const std::uint8_t> bytes, HWND parent, DLGPROC proc, LPARAM initParam) {
     auto parsed = parseDialogTemplate(bytes);
     if (!parsed) {
         session().lastError = 1812;  // ERROR_RESOURCE_DATA_NOT_FOUND
@@ -114,7 +114,6 @@ HWND createDialog(std::span<const std::uint8_t> bytes, HWND parent, DLGPROC proc
     }
     const DialogTemplate& t = *parsed;
     DialogData data;
-    data.modal = modal;
     paint::FontRequest fontRequest;
     baseUnits(t, data, fontRequest);
     HWND owner = parent ? topLevelOf(parent) : HWND{};
@@ -123,12 +122,14 @@ HWND createDialog(std::span<const std::uint8_t> bytes, HWND parent, DLGPROC proc
     std::string cls = t.windowClass.empty() ? std::string(kDialogClass) : nameText(t.windowClass);
     DWORD exStyle = t.exStyle | ((t.style & DS_MODALFRAME) ? WS_EX_DLGMODALFRAME : 0);
     Creation creation{proc};
-    session().state<Dialogs>().data[0] = data;  // picked up by WM_NCCREATE of the new window
-    HWND dialog = createWindow(exStyle, cls.c_str(), t.title.c_str(), t.style & ~WS_VISIBLE, rect.left, rect.top,
-                               rect.width(), rect.height(), owner, HMENU{}, session().instance(), &creation);
-    session().state<Dialogs>().data.erase(0);
+    HWND dialog;
+    {
+        DialogTable::Creating creating(dialogTable(), data);
+        dialog = createWindow(exStyle, cls.c_str(), t.title.c_str(), t.style & ~WS_VISIBLE, rect.left, rect.top,
+                              rect.width(), rect.height(), owner, HMENU{}, session().instance(), &creation);
+    }
     if (!dialog) return nullptr;
-    if (!dialogOf(dialog)) session().state<Dialogs>().data[dialog.value] = data;  // a class of the program's
+    dialogTable().adopt(dialog, data);  // a class of the program's took nothing at WM_NCCREATE
     if (!GetWindowLongPtrA(dialog, DWLP_DLGPROC)) SetWindowLongPtrA(dialog, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(proc));
 
     HFONT font = fontHandle(fontRequest);
@@ -151,21 +152,13 @@ HWND createDialog(std::span<const std::uint8_t> bytes, HWND parent, DLGPROC proc
 
 LRESULT CALLBACK dialogClassProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
-        auto& table = session().state<Dialogs>().data;
-        auto pending = table.find(0);
-        table[handle.value] = pending != table.end() ? pending->second : DialogData{};
+        dialogTable().windowCreated(handle);
         auto* cs = reinterpret_cast<CREATESTRUCTA*>(lParam);
         if (cs && cs->lpCreateParams)
             SetWindowLongPtrA(handle, DWLP_DLGPROC,
                               reinterpret_cast<LONG_PTR>(static_cast<Creation*>(cs->lpCreateParams)->proc));
     }
     return DefDlgProcA(handle, message, wParam, lParam);
-}
-
-DialogData* dialogOf(HWND dialog) {
-    auto& table = session().state<Dialogs>().data;
-    auto found = table.find(dialog.value);
-    return dialog && found != table.end() ? &found->second : nullptr;
 }
 
 }  // namespace win32
@@ -177,7 +170,7 @@ HWND CreateDialogIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA dialogTempla
     session().journal().call("CreateDialogIndirectParamA", instance, static_cast<const void*>(dialogTemplate), parent,
                              reinterpret_cast<const void*>(proc), initParam);
     if (!dialogTemplate) return nullptr;
-    return createDialog(templateBytes(dialogTemplate), parent, proc, initParam, false);
+    return createDialog(templateBytes(dialogTemplate), parent, proc, initParam);
 }
 
 HWND CreateDialogParamA(HINSTANCE instance, LPCSTR templateName, HWND parent, DLGPROC proc, LPARAM initParam) {
@@ -185,7 +178,7 @@ HWND CreateDialogParamA(HINSTANCE instance, LPCSTR templateName, HWND parent, DL
                              resourceNameArg(templateName), parent, reinterpret_cast<const void*>(proc), initParam);
     auto bytes = dialogResource(templateName);
     if (bytes.empty()) return nullptr;
-    return createDialog(bytes, parent, proc, initParam, false);
+    return createDialog(bytes, parent, proc, initParam);
 }
 
 BOOL MapDialogRect(HWND dialog, LPRECT rect) {

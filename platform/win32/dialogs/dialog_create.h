@@ -14,8 +14,7 @@ LRESULT CALLBACK dialogClassProc(HWND, UINT, WPARAM, LPARAM);
 
 // Makes a dialog from a DLGTEMPLATEEX: window, controls, WM_SETFONT, WM_INITDIALOG, shown when
 // the template says WS_VISIBLE. Null when the template is bad or a control cannot be made.
-HWND createDialog(std::span<const std::uint8_t> dialogTemplate, HWND parent, DLGPROC proc, LPARAM initParam,
-                  bool modal);
+HWND createDialog(std::span<const std::uint8_t> dialogTemplate, HWND parent, DLGPROC proc, LPARAM initParam);
 
 // The bytes of a template passed by pointer alone: its parser reads only as far as it needs.
 std::span<const std::uint8_t> templateBytes(const void* dialogTemplate);

@@ -10,7 +10,7 @@
 #include <algorithm>
 
 #include "win32/controls.h"
-#include "win32/dialogs/dialog_state.h"
+#include "win32/dialogs/dialog_table.h"
 #include "win32/input_router.h"
 #include "win32/session.h"
 
@@ -91,7 +91,7 @@ LRESULT defaults(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_NCDESTROY:
             DefWindowProcA(dialog, message, wParam, lParam);
-            session().state<Dialogs>().data.erase(dialog.value);
+            dialogTable().windowDestroyed(dialog);
             return 0;
         default:
             return DefWindowProcA(dialog, message, wParam, lParam);

@@ -305,6 +305,59 @@ TEST_F(DialogTest, BaseUnitsAreTheTemplateFontsOwnMetrics) {
     EXPECT_TRUE(r.endedWith(0)) << describe(r);
 }
 
+// A dialog's data is its window's from its first message to its last. A window of the dialog
+// class that the dialog procedure makes meanwhile is a plain one, as one made at any other time.
+TEST_F(DialogTest, DialogDataBelongsToItsWindowFromCreationToDestruction) {
+    static HWND madeMeanwhile;
+    madeMeanwhile = nullptr;
+    RunResult r = desktop.run([] {
+        auto plainWindow = [] {
+            return CreateWindowExA(0, "#32770", "plain", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        };
+        auto unitsOf = [](HWND window) {
+            RECT r{0, 0, 4, 8};
+            return MapDialogRect(window, &r) ? std::pair<LONG, LONG>{r.right, r.bottom} : std::pair<LONG, LONG>{-1, -1};
+        };
+        HWND outside = plainWindow();
+        TemplateBuilder t(WS_POPUP | WS_CAPTION, 0, 0, 100, 50, "Large", "MS Sans Serif", 12);
+        auto bytes = t.bytes();
+        DLGPROC makesAWindow = [](HWND, UINT message, WPARAM, LPARAM) -> INT_PTR {
+            if (message == WM_CREATE)
+                madeMeanwhile = CreateWindowExA(0, "#32770", "meanwhile", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                                nullptr, nullptr);
+            return FALSE;
+        };
+        HWND dialog = CreateDialogIndirectParamA(nullptr, asTemplate(bytes), nullptr, makesAWindow, 0);
+        EXPECT_TRUE(dialog && madeMeanwhile);
+        EXPECT_GT(unitsOf(dialog).second, 13) << "the template's 12-point font";
+        EXPECT_EQ(unitsOf(madeMeanwhile), unitsOf(outside)) << "nothing of the dialog being made";
+
+        EXPECT_TRUE(EndDialog(dialog, 7));
+        DestroyWindow(dialog);
+        EXPECT_EQ(unitsOf(dialog).first, -1) << "no data once the window is gone";
+        EXPECT_FALSE(EndDialog(dialog, 7));
+        DestroyWindow(madeMeanwhile);
+        DestroyWindow(outside);
+
+        // A window class of the program's takes the template's data once its window is made.
+        WNDCLASSA own{};
+        own.lpfnWndProc = DefDlgProcA;
+        own.cbWndExtra = DLGWINDOWEXTRA;
+        own.lpszClassName = "OwnDialog";
+        RegisterClassA(&own);
+        auto ownBytes = TemplateBuilder(t).windowClass("OwnDialog").bytes();
+        HWND ownDialog = CreateDialogIndirectParamA(nullptr, asTemplate(ownBytes), nullptr, sampleProc, 0);
+        HWND sameTemplate = CreateDialogIndirectParamA(nullptr, asTemplate(bytes), nullptr, sampleProc, 0);
+        EXPECT_EQ(unitsOf(ownDialog), unitsOf(sameTemplate));
+        EXPECT_TRUE(EndDialog(ownDialog, 7));
+        DestroyWindow(ownDialog);
+        DestroyWindow(sameTemplate);
+        EXPECT_FALSE(EndDialog(ownDialog, 7));
+        return 0;
+    });
+    EXPECT_TRUE(r.endedWith(0)) << describe(r);
+}
+
 TEST_F(DialogTest, DialogThatCannotBeMadeReturnsMinusOne) {
     RunResult r = desktop.run([] {
         // No InitCommonControls: the progress bar's class is unknown, so the whole dialog fails.

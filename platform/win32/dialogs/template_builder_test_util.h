@@ -31,6 +31,12 @@ public:
         : style_(style | (face.empty() ? 0 : DS_SETFONT)), exStyle_(exStyle), x_(x), y_(y), cx_(cx), cy_(cy),
           title_(std::move(title)), face_(std::move(face)), points_(points) {}
 
+    // A dialog of a window class of the program's instead of the dialog class.
+    TemplateBuilder& windowClass(std::string name) {
+        windowClass_ = std::move(name);
+        return *this;
+    }
+
     TemplateBuilder& add(Control c) {
         controls_.push_back(std::move(c));
         return *this;
@@ -41,7 +47,9 @@ public:
         u16(out, 1), u16(out, 0xFFFF), u32(out, 0), u32(out, exStyle_), u32(out, style_);
         u16(out, WORD(controls_.size()));
         u16(out, WORD(x_)), u16(out, WORD(y_)), u16(out, WORD(cx_)), u16(out, WORD(cy_));
-        u16(out, 0), u16(out, 0);  // no menu, the dialog class
+        u16(out, 0);  // no menu
+        if (windowClass_.empty()) u16(out, 0);  // the dialog class
+        else text(out, windowClass_);
         text(out, title_);
         if (style_ & DS_SETFONT) {
             u16(out, points_), u16(out, 400), out.push_back(0), out.push_back(1);
@@ -72,6 +80,7 @@ private:
     short x_, y_, cx_, cy_;
     std::string title_, face_;
     WORD points_;
+    std::string windowClass_;
     std::vector<Control> controls_;
 };
 
