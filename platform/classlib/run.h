@@ -1,6 +1,6 @@
 // What the class libraries (vcl, mfc) need of a program's run beyond the Win32 calls: state that
-// lives as long as the run, the journal lines of their own calls, registry values held across
-// the queries of one read, and the module's instance and resources.
+// lives as long as the run, the journal lines of their own calls, and the module's instance and
+// resources.
 //
 // On Windows a run is the process: state is made once and left to the process's end, and there
 // is no journal. On the stand-in a run is a session, and one test process makes many of them:
@@ -32,16 +32,10 @@ template <class... Args>
 void journalCall(std::string_view, const Args&...) {}
 inline void journalLine(const std::string&) {}
 
-// Each registry query reads the registry.
-struct HeldRegistryValues {
-    HeldRegistryValues() {}
-};
-
 }  // namespace classlib
 
 #else
 
-#include "win32/held_registry_values.h"
 #include "win32/session.h"
 
 namespace classlib {
@@ -58,9 +52,6 @@ void journalCall(std::string_view name, const Args&... args) {
     win32::session().journal().call(name, args...);
 }
 inline void journalLine(std::string line) { win32::session().journal().record(std::move(line)); }
-
-// A value queried again while this lives (its size, then its data) comes from one read of its hive.
-using win32::HeldRegistryValues;
 
 }  // namespace classlib
 

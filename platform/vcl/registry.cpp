@@ -40,8 +40,6 @@ void TRegistry::CloseKey() {
 }
 
 AnsiString TRegistry::ReadString(const AnsiString& Name) {
-    // The two queries see one state of the value, read once.
-    classlib::HeldRegistryValues held;
     DWORD type = REG_NONE;
     DWORD size = 0;
     // The size first, without a buffer; a value that is not there counts as size -1.

@@ -17,10 +17,8 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <tuple>
 
 #include "win32/errors.h"
-#include "win32/held_registry_values.h"
 #include "win32/session.h"
 
 namespace win32 {
@@ -41,17 +39,8 @@ struct KeyRef {
     bool predefined = false;
 };
 
-// The value a query found, or why it found none.
-struct Lookup {
-    LONG status = ERROR_SUCCESS;
-    std::optional<host::RegistryValue> value;
-};
-
 struct RegistryState {
     std::map<std::uint32_t, KeyRef> open;
-    // While a HeldRegistryValues lives: the values read, by hive, key path and value name.
-    int holders = 0;
-    std::map<std::tuple<host::Hive, std::string, std::string>, Lookup> held;
 };
 
 RegistryState& state() { return session().state<RegistryState>(); }
@@ -79,7 +68,6 @@ LONG readHive(host::Hive hive, Look look) {
 // an error to leave it as it was; a failed store is the call's error.
 template <class Change>
 LONG updateHive(host::Hive hive, Change change) {
-    state().held.clear();  // the session's own change is seen by its next query
     LONG answer = ERROR_SUCCESS;
     host::RegistryStatus status = machine().updateRegistry(hive, [&](host::RegistryTree& tree) {
         answer = change(tree);
@@ -87,22 +75,6 @@ LONG updateHive(host::Hive hive, Change change) {
     });
     if (answer != ERROR_SUCCESS) return answer;
     return errorOf(status);
-}
-
-// The named value of a key as the hive holds it now, or as it was read while values are held.
-Lookup lookUpValue(const KeyRef& ref, const std::string& name) {
-    RegistryState& registry = state();
-    auto where = std::tuple{ref.hive, ref.path, name};
-    if (registry.holders)
-        if (auto found = registry.held.find(where); found != registry.held.end()) return found->second;
-    Lookup lookup;
-    lookup.status = readHive(ref.hive, [&](const host::RegistryTree& tree) {
-        if (!tree.keyExists(ref.path)) return ERROR_KEY_DELETED;
-        lookup.value = tree.value(ref.path, name);
-        return lookup.value ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
-    });
-    if (registry.holders) registry.held.emplace(std::move(where), lookup);
-    return lookup;
 }
 
 LONG keyPresent(host::Hive hive, const std::string& path, LONG missing) {
@@ -176,13 +148,6 @@ Raw dataArg(DWORD type, const BYTE* data, DWORD size) {
 }
 
 }  // namespace
-
-HeldRegistryValues::HeldRegistryValues() { ++state().holders; }
-
-HeldRegistryValues::~HeldRegistryValues() {
-    if (--state().holders == 0) state().held.clear();
-}
-
 }  // namespace win32
 
 using namespace win32;
@@ -245,9 +210,13 @@ LSTATUS RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD t
     if (LONG error = resolveHandle(key, ref)) return error;
     if (!(ref.access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
     if (data && !dataSize) return ERROR_INVALID_PARAMETER;
-    const Lookup lookup = lookUpValue(ref, valueName ? valueName : "");
-    if (lookup.status != ERROR_SUCCESS) return lookup.status;
-    const std::optional<host::RegistryValue>& value = lookup.value;
+    std::optional<host::RegistryValue> value;
+    if (LONG error = readHive(ref.hive, [&](const host::RegistryTree& tree) {
+            if (!tree.keyExists(ref.path)) return ERROR_KEY_DELETED;
+            value = tree.value(ref.path, valueName ? valueName : "");
+            return value ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+        }))
+        return error;
     if (type) *type = value->type;
     const DWORD needed = static_cast<DWORD>(value->data.size());
     if (data) {

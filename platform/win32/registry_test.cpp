@@ -10,7 +10,6 @@
 #include "host/memory/memory_display.h"
 #include "host/memory/memory_machine.h"
 #include "win32/errors.h"
-#include "win32/held_registry_values.h"
 #include "win32/session.h"
 
 namespace {
@@ -255,47 +254,6 @@ TEST_F(Registry, ClosedAndUnknownHandlesAreInvalid) {
     EXPECT_EQ(RegCloseKey(HKEY(12345u)), ERROR_INVALID_HANDLE);
     EXPECT_EQ(RegCloseKey(HKEY_LOCAL_MACHINE), ERROR_SUCCESS);
     EXPECT_EQ(RegCloseKey(HKEY_LOCAL_MACHINE), ERROR_SUCCESS) << "the roots stay open";
-}
-
-// While values are held, a value asked again comes from its first read, whatever another
-// process did meanwhile; the session's own change is seen, and the hold's end lets go.
-TEST_F(Registry, HeldValuesAreReadOnceUntilTheSessionChangesTheRegistry) {
-    HKEY key = open(HKEY_LOCAL_MACHINE, "Software\\Harnolt", KEY_ALL_ACCESS);
-    auto reads = [this] { return machine.registryReadCount(host::Hive::LocalMachine); };
-    auto query = [key](const char* name) {
-        char buffer[32] = {};
-        DWORD size = sizeof buffer - 1;
-        const LSTATUS status = RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size);
-        return status == ERROR_SUCCESS ? std::string(buffer) : "error " + std::to_string(status);
-    };
-    auto elsewhere = [this](const char* path) {  // another process's change
-        machine.updateRegistry(host::Hive::LocalMachine, [path](host::RegistryTree& tree) {
-            const std::string text = std::string(path) + '\0';
-            return tree.setValue("Software\\Harnolt", "Path", {REG_SZ, {text.begin(), text.end()}});
-        });
-    };
-    {
-        win32::HeldRegistryValues held;
-        const int before = reads();
-        DWORD size = 0;
-        EXPECT_EQ(RegQueryValueExA(key, "Path", nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
-        EXPECT_EQ(size, 11u);
-        elsewhere("D:\\Moved");
-        EXPECT_EQ(query("Path"), "C:\\Harnolt") << "the size and the data agree";
-        EXPECT_EQ(query("Missing"), "error " + std::to_string(ERROR_FILE_NOT_FOUND));
-        EXPECT_EQ(query("Missing"), "error " + std::to_string(ERROR_FILE_NOT_FOUND));
-        EXPECT_EQ(reads() - before, 2) << "each value read once";
-
-        const char text[] = "E:\\Own";
-        ASSERT_EQ(RegSetValueExA(key, "Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), sizeof text), ERROR_SUCCESS);
-        EXPECT_EQ(query("Path"), "E:\\Own") << "the session's own change";
-    }
-    elsewhere("F:\\Later");
-    EXPECT_EQ(query("Path"), "F:\\Later") << "nothing held once the holder is gone";
-    win32::HeldRegistryValues again;
-    elsewhere("G:\\Last");
-    EXPECT_EQ(query("Path"), "G:\\Last") << "a new holder starts with nothing held";
-    RegCloseKey(key);
 }
 
 TEST_F(Registry, EveryCallLeavesOneJournalLine) {
