@@ -35,7 +35,8 @@ struct Exit {
 //
 // For its lifetime the Run is the display's label source: whoever asks what a window shows (the
 // scripted user, a tray host reading the menu) is answered by this run's window system, with
-// this run's session current while it answers, whichever session is current at the time.
+// this run's session current while it answers, whichever session is current at the time. (One
+// run at a time per display: a run's end leaves the display with no source.)
 class Run {
 public:
     Run(host::Machine& machine, host::Display& display, const win32::ResourceModule* resources,
