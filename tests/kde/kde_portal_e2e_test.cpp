@@ -34,7 +34,9 @@ protected:
         if (HasFailure()) std::cerr << kde->logs();
     }
 
-    // The launcher started, its icon docked: it registered its hot key before it docked the icon.
+    // The launcher started, its icon docked: it registered its hot key before it docked the icon,
+    // through the portal alone. KDE 5.27 binds it from CreateSession and opens System Settings'
+    // shortcut page for each BindShortcuts: a launcher started at each log-on must not ask that.
     Process startBound() {
         Process launcher = start("harnolt.exe");
         icon = waitOneIcon();
@@ -43,6 +45,8 @@ protected:
         EXPECT_EQ(log.find("portal did not bind"), std::string::npos) << log;
         EXPECT_EQ(log.find("this is a Wayland session and"), std::string::npos) << log;
         EXPECT_FALSE(hotKeyHeld()) << "an X grab besides the portal";
+        EXPECT_EQ(kde->backendLog().find("systemsettings://kcm_keys/"), std::string::npos)
+            << "the launcher's start opened System Settings";
         return launcher;
     }
     // Ctrl+F12 on kwin's keyboard, and the launcher has read what came of it: the frontend passed

@@ -108,6 +108,8 @@ std::string KdeSession::read(const std::string& file) const {
 
 std::string KdeSession::frontendLog() const { return read("frontend.log"); }
 
+std::string KdeSession::backendLog() const { return read("backend.log"); }
+
 std::string KdeSession::logs() const {
     std::string text;
     for (const char* file : {"kwin.log", "backend.log", "frontend.log"})

@@ -34,6 +34,9 @@ public:
     std::vector<std::string> environment() const;
     // What the frontend wrote (verbose): it notes each Activated it passes on.
     std::string frontendLog() const;
+    // What the KDE backend wrote: each call it had, and what it could not open (no desktop here
+    // to show System Settings: it says so).
+    std::string backendLog() const;
     // Every log, for a failure's message.
     std::string logs() const;
 
