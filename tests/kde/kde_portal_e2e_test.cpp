@@ -49,21 +49,26 @@ protected:
             << "the launcher's start opened System Settings";
         return launcher;
     }
-    // Ctrl+F12 on kwin's keyboard, and the launcher has read what came of it: the frontend passed
-    // an Activated on (its log says so, and it answers a call after what it sent before), then
-    // the launcher's connection answered a call sent after that.
-    void pressAndSettle(const Process& launcher) {
-        const auto activations = [&] {
-            const std::string log = kde->frontendLog();
-            std::size_t count = 0;
-            for (std::size_t at = 0; (at = log.find("Received activated", at)) != std::string::npos; ++at) ++count;
-            return count;
-        };
+    // Ctrl+key on kwin's keyboard, until all that came of it has reached the launcher; how many
+    // Activated the frontend passed on for it. Each step answers a call only after what it sent
+    // before (one connection, in order): kwin has handled the keys when the fake input's round
+    // trip ends, then kwin (kglobalaccel), the KDE backend, the frontend and the launcher each
+    // answer a Ping after the signals a press made them send or read.
+    std::size_t press(const Process& launcher, std::uint32_t key) {
         const std::size_t before = activations();
-        ASSERT_TRUE(keyboard->chord({KEY_LEFTCTRL, KEY_F12})) << "kwin closed the fake input";
-        ASSERT_TRUE(waitFor([&] { return activations() > before; })) << "the portal never passed the press on";
-        ping("org.freedesktop.portal.Desktop");
+        EXPECT_TRUE(keyboard->chord({KEY_LEFTCTRL, key})) << "kwin closed the fake input";
+        for (const std::string name : {"org.kde.kglobalaccel", "org.freedesktop.impl.portal.desktop.kde",
+                                       "org.freedesktop.portal.Desktop"})
+            ping(name);
         ping(connectionOf(launcher.pid()));
+        return activations() - before;
+    }
+    // The frontend notes each Activated it passes on (--verbose).
+    std::size_t activations() {
+        const std::string log = kde->frontendLog();
+        std::size_t count = 0;
+        for (std::size_t at = 0; (at = log.find("Received activated", at)) != std::string::npos; ++at) ++count;
+        return count;
     }
     void ping(const std::string& destination) {
         const auto reply = control->callAndWait(
@@ -94,6 +99,25 @@ protected:
         ASSERT_TRUE(waitFor([&] { return shownPopup() == 0; })) << "the menu stayed";
     }
 
+    // The user gives the launcher's shortcut other keys in the desktop's settings (System
+    // Settings > Shortcuts writes them to kglobalaccel so).
+    void rebindInSettings(std::int32_t qtKeys) {
+        auto call = host::dbus::Message::methodCall("org.kde.kglobalaccel", "/kglobalaccel", "org.kde.KGlobalAccel",
+                                                    "setForeignShortcut");
+        {
+            host::dbus::Writer args = call.writer();
+            args.strings({kComponent, kShortcut, kComponent, kShortcut});
+            args.array("i").int32(qtKeys);
+        }
+        const auto reply = control->callAndWait(call);
+        ASSERT_FALSE(reply.isError()) << reply.errorName();
+    }
+    // How KDE names the launcher's shortcut: the portal session's token is the component (the
+    // launcher, not sandboxed, has no application id), the shortcut's id the action.
+    static constexpr const char* kComponent = "harnolt_hotkey_1124";
+    static constexpr const char* kShortcut = "hotkey-1124";
+    static constexpr std::int32_t kQtCtrlF11 = 0x04000000 | 0x0100003a;  // Qt::CTRL | Qt::Key_F11
+
     SessionBus bus;
     std::unique_ptr<kde::KdeSession> kde;
     std::unique_ptr<kde::FakeInput> keyboard;
@@ -103,25 +127,44 @@ protected:
 
 TEST_F(KdePortalE2eTest, CtrlF12InKwinStartsTheBrowserOncePerPress) {
     Process launcher = startBound();
-    pressAndSettle(launcher);
+    ASSERT_EQ(press(launcher, KEY_F12), 1u) << "the portal never passed the press on";
     ASSERT_TRUE(waitRecords(1)) << logText();
     EXPECT_EQ(records().size(), 1u) << "one start per press";
-    pressAndSettle(launcher);
+    ASSERT_EQ(press(launcher, KEY_F12), 1u);
     ASSERT_TRUE(waitRecords(2)) << logText();
     EXPECT_EQ(records().size(), 2u) << "one start per press";
+    EXPECT_EQ(press(launcher, KEY_F11), 0u) << "another key passed on as the hot key";
 }
 
 TEST_F(KdePortalE2eTest, DisableHoldsAndCloseEndsTheLauncher) {
     Process launcher = startBound();
     choose(3, 'd');
-    pressAndSettle(launcher);
+    ASSERT_EQ(press(launcher, KEY_F12), 1u);
     EXPECT_TRUE(records().empty()) << "a press while disabled started the browser";
     choose(1, 'e');
-    pressAndSettle(launcher);
+    ASSERT_EQ(press(launcher, KEY_F12), 1u);
     ASSERT_TRUE(waitRecords(1)) << logText();
     choose(3, 'c');
     EXPECT_EQ(launcher.waitExit(), 0);
     EXPECT_EQ(records().size(), 1u);
+}
+
+TEST_F(KdePortalE2eTest, TheKeysTheUserChoseInTheSettingsHoldFromOneStartToTheNext) {
+    {
+        Process launcher = startBound();
+        rebindInSettings(kQtCtrlF11);
+        ASSERT_EQ(press(launcher, KEY_F11), 1u) << "the keys chosen in the settings do nothing";
+        ASSERT_TRUE(waitRecords(1)) << logText();
+        choose(3, 'c');
+        ASSERT_EQ(launcher.waitExit(), 0);
+    }
+    // The next start asks for Ctrl+F12 again, in a session of the same token: KDE keeps the
+    // user's keys for it.
+    Process launcher = startBound();
+    EXPECT_EQ(press(launcher, KEY_F12), 0u) << "Ctrl+F12 came back in place of the user's keys";
+    ASSERT_EQ(press(launcher, KEY_F11), 1u) << "the user's keys were lost";
+    ASSERT_TRUE(waitRecords(2)) << logText();
+    EXPECT_EQ(records().size(), 2u);
 }
 
 }  // namespace
