@@ -13,6 +13,7 @@
 #include "fake_input.h"
 #include "host/dbus/bus.h"
 #include "host/dbus/testing/session_bus.h"
+#include "host/portal/global_shortcuts.h"
 #include "kde_session.h"
 
 namespace e2e {
@@ -26,6 +27,7 @@ protected:
         sessionBusAddress = bus.address();
         kde = std::make_unique<kde::KdeSession>(bus.address());
         keyboard = std::make_unique<kde::FakeInput>(kde->socket());
+        bindMarker();
         environment = kde->environment();
         install();
         startTray();
@@ -50,25 +52,39 @@ protected:
         return launcher;
     }
     // Ctrl+key on kwin's keyboard, until all that came of it has reached the launcher; how many
-    // Activated the frontend passed on for it. Each step answers a call only after what it sent
-    // before (one connection, in order): kwin has handled the keys when the fake input's round
-    // trip ends, then kwin (kglobalaccel), the KDE backend, the frontend and the launcher each
-    // answer a Ping after the signals a press made them send or read.
+    // Activated the frontend passed on for the launcher's shortcut. A marker key of the test's own
+    // portal session follows it: each step (kwin, the KDE backend, the frontend) passes the two
+    // on in the order they came, so once the marker's Activated is here the frontend has passed
+    // on the press's, and the launcher has read that before it answers a Ping sent after.
     std::size_t press(const Process& launcher, std::uint32_t key) {
         const std::size_t before = activations();
+        const int markedBefore = marked;
         EXPECT_TRUE(keyboard->chord({KEY_LEFTCTRL, key})) << "kwin closed the fake input";
-        for (const std::string name : {"org.kde.kglobalaccel", "org.freedesktop.impl.portal.desktop.kde",
-                                       "org.freedesktop.portal.Desktop"})
-            ping(name);
+        EXPECT_TRUE(keyboard->chord({KEY_LEFTCTRL, KEY_LEFTSHIFT, KEY_F12})) << "kwin closed the fake input";
+        EXPECT_TRUE(host::dbus::testing::serveUntil({control.get()}, [&] { return marked > markedBefore; }))
+            << "the marker key never came through";
         ping(connectionOf(launcher.pid()));
         return activations() - before;
     }
-    // The frontend notes each Activated it passes on (--verbose).
+    // The frontend notes each Activated it passes on (--verbose), with the shortcut's id.
     std::size_t activations() {
         const std::string log = kde->frontendLog();
+        const std::string line = std::string(" for ") + kShortcut + "\n";
         std::size_t count = 0;
-        for (std::size_t at = 0; (at = log.find("Received activated", at)) != std::string::npos; ++at) ++count;
+        for (std::size_t at = 0; (at = log.find("Received activated", at)) != std::string::npos; ++at) {
+            const std::size_t end = log.find('\n', at);
+            if (end == std::string::npos) break;  // a line still being written
+            count += log.compare(end + 1 - line.size(), line.size(), line) == 0;
+        }
         return count;
+    }
+    // The marker: Ctrl+Shift+F12 (free in KDE's defaults) through the same portal, for the test.
+    void bindMarker() {
+        std::string why;
+        marker = host::portal::GlobalShortcuts::open(*control, "harnolt-test-marker", [&](const host::HotKey&) { ++marked; },
+                                                     &why);
+        ASSERT_TRUE(marker) << why;
+        ASSERT_TRUE(marker->bind(host::HotKey{0, 7, host::ModControl | host::ModShift, 0x7B}, &why)) << why;
     }
     void ping(const std::string& destination) {
         const auto reply = control->callAndWait(
@@ -122,6 +138,8 @@ protected:
     std::unique_ptr<kde::KdeSession> kde;
     std::unique_ptr<kde::FakeInput> keyboard;
     std::unique_ptr<host::dbus::Bus> control = host::dbus::Bus::open(bus.address());
+    std::unique_ptr<host::portal::GlobalShortcuts> marker;
+    int marked = 0;
     xcb_window_t icon = 0;
 };
 
