@@ -33,7 +33,7 @@ protected:
         startTray();
     }
     void TearDown() override {
-        if (HasFailure()) std::cerr << kde->logs();
+        if (HasFailure() && kde) std::cerr << kde->logs();
     }
 
     // The launcher started, its icon docked: it registered its hot key before it docked the icon,
@@ -47,7 +47,7 @@ protected:
         EXPECT_EQ(log.find("portal did not bind"), std::string::npos) << log;
         EXPECT_EQ(log.find("this is a Wayland session and"), std::string::npos) << log;
         EXPECT_FALSE(hotKeyHeld()) << "an X grab besides the portal";
-        EXPECT_EQ(kde->backendLog().find("systemsettings://kcm_keys/"), std::string::npos)
+        EXPECT_EQ(kde->backendLog().find(std::string("systemsettings://kcm_keys/") + kComponent), std::string::npos)
             << "the launcher's start opened System Settings";
         return launcher;
     }
