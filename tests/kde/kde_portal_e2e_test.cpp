@@ -6,7 +6,6 @@
 // an XEmbed tray (an X11 program's place under Xwayland); no key is grabbed there.
 #include <linux/input-event-codes.h>
 
-#include <algorithm>
 #include <memory>
 
 #include "e2e_fixture.h"
