@@ -52,19 +52,25 @@ std::vector<std::string> KdeSession::environment() const {
             "XDG_SESSION_TYPE=wayland"};
 }
 
+std::vector<std::string> KdeSession::desktopEnvironment() const {
+    std::vector<std::string> env = environment();
+    // A home of their own: kglobalaccel's shortcuts and kwin's settings are written there.
+    const std::string home = folder_ + "/home";
+    env.insert(env.end(), {"DBUS_SESSION_BUS_ADDRESS=" + busAddress_, "HOME=" + home,
+                           "XDG_CONFIG_HOME=" + home + "/.config", "XDG_DATA_HOME=" + home + "/.local/share",
+                           "XDG_CACHE_HOME=" + home + "/.cache", "DISPLAY="});
+    return env;
+}
+
 void KdeSession::startCompositor() {
     // Debian's kwin_wayland carries a file capability (CAP_SYS_RESOURCE) that a container may
     // refuse to grant at exec ("Operation not permitted"): a copy carries none.
     const std::string kwin = folder_ + "/kwin_wayland";
     fs::copy_file(HARNOLT_KWIN_WAYLAND, kwin);
-    std::vector<std::string> env = environment();
-    const std::string home = folder_ + "/home";
-    env.insert(env.end(), {"DBUS_SESSION_BUS_ADDRESS=" + busAddress_, "HOME=" + home,
-                           "XDG_CONFIG_HOME=" + home + "/.config", "XDG_DATA_HOME=" + home + "/.local/share",
-                           "XDG_CACHE_HOME=" + home + "/.cache", "DISPLAY=",
-                           // Its restricted protocols (fake input among them) are offered to
-                           // every client, not only to those whose desktop file names them.
-                           "KWIN_WAYLAND_NO_PERMISSION_CHECKS=1"});
+    std::vector<std::string> env = desktopEnvironment();
+    // Its restricted protocols (fake input among them) are offered to every client, not only to
+    // those whose desktop file names them.
+    env.push_back("KWIN_WAYLAND_NO_PERMISSION_CHECKS=1");
     compositor_ = host::x11::testing::Process(
         {kwin, "--virtual", "--no-lockscreen", "--socket", kSocket, "--width", "800", "--height", "600"}, env,
         folder_ + "/kwin.log");
@@ -74,13 +80,10 @@ void KdeSession::startCompositor() {
 }
 
 void KdeSession::startPortal() {
-    std::vector<std::string> env = environment();
-    const std::string home = folder_ + "/home";
-    env.insert(env.end(), {"DBUS_SESSION_BUS_ADDRESS=" + busAddress_, "HOME=" + home,
-                           "XDG_CONFIG_HOME=" + home + "/.config", "XDG_DATA_HOME=" + home + "/.local/share",
-                           "XDG_CACHE_HOME=" + home + "/.cache", "DISPLAY=",
-                           // Its dialogs would need Qt's Wayland plugin; global shortcuts need no window.
-                           "QT_QPA_PLATFORM=offscreen"});
+    std::vector<std::string> env = desktopEnvironment();
+    // Its dialogs would need Qt's Wayland plugin (not among its dependencies); global shortcuts
+    // need no window.
+    env.push_back("QT_QPA_PLATFORM=offscreen");
     backend_ = host::x11::testing::Process({HARNOLT_PORTAL_KDE}, env, folder_ + "/backend.log");
     if (!waitForName("org.freedesktop.impl.portal.desktop.kde", backend_))
         throw std::runtime_error("xdg-desktop-portal-kde never took its name:\n" + logs());
@@ -94,8 +97,8 @@ bool KdeSession::waitForName(const std::string& name, host::x11::testing::Proces
     bool owned = false;
     const int watch = bus_->watchName(name, [&](const std::string& owner) { owned = !owner.empty(); });
     owned = owned || bus_->nameHasOwner(name);
-    // A process that ended sends nothing on the bus: its pid is looked at after each wake-up,
-    // and the bus's own timeout wakes the wait at least this often.
+    // A process that ended early is seen at the next wake-up; should none come, the wait ends at
+    // its bound, failed either way.
     host::dbus::testing::serveUntil({bus_.get()}, [&] { return owned || !process.running(); });
     bus_->unsubscribe(watch);
     return owned;

@@ -44,6 +44,8 @@ public:
 
 private:
     void stop();
+    // What kwin and the portal run with: the session's environment, the bus, a home of their own.
+    std::vector<std::string> desktopEnvironment() const;
     void startCompositor();
     void startPortal();
     // Serves the bus until the name has an owner or the process ended; false then.
