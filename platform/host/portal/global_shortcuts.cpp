@@ -214,6 +214,14 @@ bool GlobalShortcuts::bind(const HotKey& key, std::string* why) {
         return false;
     }
 
+    // KDE Plasma 5.27 binds the shortcut from CreateSession's option and lists it in its answer;
+    // its BindShortcuts would only open System Settings' shortcut page, at every start.
+    const std::vector<std::string> createdIds = boundIds(created);
+    if (std::find(createdIds.begin(), createdIds.end(), id) != createdIds.end()) {
+        sessions_.push_back(Session{key, session, id});
+        return true;
+    }
+
     dbus::Message bindCall = dbus::Message::methodCall(kPortal, kPortalPath, kShortcuts, "BindShortcuts");
     const std::string bindToken = nextToken();
     {

@@ -3,8 +3,9 @@
 //
 // Each hot key gets a session of its own, made with a session_handle_token that stays the same
 // from run to run (the program's name and the key's identifier), so a desktop that keeps the
-// user's own choice of trigger per session finds it again. The shortcut goes both in
-// CreateSession's `shortcuts` option (where some portals read it) and in BindShortcuts. A
+// user's own choice of trigger per session finds it again. The shortcut goes in CreateSession's
+// `shortcuts` option (where some portals read it), then in BindShortcuts unless CreateSession's
+// answer lists it bound already (KDE Plasma 5.27, whose BindShortcuts opens its settings). A
 // registration waits for the portal's answers, serving only the bus meanwhile, as an X grab
 // waits for the server's; the portal's Activated signal then comes, from the display's wait, as
 // the key handed to onPress. Signals count only from the portal's own connection.
