@@ -11,6 +11,9 @@
 
 #include "browser_discovery.h"
 #include "desktop_entry.h"
+#include "desktop_key_binding.h"
+#include "host/portal/hot_key_service_name.h"
+#include "host/portal/session_type.h"
 #include "host/posix/file_lock.h"
 #include "host/posix/host_path.h"
 #include "host/posix/posix_machine.h"
@@ -128,6 +131,18 @@ std::string win32Text(unsigned error) {
     }
 }
 
+// A Wayland desktop may let no program take a key for the whole desktop: GNOME's gets a key
+// binding of its own that hands the press to the launcher. Only in a Wayland session: in GNOME
+// on Xorg the desktop's grab of the same key would take it from the launcher's.
+void addKeyBinding(const std::string& prefix, std::ostream& out, std::ostream& err) {
+    std::ostringstream added;
+    if (!addDesktopKeyBinding(prefix, executablePath(), added, err) || added.str().empty())
+        out << "If Ctrl+F12 does nothing while other programs have the focus, add a keyboard shortcut of the desktop "
+               "that runs: "
+            << host::portal::hotKeyBindCommand(executablePath(), prefix) << '\n';
+    out << added.str();
+}
+
 }  // namespace
 
 int runInstall(host::posix::PosixMachine& machine, const std::vector<std::string>& args, std::ostream& out,
@@ -191,6 +206,7 @@ int runInstall(host::posix::PosixMachine& machine, const std::vector<std::string
     out << "Installed Harnolt in " << prefix << '\n';
     if (command) out << "Browser: " << *command << '\n';
     if (autostart) out << "Log-on entry: " << writeAutostartEntry(prefix) << '\n';
+    if (host::portal::isWaylandSession()) addKeyBinding(prefix, out, err);
     return kSuccess;
 }
 
