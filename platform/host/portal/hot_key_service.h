@@ -7,7 +7,8 @@
 // prefixes never answer for each other. A press counts only from a caller of the launcher's own
 // user (the bus daemon says whose a connection is) and only for a key the program has
 // registered: the service looks the key up in what the display holds, so a key the program
-// unregistered (Disable) makes nothing.
+// has unregistered makes nothing, and a press comes to the program as WM_HOTKEY with the
+// registered identifier, where a program that ignores its key for now (Disable) ignores it.
 #pragma once
 
 #include <sys/types.h>

@@ -64,7 +64,7 @@ TEST_F(HotKeyServiceTest, APressOfARegisteredKeyComesAsItWasRegisteredAndAnUnreg
     EXPECT_EQ(press(ModControl, kF12), PressOutcome::Delivered);
     EXPECT_EQ(presses, std::vector<HotKey>{kCtrlF12}) << "window and identifier as registered";
 
-    // Disable: the program unregistered the key; what the display holds says so.
+    // The program unregistered the key; what the display holds says so.
     registered.clear();
     std::string why;
     EXPECT_EQ(press(ModControl, kF12, &why), PressOutcome::NotRegistered);

@@ -1,6 +1,6 @@
 // hotkey: what the desktop's key binding runs (desktop_key_binding.h). It hands a press of
 // Ctrl+F12 to the prefix's running launcher on the session bus; the launcher starts the browser
-// as for a press it heard itself, and not at all while the key is disabled. The desktop shows
+// as for a press it heard itself (and not while the user has disabled it). The desktop shows
 // nobody what this prints, so a press that reaches no launcher only says why and fails.
 #include <filesystem>
 
@@ -28,7 +28,7 @@ int runHotKey(const std::string& prefix, const std::vector<std::string>& args, s
     switch (outcome) {
         case PressOutcome::Delivered: return kSuccess;
         case PressOutcome::NotRegistered:
-            err << "harnolt-prefix: the launcher of " << prefix << " has no Ctrl+F12 registered (it is disabled)\n";
+            err << "harnolt-prefix: the launcher of " << prefix << " has no Ctrl+F12 registered\n";
             return kFailure;
         case PressOutcome::Refused:
             err << "harnolt-prefix: the launcher of " << prefix << " refused the press: " << why << '\n';
