@@ -115,6 +115,20 @@ TEST_F(PortalE2eTest, DisableHoldsForPortalPressesToo) {
     EXPECT_EQ(records().size(), 1u);
 }
 
+// The portal's frontend restarts while the launcher runs: the launcher binds its key again from its
+// own wait, and presses start the browser again.
+TEST_F(PortalE2eTest, AfterThePortalRestartsAPressStartsTheBrowserAgain) {
+    Process launcher = startBound();
+    const std::size_t before = portal.sessions().size();
+    portal.restartFrontend();
+    ASSERT_TRUE(portal.waitFor([&](const auto& s) { return s.size() > before && !s.back().bound.empty(); }))
+        << "the launcher never asked again\n" << portal.frontendLog() << logText();
+    EXPECT_EQ(portal.sessions().back().handle, session) << "the same session token";
+    pressAndSettle();
+    ASSERT_TRUE(waitRecords(1)) << logText();
+    EXPECT_EQ(records().size(), 1u);
+}
+
 TEST_F(PortalE2eTest, AShortcutThePortalRefusesIsARefusedRegistration) {
     portal.answerBindWith(StandInPortal::Answer::Refuse);
     Process launcher = startBound();
