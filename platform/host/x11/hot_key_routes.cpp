@@ -43,7 +43,7 @@ portal::GlobalShortcuts* X11Display::hotKeyPortal() {
 // desktop's binding everywhere else. Which of the two a press came by, it is the same key.
 void X11Display::offerHotKeysOnTheBus(dbus::Bus* bus, const std::string& whyNoPortal) {
     const char* program = programName_.c_str();
-    std::string why = bus ? "no bus name was given for it" : whyNoPortal;
+    std::string why = "no bus name was given for it";
     if (bus && !hotKeyServiceName_.empty()) {
         hotKeyService_ = portal::HotKeyService::offer(
             *bus, hotKeyServiceName_,
@@ -63,12 +63,13 @@ void X11Display::offerHotKeysOnTheBus(dbus::Bus* bus, const std::string& whyNoPo
                      program, whyNoPortal.c_str(), hotKeyBindCommand_.c_str());
         return;
     }
+    const std::string unreachable =
+        bus ? ", and a key binding of the desktop cannot reach " + programName_ + " (" + why + ")" : std::string();
     std::fprintf(stderr,
-                 "%s: this is a Wayland session and %s, and a key binding of the desktop cannot reach %s (%s), so its "
-                 "hot key is an X grab, which hears the key only while a window of an X program has the focus; it "
-                 "works everywhere in an X11 session (such as \"GNOME on Xorg\" at log-in) or on a desktop whose "
-                 "portal offers global shortcuts (KDE Plasma 5.27 or later)\n",
-                 program, whyNoPortal.c_str(), program, why.c_str());
+                 "%s: this is a Wayland session and %s%s, so its hot key is an X grab, which hears the key only while "
+                 "a window of an X program has the focus; it works everywhere in an X11 session (such as \"GNOME on "
+                 "Xorg\" at log-in) or on a desktop whose portal offers global shortcuts (KDE Plasma 5.27 or later)\n",
+                 program, whyNoPortal.c_str(), unreachable.c_str());
 }
 
 bool X11Display::grabHotKey(const HotKey& key) {
