@@ -216,7 +216,7 @@ std::optional<unsigned> GlobalShortcuts::request(dbus::Message call, const std::
     return code;
 }
 
-void GlobalShortcuts::ask(dbus::Message call, const std::string& token, Answered answered) {
+void GlobalShortcuts::ask(dbus::Message call, const std::string& token, Answered answered, Refused refused) {
     auto subscription = std::make_shared<int>(0);
     const auto finish = [this, subscription] {
         bus_.unsubscribe(*subscription);
@@ -229,8 +229,10 @@ void GlobalShortcuts::ask(dbus::Message call, const std::string& token, Answered
                                        answered(signal.reader().uint32(), signal);
                                    });
     pendingAnswers_.insert(*subscription);
-    bus_.call(std::move(call), [alive = alive_, finish](const dbus::Message& reply) {
-        if (*alive && reply.isError()) finish();  // refused outright: no Response comes
+    bus_.call(std::move(call), [alive = alive_, finish, refused](const dbus::Message& reply) {
+        if (!*alive || !reply.isError()) return;
+        finish();  // refused outright: no Response comes
+        refused(errorOf(reply));
     }, kAnswerMillis);
 }
 
@@ -313,8 +315,9 @@ void GlobalShortcuts::rebind(const HotKey& key) {
                     return;
                 }
                 it->handle = session;
-            });
-    });
+            },
+            lost);
+    }, lost);
 }
 
 void GlobalShortcuts::activated(const dbus::Message& signal) {

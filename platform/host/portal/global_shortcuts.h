@@ -52,6 +52,7 @@ private:
         std::string shortcutId;
     };
     using Answered = std::function<void(unsigned code, const dbus::Message& response)>;
+    using Refused = std::function<void(const std::string& why)>;
     GlobalShortcuts(dbus::Bus& bus, std::string programName, std::string portalOwner, PressHandler onPress);
     std::string nextToken();
     std::string requestPath(const std::string& token) const;
@@ -63,9 +64,9 @@ private:
     // nullopt when none came. response receives the Response.
     std::optional<unsigned> request(dbus::Message call, const std::string& token, dbus::Message* response,
                                     std::string* why);
-    // Sends the call; its request's Response comes to answered later, from the wait (never, when
-    // the portal refuses the call itself or never answers).
-    void ask(dbus::Message call, const std::string& token, Answered answered);
+    // Sends the call; its request's Response comes to answered later, from the wait, or the
+    // portal's refusal of the call itself to refused (nothing, when the portal never answers).
+    void ask(dbus::Message call, const std::string& token, Answered answered, Refused refused);
     void closeSession(const std::string& handle);
     void activated(const dbus::Message& signal);
     void portalChanged(const std::string& newOwner);
