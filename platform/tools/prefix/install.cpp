@@ -12,6 +12,8 @@
 #include "browser_discovery.h"
 #include "desktop_entry.h"
 #include "desktop_key_binding.h"
+#include "host/dbus/bus.h"
+#include "host/portal/global_shortcuts.h"
 #include "host/portal/hot_key_service_name.h"
 #include "host/portal/session_type.h"
 #include "host/posix/file_lock.h"
@@ -131,9 +133,17 @@ std::string win32Text(unsigned error) {
     }
 }
 
-// A Wayland desktop may let no program take a key for the whole desktop: GNOME's gets a key
-// binding of its own that hands the press to the launcher. Only in a Wayland session: in GNOME
-// on Xorg the desktop's grab of the same key would take it from the launcher's.
+// Whether the session bus has a desktop portal that offers global shortcuts, as the launcher
+// asks (a desktop that runs one gets the launcher's key from it, and a key binding of its own
+// for the same key would compete with it).
+bool portalOffersGlobalShortcuts() {
+    const std::unique_ptr<host::dbus::Bus> bus = host::dbus::Bus::session();
+    return bus && host::portal::GlobalShortcuts::open(*bus, "harnolt-prefix", [](const host::HotKey&) {});
+}
+
+// A Wayland desktop without the portal lets no program take a key for the whole desktop:
+// GNOME's gets a key binding of its own that hands the press to the launcher. Only in a Wayland
+// session: in GNOME on Xorg the desktop's grab of the same key would take it from the launcher's.
 void addKeyBinding(const std::string& prefix, std::ostream& out, std::ostream& err) {
     std::ostringstream added;
     if (!addDesktopKeyBinding(prefix, executablePath(), added, err) || added.str().empty())
@@ -206,7 +216,7 @@ int runInstall(host::posix::PosixMachine& machine, const std::vector<std::string
     out << "Installed Harnolt in " << prefix << '\n';
     if (command) out << "Browser: " << *command << '\n';
     if (autostart) out << "Log-on entry: " << writeAutostartEntry(prefix) << '\n';
-    if (host::portal::isWaylandSession()) addKeyBinding(prefix, out, err);
+    if (host::portal::isWaylandSession() && !portalOffersGlobalShortcuts()) addKeyBinding(prefix, out, err);
     return kSuccess;
 }
 

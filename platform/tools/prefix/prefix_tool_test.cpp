@@ -13,6 +13,7 @@
 #include "desktop_key_binding.h"
 #include "host/dbus/testing/session_bus.h"
 #include "host/portal/hot_key_service_name.h"
+#include "host/portal/testing/stand_in_portal.h"
 #include "host/posix/posix_machine.h"
 #include "host/posix/prefix.h"
 #include "host/posix/test_prefix.h"
@@ -22,6 +23,7 @@ extern char** environ;
 namespace prefix_tool {
 namespace {
 
+using host::portal::testing::StandInPortal;
 using host::posix::test::copyExecutable;
 using host::posix::test::readFile;
 using host::posix::test::waitFor;
@@ -692,25 +694,34 @@ TEST_F(DesktopKeyBinding, InstallAddsOneBindingPerPrefixBesideTheUsersOwnAndUnin
     EXPECT_EQ(ran.out.find("key binding"), std::string::npos) << ran.out;
 }
 
-// Where the binding would do harm (GNOME on Xorg: its grab would take the key from the launcher's)
-// or cannot be made, install adds none, and in a Wayland session says what the user can add.
-TEST_F(DesktopKeyBinding, InstallAddsNoneOutsideAWaylandSessionOnGnome) {
+// Where the binding would do harm (GNOME on Xorg: its grab would take the key from the launcher's;
+// a desktop whose portal gives the launcher its key) or cannot be made, install adds none, and
+// where it is wanted but cannot be made says what the user can add.
+TEST_F(DesktopKeyBinding, InstallAddsNoneOutsideAWaylandSessionOnGnomeWithoutThePortal) {
     usersOwnShortcuts();
     const std::vector<std::string> before = listed();
+    host::dbus::testing::SessionBus withPortal;
+    host::portal::testing::StandInPortal portal{withPortal.address()};
     const struct {
         const char* desktop;
         bool wayland;
         const char* schemaDir;  // "": the schemas of the test's empty data folder only
         bool gsettings;
+        bool portal;
         bool hint;
     } cases[] = {
-        {"GNOME on Xorg", false, "/usr/share/glib-2.0/schemas", true, false},
-        {"Wayland without GNOME's schema", true, "", true, true},
-        {"Wayland without gsettings", true, "/usr/share/glib-2.0/schemas", false, true},
+        {"GNOME on Xorg", false, "/usr/share/glib-2.0/schemas", true, false, false},
+        {"Wayland with a portal for global shortcuts", true, "/usr/share/glib-2.0/schemas", true, true, false},
+        {"Wayland without GNOME's schema", true, "", true, false, true},
+        {"Wayland without gsettings", true, "/usr/share/glib-2.0/schemas", false, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.desktop);
         auto env = gnome(c.wayland);
+        if (c.portal) {
+            env["DBUS_SESSION_BUS_ADDRESS"] = withPortal.address();
+            env["XDG_CURRENT_DESKTOP"] = StandInPortal::kDesktop;
+        }
         env["GSETTINGS_SCHEMA_DIR"] = c.schemaDir;
         if (!c.gsettings) std::filesystem::remove(bin + "/gsettings");
         const Ran ran = toolOn(prefix, {"install", "--from", built, "--no-autostart"}, env);
