@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/portal/hot_key_service_name.h"
 #include "host/posix/posix_machine.h"
 #include "host/x11/x11_display.h"
 #include "main/command_tail.h"
@@ -36,6 +37,10 @@ int main(int argc, char** argv) {
     try {
         host::posix::PosixMachine machine;
         host::x11::X11Display display(program);
+        // Where the desktop lets no program take a hot key, its own key binding reaches this
+        // prefix's launcher through the tool.
+        display.offerHotKeyService(host::portal::hotKeyServiceName(machine.prefix()),
+                                   host::portal::hotKeyBindCommand("harnolt-prefix", machine.prefix()));
         return runtime::runProgram(machine, display, runtime::winMain(platform_main::commandTail(argc, argv)),
                                    &harnoltResources());
     } catch (const host::DisplayUnavailable& e) {

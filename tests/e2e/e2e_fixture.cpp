@@ -73,11 +73,24 @@ E2eTest::~E2eTest() {
     std::filesystem::remove_all(std::filesystem::path(prefix_).parent_path(), ignored);
 }
 
+// The session the programs get (a test's environment, else X11 whatever runs the tests); the tool
+// as well, since install asks the desktop for a key binding in a Wayland session.
+std::vector<std::string> E2eTest::sessionEnvironment() const {
+    std::vector<std::string> env{"HARNOLT_PREFIX=" + prefix_, "HARNOLT_RECORD=" + record_, "DISPLAY=" + server.name(),
+                                 "DBUS_SESSION_BUS_ADDRESS=" + sessionBusAddress};
+    env.insert(env.end(), environment.begin(), environment.end());
+    for (const std::string name : {"WAYLAND_DISPLAY=", "XDG_SESSION_TYPE="}) {
+        const bool given = std::any_of(environment.begin(), environment.end(),
+                                       [&](const std::string& e) { return e.rfind(name, 0) == 0; });
+        if (!given) env.push_back(name);
+    }
+    return env;
+}
+
 int E2eTest::prefixTool(const std::vector<std::string>& args) {
     std::vector<std::string> argv{HARNOLT_PREFIX_TOOL};
     argv.insert(argv.end(), args.begin(), args.end());
-    Process tool(argv, {"HARNOLT_PREFIX=" + prefix_, "HARNOLT_RECORD=" + record_, "DISPLAY=" + server.name()},
-                 prefix_ + ".log");
+    Process tool(argv, sessionEnvironment(), prefix_ + ".log");
     const std::optional<int> status = tool.waitExit();
     return status ? *status : -2;
 }
@@ -93,16 +106,7 @@ void E2eTest::install() {
 Process E2eTest::start(const std::string& program, const std::vector<std::string>& args) {
     std::vector<std::string> argv{path("drive_c/windows/" + program)};
     argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<std::string> env{"HARNOLT_PREFIX=" + prefix_, "HARNOLT_RECORD=" + record_, "DISPLAY=" + server.name(),
-                                 "DBUS_SESSION_BUS_ADDRESS=" + sessionBusAddress};
-    env.insert(env.end(), environment.begin(), environment.end());
-    // An X11 session unless the test says otherwise, whatever session runs the tests.
-    for (const std::string name : {"WAYLAND_DISPLAY=", "XDG_SESSION_TYPE="}) {
-        const bool given = std::any_of(environment.begin(), environment.end(),
-                                       [&](const std::string& e) { return e.rfind(name, 0) == 0; });
-        if (!given) env.push_back(name);
-    }
-    return Process(argv, env, prefix_ + ".log");
+    return Process(argv, sessionEnvironment(), prefix_ + ".log");
 }
 
 std::string E2eTest::logText() const {

@@ -92,6 +92,9 @@ protected:
     std::vector<std::string> environment;
     // What the programs wrote to their log so far.
     std::string logText() const;
+    // The environment changes the programs and the tool run with: the prefix, the display, the
+    // session bus, the test's environment, and an X11 session unless that says otherwise.
+    std::vector<std::string> sessionEnvironment() const;
 
     XServer server;
     Probe probe{server.name()};

@@ -1,12 +1,19 @@
 // The installed launcher in a Wayland session (as the launcher sees it: WAYLAND_DISPLAY set),
 // where its hot key goes to the desktop's GlobalShortcuts portal: the real portal frontend with a
 // stand-in backend (the test) on a private session bus. Its windows and icon stay on the Xvfb
-// with an XEmbed tray, as under Xwayland.
+// with an XEmbed tray, as under Xwayland. Where no portal offers global shortcuts (GNOME 43),
+// the desktop's own key binding (GNOME's custom shortcut, which install adds) runs the tool, which
+// hands the press to the launcher on the session bus.
 #include <xcb/xcb.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "e2e_fixture.h"
 #include "host/dbus/bus.h"
 #include "host/dbus/testing/session_bus.h"
+#include "host/portal/hot_key_service_name.h"
 #include "host/portal/testing/stand_in_portal.h"
 
 namespace e2e {
@@ -15,14 +22,31 @@ namespace {
 using host::dbus::testing::SessionBus;
 using host::portal::testing::StandInPortal;
 
-class PortalE2eTest : public E2eTest {
+// A Wayland session on a private bus, with a GNOME whose settings live in the test's folder
+// (gsettings' keyfile backend), so install's key binding never reaches the user's own desktop.
+class WaylandE2eTest : public E2eTest {
 protected:
+    explicit WaylandE2eTest(SessionBus::Access access = SessionBus::Access::OwnerOnly) : daemon(access) {}
     void SetUp() override {
         sessionBusAddress = daemon.address();
-        environment = {"WAYLAND_DISPLAY=harnolt-test-compositor"};
+        environment = {"WAYLAND_DISPLAY=harnolt-test-compositor", "GSETTINGS_BACKEND=keyfile",
+                       "XDG_CONFIG_HOME=" + path("../config")};
         install();
         startTray();
     }
+    void choose(int button, xcb_keysym_t item) {
+        pressOn(icon, button);
+        ASSERT_TRUE(waitMenuReady(waitPopup())) << "no menu after button " << button;
+        probe.tap(item);
+        ASSERT_TRUE(waitFor([&] { return shownPopup() == 0; })) << "the menu stayed";
+    }
+
+    SessionBus daemon;
+    xcb_window_t icon = 0;
+};
+
+class PortalE2eTest : public WaylandE2eTest {
+protected:
     // The launcher started, its icon docked and the portal asked for Ctrl+F12.
     Process startBound() {
         Process launcher = start("harnolt.exe");
@@ -59,18 +83,9 @@ protected:
             host::dbus::Message::methodCall(destination, "/", "org.freedesktop.DBus.Peer", "Ping"));
         ASSERT_FALSE(reply.isError()) << destination << ": " << reply.errorName();
     }
-    void choose(int button, xcb_keysym_t item) {
-        pressOn(icon, button);
-        ASSERT_TRUE(waitMenuReady(waitPopup())) << "no menu after button " << button;
-        probe.tap(item);
-        ASSERT_TRUE(waitFor([&] { return shownPopup() == 0; })) << "the menu stayed";
-    }
-
-    SessionBus daemon;
     StandInPortal portal{daemon.address()};
     std::unique_ptr<host::dbus::Bus> control = host::dbus::Bus::open(daemon.address());
     std::string session;
-    xcb_window_t icon = 0;
 };
 
 TEST_F(PortalE2eTest, APortalPressStartsTheBrowserOnceAndNoKeyIsGrabbedOnX) {
@@ -100,6 +115,20 @@ TEST_F(PortalE2eTest, DisableHoldsForPortalPressesToo) {
     EXPECT_EQ(records().size(), 1u);
 }
 
+// The portal's frontend restarts while the launcher runs: the launcher binds its key again from its
+// own wait, and presses start the browser again.
+TEST_F(PortalE2eTest, AfterThePortalRestartsAPressStartsTheBrowserAgain) {
+    Process launcher = startBound();
+    const std::size_t before = portal.sessions().size();
+    portal.restartFrontend();
+    ASSERT_TRUE(portal.waitFor([&](const auto& s) { return s.size() > before && !s.back().bound.empty(); }))
+        << "the launcher never asked again\n" << portal.frontendLog() << logText();
+    EXPECT_EQ(portal.sessions().back().handle, session) << "the same session token";
+    pressAndSettle();
+    ASSERT_TRUE(waitRecords(1)) << logText();
+    EXPECT_EQ(records().size(), 1u);
+}
+
 TEST_F(PortalE2eTest, AShortcutThePortalRefusesIsARefusedRegistration) {
     portal.answerBindWith(StandInPortal::Answer::Refuse);
     Process launcher = startBound();
@@ -115,26 +144,97 @@ TEST_F(PortalE2eTest, AShortcutThePortalRefusesIsARefusedRegistration) {
 }
 
 // A Wayland session whose portal offers no global shortcuts (GNOME 43): the key is grabbed on X
-// as before, and the log tells the user what works.
-class NoPortalE2eTest : public E2eTest {
+// as before (it hears the key while an X window has the focus), install added a GNOME custom
+// shortcut, and the command it runs hands the press to the launcher. Any user may connect to this
+// bus, so a caller of another user meets the launcher's own check.
+class NoPortalE2eTest : public WaylandE2eTest {
 protected:
-    void SetUp() override {
-        sessionBusAddress = daemon.address();  // the bus may start a portal frontend, with no backend of ours
-        environment = {"WAYLAND_DISPLAY=harnolt-test-compositor"};
-        install();
-        startTray();
+    NoPortalE2eTest() : WaylandE2eTest(SessionBus::Access::AnyUser) {}
+
+    // What the desktop would run for Ctrl+F12: the command of install's custom shortcut.
+    std::string boundCommand() {
+        const std::string entry = "org.gnome.settings-daemon.plugins.media-keys.custom-keybinding:"
+                                  "/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/harnolt-" +
+                                  host::portal::prefixTag(path("")) + "/";
+        const std::string out = path("../gsettings.out");
+        std::filesystem::remove(out);
+        Process gsettings({"gsettings", "get", entry, "command"}, sessionEnvironment(), out);
+        EXPECT_EQ(gsettings.waitExit(), 0);
+        std::ifstream in(out);
+        std::string text(std::istreambuf_iterator<char>(in), {});
+        // A GVariant string: in single quotes, with \' and \\ inside.
+        if (text.size() < 3 || text.front() != '\'') return {};
+        std::string command;
+        for (std::size_t i = 1; i + 1 < text.size() && text[i] != '\''; ++i) command += text[i] == '\\' ? text[++i] : text[i];
+        return command;
     }
-    SessionBus daemon;
+    // The desktop runs it (by a user other than the launcher's, when asked): its exit status.
+    int runBound(const std::string& command, bool asAnotherUser = false) {
+        std::vector<std::string> argv{"sh", "-c", command};
+        if (asAnotherUser)
+            argv.insert(argv.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"});
+        Process desktop(argv, sessionEnvironment(), path("../desktop.log"));
+        return desktop.waitExit().value_or(-2);
+    }
+    std::string desktopLog() {
+        std::ifstream in(path("../desktop.log"));
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    // The launcher, its icon docked and its hot key offered on the bus.
+    Process startOffering() {
+        Process launcher = start("harnolt.exe");
+        icon = waitOneIcon();
+        EXPECT_NE(icon, 0u) << "the icon never docked";
+        EXPECT_TRUE(waitFor([&] { return logText().find("key binding of the desktop that runs") != std::string::npos; }))
+            << logText();
+        return launcher;
+    }
 };
 
-TEST_F(NoPortalE2eTest, TheHotKeyIsAnXGrabAndTheLogSaysWhereItWorks) {
-    Process launcher = start("harnolt.exe");
+TEST_F(NoPortalE2eTest, TheHotKeyIsAnXGrabAndTheLogSaysWhatTheUserCanDo) {
+    Process launcher = startOffering();
     ASSERT_TRUE(waitFor([&] { return hotKeyHeld(); })) << logText();
     const std::string log = logText();
     EXPECT_NE(log.find("harnolt: this is a Wayland session and "), std::string::npos) << log;
-    EXPECT_NE(log.find("it works everywhere in an X11 session"), std::string::npos) << log;
+    EXPECT_NE(log.find("a hot key works everywhere only as a key binding of the desktop that runs: harnolt-prefix --prefix " +
+                       std::filesystem::canonical(path("")).string() + " hotkey"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("in an X11 session"), std::string::npos) << log;
     pressHotKey();
     EXPECT_TRUE(waitRecords(1));
+}
+
+TEST_F(NoPortalE2eTest, TheDesktopsBindingStartsTheBrowserOncePerPressOnlyWhileEnabledAndOnlyForItsUser) {
+    Process launcher = startOffering();
+    const std::string command = boundCommand();
+    ASSERT_NE(command.find(" hotkey"), std::string::npos) << "install bound no command: " << command;
+
+    ASSERT_EQ(runBound(command), 0) << desktopLog() << logText();
+    ASSERT_TRUE(waitRecords(1)) << logText();
+
+    // Disable keeps the key registered and ignores its presses: the press reaches the program,
+    // which starts nothing.
+    choose(3, 'd');
+    EXPECT_EQ(runBound(command), 0) << desktopLog();
+    choose(1, 'e');
+    ASSERT_EQ(runBound(command), 0) << desktopLog();
+    ASSERT_TRUE(waitRecords(2));
+    EXPECT_EQ(records().size(), 2u) << "one start per press, none while disabled";
+
+    if (geteuid() == 0) {  // root may run the command as another user; anyone else tests the check at its seam only
+        EXPECT_EQ(runBound(command, true), 1);
+        EXPECT_NE(desktopLog().find("refused the press: only the launcher's own user may press its hot key"),
+                  std::string::npos)
+            << desktopLog();
+        ASSERT_EQ(runBound(command), 0);
+        ASSERT_TRUE(waitRecords(3));
+        EXPECT_EQ(records().size(), 3u) << "another user's press started the browser";
+    }
+    choose(3, 'c');
+    EXPECT_EQ(launcher.waitExit(), 0);
+    EXPECT_EQ(runBound(command), 1) << "no launcher runs";
+    EXPECT_NE(desktopLog().find("is not running"), std::string::npos) << desktopLog();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <optional>
 #include <utility>
 
@@ -14,6 +15,7 @@ namespace {
 constexpr const char* kPortal = "org.freedesktop.portal.Desktop";
 constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
 constexpr const char* kShortcuts = "org.freedesktop.portal.GlobalShortcuts";
+constexpr const char* kRequest = "org.freedesktop.portal.Request";
 constexpr const char* kBusName = "org.freedesktop.DBus";
 constexpr const char* kBusPath = "/org/freedesktop/DBus";
 
@@ -37,37 +39,32 @@ void writeShortcut(dbus::Writer& into, const std::string& id, const std::string&
     properties.entry("preferred_trigger", trigger);
 }
 
+// One entry of a Response's results (its vardict), its value ready to read; nothing when the
+// portal sent no such entry.
+std::optional<dbus::Reader> resultValue(const dbus::Message& response, const std::string& wanted) {
+    dbus::Reader r = response.reader();
+    r.uint32();
+    dbus::Reader results = r.recurse();
+    while (!results.atEnd() && !results.failed()) {
+        dbus::Reader entry = results.recurse();
+        if (entry.string() == wanted) return entry.recurse();
+    }
+    return std::nullopt;
+}
+
 // The ids in a Response's `shortcuts` result.
 std::vector<std::string> boundIds(const dbus::Message& response) {
     std::vector<std::string> ids;
-    dbus::Reader r = response.reader();
-    r.uint32();
-    dbus::Reader results = r.recurse();
-    while (!results.atEnd() && !results.failed()) {
-        dbus::Reader entry = results.recurse();
-        const std::string key = entry.string();
-        dbus::Reader value = entry.recurse();
-        if (key != "shortcuts") continue;
-        dbus::Reader list = value.recurse();
-        while (!list.atEnd() && !list.failed()) {
-            dbus::Reader shortcut = list.recurse();
-            ids.push_back(shortcut.string());
-        }
-    }
+    std::optional<dbus::Reader> value = resultValue(response, "shortcuts");
+    if (!value) return ids;
+    dbus::Reader list = value->recurse();
+    while (!list.atEnd() && !list.failed()) ids.push_back(list.recurse().string());
     return ids;
 }
 
-std::string resultText(const dbus::Message& response, const std::string& wanted) {
-    dbus::Reader r = response.reader();
-    r.uint32();
-    dbus::Reader results = r.recurse();
-    while (!results.atEnd() && !results.failed()) {
-        dbus::Reader entry = results.recurse();
-        const std::string key = entry.string();
-        dbus::Reader value = entry.recurse();
-        if (key == wanted) return value.string();
-    }
-    return {};
+std::string sessionHandleOf(const dbus::Message& response) {
+    std::optional<dbus::Reader> value = resultValue(response, "session_handle");
+    return value ? value->string() : std::string();
 }
 
 std::string replyText(const dbus::Message& reply) {
@@ -129,15 +126,13 @@ GlobalShortcuts::GlobalShortcuts(dbus::Bus& bus, std::string programName, std::s
       onPress_(std::move(onPress)) {
     activatedSubscription_ = bus_.subscribe({kPortal, kPortalPath, kShortcuts, "Activated", ""},
                                             [this](const dbus::Message& signal) { activated(signal); });
-    // A portal that goes has taken its sessions along: presses end until the program starts again.
-    ownerWatch_ = bus_.watchName(kPortal, [this](const std::string& newOwner) {
-        portalOwner_ = newOwner;
-        sessions_.clear();
-    });
+    ownerWatch_ = bus_.watchName(kPortal, [this](const std::string& newOwner) { portalChanged(newOwner); });
 }
 
 GlobalShortcuts::~GlobalShortcuts() {
+    *alive_ = false;
     for (const Session& session : sessions_) closeSession(session.handle);
+    for (int subscription : pendingAnswers_) bus_.unsubscribe(subscription);
     bus_.unsubscribe(activatedSubscription_);
     bus_.unsubscribe(ownerWatch_);
     bus_.flush();
@@ -145,19 +140,63 @@ GlobalShortcuts::~GlobalShortcuts() {
 
 std::string GlobalShortcuts::nextToken() { return pathElement(programName_) + "_" + std::to_string(++nextToken_); }
 
-std::optional<unsigned> GlobalShortcuts::request(dbus::Message call, const std::string& token,
-                                                 dbus::Message* response, std::string* why) {
-    // The request's path is known before the call, so nothing the portal answers is missed.
+// The request's path is known before the call, so nothing the portal answers is missed.
+std::string GlobalShortcuts::requestPath(const std::string& token) const {
     std::string sender = bus_.uniqueName().substr(1);
     std::replace(sender.begin(), sender.end(), '.', '_');
-    const std::string path = std::string(kPortalPath) + "/request/" + sender + "/" + token;
+    return std::string(kPortalPath) + "/request/" + sender + "/" + token;
+}
+
+dbus::Message GlobalShortcuts::createSessionCall(const HotKey& key, const std::string& token) const {
+    dbus::Message create = dbus::Message::methodCall(kPortal, kPortalPath, kShortcuts, "CreateSession");
+    {  // each container closes as its scope ends, the innermost first
+        dbus::Writer args = create.writer();
+        dbus::Writer options = args.array("{sv}");
+        options.entry("handle_token", token);
+        options.entry("session_handle_token", pathElement(programName_ + "_hotkey_" + std::to_string(key.id)));
+        dbus::Writer entry = options.dictEntry();
+        entry.string("shortcuts");
+        dbus::Writer value = entry.variant("a(sa{sv})");
+        writeShortcut(value, shortcutIdOf(key), descriptionOf(key), shortcutTrigger(key.modifiers, key.vk));
+    }
+    return create;
+}
+
+dbus::Message GlobalShortcuts::bindShortcutsCall(const std::string& session, const HotKey& key,
+                                                 const std::string& token) const {
+    dbus::Message bind = dbus::Message::methodCall(kPortal, kPortalPath, kShortcuts, "BindShortcuts");
+    {
+        dbus::Writer args = bind.writer();
+        args.objectPath(session);
+        writeShortcut(args, shortcutIdOf(key), descriptionOf(key), shortcutTrigger(key.modifiers, key.vk));
+        args.string("");  // no parent window: ours are X windows the portal may not know
+        dbus::Writer options = args.array("{sv}");
+        options.entry("handle_token", token);
+    }
+    return bind;
+}
+
+std::string GlobalShortcuts::descriptionOf(const HotKey& key) const {
+    return programName_ + ": " + hotKeyName(key.modifiers, key.vk);
+}
+
+// Whether BindShortcuts' answer bound this key; why not in *why.
+bool GlobalShortcuts::boundAsAsked(unsigned code, const dbus::Message& bound, const HotKey& key, std::string* why) {
+    const std::vector<std::string> ids = boundIds(bound);
+    if (code == 0 && std::find(ids.begin(), ids.end(), shortcutIdOf(key)) != ids.end()) return true;
+    if (why) *why = code != 0 ? "the portal refused it (response " + std::to_string(code) + ")" : "the portal bound it to nothing";
+    return false;
+}
+
+std::optional<unsigned> GlobalShortcuts::request(dbus::Message call, const std::string& token,
+                                                 dbus::Message* response, std::string* why) {
     std::optional<unsigned> code;
-    const int subscription = bus_.subscribe({kPortal, path, "org.freedesktop.portal.Request", "Response", ""},
-                                            [&](const dbus::Message& signal) {
-                                                if (signal.sender() != portalOwner_) return;
-                                                *response = signal;
-                                                code = signal.reader().uint32();
-                                            });
+    const int subscription =
+        bus_.subscribe({kPortal, requestPath(token), kRequest, "Response", ""}, [&](const dbus::Message& signal) {
+            if (signal.sender() != portalOwner_) return;
+            *response = signal;
+            code = signal.reader().uint32();
+        });
     // The call's own reply may come after the Response: what it finds outlives this wait.
     auto refusal = std::make_shared<std::optional<std::string>>();
     bus_.call(std::move(call), [refusal](const dbus::Message& reply) {
@@ -177,6 +216,26 @@ std::optional<unsigned> GlobalShortcuts::request(dbus::Message call, const std::
     return code;
 }
 
+void GlobalShortcuts::ask(dbus::Message call, const std::string& token, Answered answered, Refused refused) {
+    auto subscription = std::make_shared<int>(0);
+    const auto finish = [this, subscription] {
+        bus_.unsubscribe(*subscription);
+        pendingAnswers_.erase(*subscription);
+    };
+    *subscription = bus_.subscribe({kPortal, requestPath(token), kRequest, "Response", ""},
+                                   [this, finish, answered](const dbus::Message& signal) {
+                                       if (signal.sender() != portalOwner_) return;
+                                       finish();
+                                       answered(signal.reader().uint32(), signal);
+                                   });
+    pendingAnswers_.insert(*subscription);
+    bus_.call(std::move(call), [alive = alive_, finish, refused](const dbus::Message& reply) {
+        if (!*alive || !reply.isError()) return;
+        finish();  // refused outright: no Response comes
+        refused(errorOf(reply));
+    }, kAnswerMillis);
+}
+
 bool GlobalShortcuts::bind(const HotKey& key, std::string* why) {
     const std::string id = shortcutIdOf(key);
     const bool ours = std::any_of(sessions_.begin(), sessions_.end(), [&](const Session& s) {
@@ -186,59 +245,29 @@ bool GlobalShortcuts::bind(const HotKey& key, std::string* why) {
         if (why) *why = "held by this program already";
         return false;
     }
-    const std::string trigger = shortcutTrigger(key.modifiers, key.vk);
-    if (trigger.empty()) {
+    if (shortcutTrigger(key.modifiers, key.vk).empty()) {
         if (why) *why = "a key the portal cannot name";
         return false;
     }
-    const std::string description = programName_ + ": " + hotKeyName(key.modifiers, key.vk);
-
-    dbus::Message create = dbus::Message::methodCall(kPortal, kPortalPath, kShortcuts, "CreateSession");
     const std::string createToken = nextToken();
-    {
-        dbus::Writer args = create.writer();
-        dbus::Writer options = args.array("{sv}");
-        options.entry("handle_token", createToken);
-        options.entry("session_handle_token", pathElement(programName_ + "_hotkey_" + std::to_string(key.id)));
-        dbus::Writer entry = options.dictEntry();
-        entry.string("shortcuts");
-        dbus::Writer value = entry.variant("a(sa{sv})");
-        writeShortcut(value, id, description, trigger);
-    }
     dbus::Message created;
-    const std::optional<unsigned> createCode = request(create, createToken, &created, why);
+    const std::optional<unsigned> createCode = request(createSessionCall(key, createToken), createToken, &created, why);
     if (!createCode) return false;
-    const std::string session = resultText(created, "session_handle");
+    const std::string session = sessionHandleOf(created);
     if (*createCode != 0 || session.empty()) {
         if (why) *why = "the portal refused a session (response " + std::to_string(*createCode) + ")";
         return false;
     }
-
     // KDE Plasma 5.27 binds the shortcut from CreateSession's option and lists it in its answer;
     // its BindShortcuts would only open System Settings' shortcut page, at every start.
-    const std::vector<std::string> createdIds = boundIds(created);
-    if (std::find(createdIds.begin(), createdIds.end(), id) != createdIds.end()) {
+    if (boundAsAsked(0, created, key, nullptr)) {
         sessions_.push_back(Session{key, session, id});
         return true;
     }
-
-    dbus::Message bindCall = dbus::Message::methodCall(kPortal, kPortalPath, kShortcuts, "BindShortcuts");
     const std::string bindToken = nextToken();
-    {
-        dbus::Writer args = bindCall.writer();
-        args.objectPath(session);
-        writeShortcut(args, id, description, trigger);
-        args.string("");  // no parent window: ours are X windows the portal may not know
-        dbus::Writer options = args.array("{sv}");
-        options.entry("handle_token", bindToken);
-    }
     dbus::Message bound;
-    const std::optional<unsigned> bindCode = request(bindCall, bindToken, &bound, why);
-    const std::vector<std::string> ids = bindCode ? boundIds(bound) : std::vector<std::string>{};
-    if (!bindCode || *bindCode != 0 || std::find(ids.begin(), ids.end(), id) == ids.end()) {
-        if (bindCode && why)
-            *why = *bindCode != 0 ? "the portal refused it (response " + std::to_string(*bindCode) + ")"
-                                  : "the portal bound it to nothing";
+    const std::optional<unsigned> bindCode = request(bindShortcutsCall(session, key, bindToken), bindToken, &bound, why);
+    if (!bindCode || !boundAsAsked(*bindCode, bound, key, why)) {
         closeSession(session);
         return false;
     }
@@ -255,9 +284,53 @@ void GlobalShortcuts::release(WindowId window, int id) {
 }
 
 void GlobalShortcuts::closeSession(const std::string& handle) {
-    if (!bus_.connected()) return;
+    if (handle.empty() || !bus_.connected()) return;
     bus_.send(dbus::Message::methodCall(kPortal, handle, "org.freedesktop.portal.Session", "Close"));
     bus_.flush();
+}
+
+// A portal that goes takes its sessions along. One that comes (the same restarted, or another)
+// is asked again for every key, with the same session token, so the desktop finds the user's own
+// trigger again.
+void GlobalShortcuts::portalChanged(const std::string& newOwner) {
+    portalOwner_ = newOwner;
+    for (Session& s : sessions_) s.handle.clear();
+    if (newOwner.empty()) return;
+    for (const Session& s : sessions_) rebind(s.key);
+}
+
+// As bind, from the bus's dispatch where no wait may nest: each step starts from the answer to
+// the one before. A key released meanwhile closes the session that comes too late.
+void GlobalShortcuts::rebind(const HotKey& key) {
+    const auto lost = [this, key](const std::string& why) {
+        std::fprintf(stderr, "%s: the desktop's portal restarted and did not bind %s again (%s); it does nothing here until %s starts again\n",
+                     programName_.c_str(), hotKeyName(key.modifiers, key.vk).c_str(), why.c_str(), programName_.c_str());
+    };
+    const std::string createToken = nextToken();
+    ask(createSessionCall(key, createToken), createToken, [this, key, lost](unsigned code, const dbus::Message& created) {
+        const std::string session = sessionHandleOf(created);
+        if (code != 0 || session.empty()) return lost("the portal refused a session (response " + std::to_string(code) + ")");
+        if (boundAsAsked(0, created, key, nullptr)) return adopt(key, session);  // as in bind: KDE binds here
+        const std::string bindToken = nextToken();
+        ask(bindShortcutsCall(session, key, bindToken), bindToken,
+            [this, key, session, lost](unsigned code, const dbus::Message& bound) {
+                std::string why;
+                if (!boundAsAsked(code, bound, key, &why)) {
+                    closeSession(session);
+                    if (std::any_of(sessions_.begin(), sessions_.end(), [&](const Session& s) { return s.key == key; })) lost(why);
+                    return;
+                }
+                adopt(key, session);
+            },
+            lost);
+    }, lost);
+}
+
+// A rebound session belongs to its key, unless the key was released while the portal answered.
+void GlobalShortcuts::adopt(const HotKey& key, const std::string& session) {
+    auto it = std::find_if(sessions_.begin(), sessions_.end(), [&](const Session& s) { return s.key == key; });
+    if (it == sessions_.end()) return closeSession(session);
+    it->handle = session;
 }
 
 void GlobalShortcuts::activated(const dbus::Message& signal) {

@@ -8,11 +8,15 @@
 // answer lists it bound already (KDE Plasma 5.27, whose BindShortcuts opens its settings). A
 // registration waits for the portal's answers, serving only the bus meanwhile, as an X grab
 // waits for the server's; the portal's Activated signal then comes, from the display's wait, as
-// the key handed to onPress. Signals count only from the portal's own connection.
+// the key handed to onPress. Signals count only from the portal's own connection. A portal that
+// restarts is asked again for every key held, with the same tokens, answer by answer from the
+// wait (never a wait inside it).
 #pragma once
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -45,23 +49,38 @@ public:
 private:
     struct Session {
         HotKey key;
-        std::string handle;  // the session's object path
+        std::string handle;  // the session's object path; empty while a restarted portal binds it again
         std::string shortcutId;
     };
+    using Answered = std::function<void(unsigned code, const dbus::Message& response)>;
+    using Refused = std::function<void(const std::string& why)>;
     GlobalShortcuts(dbus::Bus& bus, std::string programName, std::string portalOwner, PressHandler onPress);
+    std::string nextToken();
+    std::string requestPath(const std::string& token) const;
+    std::string descriptionOf(const HotKey& key) const;
+    dbus::Message createSessionCall(const HotKey& key, const std::string& token) const;
+    dbus::Message bindShortcutsCall(const std::string& session, const HotKey& key, const std::string& token) const;
+    static bool boundAsAsked(unsigned code, const dbus::Message& bound, const HotKey& key, std::string* why);
     // Sends the call and waits for its request's Response: the response code (0 granted), or
-    // nullopt when none came. results receives the Response's vardict message.
+    // nullopt when none came. response receives the Response.
     std::optional<unsigned> request(dbus::Message call, const std::string& token, dbus::Message* response,
                                     std::string* why);
-    std::string nextToken();
+    // Sends the call; its request's Response comes to answered later, from the wait, or the
+    // portal's refusal of the call itself to refused (nothing, when the portal never answers).
+    void ask(dbus::Message call, const std::string& token, Answered answered, Refused refused);
     void closeSession(const std::string& handle);
     void activated(const dbus::Message& signal);
+    void portalChanged(const std::string& newOwner);
+    void rebind(const HotKey& key);
+    void adopt(const HotKey& key, const std::string& session);
 
     dbus::Bus& bus_;
     std::string programName_;
     std::string portalOwner_;  // the unique name of the portal's connection
     PressHandler onPress_;
     std::vector<Session> sessions_;
+    std::set<int> pendingAnswers_;  // subscriptions of asks still waiting for their Response
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // for replies that come after the end
     int activatedSubscription_ = 0;
     int ownerWatch_ = 0;
     unsigned nextToken_ = 0;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "host/dbus/bus.h"
 #include "host/dbus/testing/session_bus.h"
 #include "host/portal/testing/stand_in_portal.h"
@@ -104,6 +106,31 @@ TEST_F(GlobalShortcutsTest, AReleasedKeyClosesItsSessionAndIsFreeAgain) {
     EXPECT_TRUE(portal.waitFor([](const auto& sessions) { return sessions[1].closed; }));
     EXPECT_TRUE(pressAndSee(handle, "hotkey-1124").empty());
     EXPECT_TRUE(shortcuts->bind(kCtrlF12, &why)) << why;
+}
+
+// The frontend restarts (an update, a crash) and its sessions go with it: every key held is bound
+// again with the same session token, from the client's own wait, and presses come again.
+TEST_F(GlobalShortcutsTest, AfterThePortalRestartsEveryKeyIsBoundAgainWithTheSameToken) {
+    ASSERT_TRUE(shortcuts->bind(kCtrlF12));
+    const std::string before = portal.sessions()[1].handle;
+    portal.restartFrontend();
+    const auto boundAgain = [&](const std::string& id) -> std::optional<StandInPortal::Session> {
+        const auto sessions = portal.sessions();
+        for (std::size_t i = 2; i < sessions.size(); ++i)
+            if (!sessions[i].bound.empty() && sessions[i].bound[0].id == id) return sessions[i];
+        return std::nullopt;
+    };
+    ASSERT_TRUE(serveUntil({client.get()}, [&] { return boundAgain("hotkey-1124") && boundAgain("hotkey-99"); }))
+        << portal.frontendLog();
+    const StandInPortal::Session again = *boundAgain("hotkey-1124");
+    EXPECT_EQ(again.handle, before) << "the same token, so the desktop finds the user's trigger again";
+    for (const auto& list : {again.created, again.bound}) {
+        ASSERT_EQ(list.size(), 1u);
+        EXPECT_EQ(list[0].trigger, "CTRL+F12");
+    }
+    markerSession = boundAgain("hotkey-99")->handle;
+    EXPECT_EQ(pressAndSee(again.handle, "hotkey-1124"), std::vector<HotKey>{kCtrlF12}) << portal.frontendLog();
+    EXPECT_EQ(portal.sessions().size(), 4u) << "each key once";
 }
 
 // Any client on the bus can send a signal to us; only the portal's count.

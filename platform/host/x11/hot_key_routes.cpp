@@ -1,12 +1,15 @@
 // Each hot key goes one way: a passive grab on the X root window, or, in a Wayland session, the
 // desktop's GlobalShortcuts portal on the session bus. Under Wayland an X grab hears a key only
-// while an X window has the focus, so the portal comes first there, and the grab stays the way
-// of last resort, said so in the log.
+// while an X window has the focus, so the portal comes first there. Where a Wayland desktop has
+// no such portal (GNOME 43), the key is grabbed on X and also offered on the session bus, where a
+// key binding of the desktop itself (added by harnolt-prefix install on GNOME) hands its presses
+// in; the log says how to get one.
 #include <cstdio>
 #include <string>
 #include <utility>
 
 #include "host/portal/global_shortcuts.h"
+#include "host/portal/hot_key_service.h"
 #include "host/portal/session_type.h"
 #include "host/x11/connection.h"
 #include "host/x11/hot_keys.h"
@@ -14,27 +17,59 @@
 
 namespace host::x11 {
 
+void X11Display::offerHotKeyService(std::string busName, std::string bindCommand) {
+    hotKeyServiceName_ = std::move(busName);
+    hotKeyBindCommand_ = std::move(bindCommand);
+}
+
+void X11Display::emitHotKey(const HotKey& key) {
+    InputEvent press;
+    press.kind = InputEvent::Kind::HotKey;
+    press.window = key.window;
+    press.hotKey = key;
+    emit(press);
+}
+
 portal::GlobalShortcuts* X11Display::hotKeyPortal() {
     if (std::exchange(portalTried_, true) || !portal::isWaylandSession()) return portal_.get();
     std::string why = "there is no session bus";
-    if (dbus::Bus* bus = sessionBus()) {
-        portal_ = portal::GlobalShortcuts::open(*bus, programName_, [this](const HotKey& key) {
-            InputEvent press;
-            press.kind = InputEvent::Kind::HotKey;
-            press.window = key.window;
-            press.hotKey = key;
-            emit(press);
-        }, &why);
-    }
-    if (!portal_) {
-        std::fprintf(stderr,
-                     "%s: this is a Wayland session and %s, so its hot key is an X grab, which hears the key only "
-                     "while a window of an X program has the focus; it works everywhere in an X11 session (such as "
-                     "\"GNOME on Xorg\" at log-in) or on a desktop whose portal offers global shortcuts (KDE Plasma "
-                     "5.27 or later)\n",
-                     programName_.c_str(), why.c_str());
-    }
+    dbus::Bus* bus = sessionBus();
+    if (bus) portal_ = portal::GlobalShortcuts::open(*bus, programName_, [this](const HotKey& key) { emitHotKey(key); }, &why);
+    if (!portal_) offerHotKeysOnTheBus(bus, why);
     return portal_.get();
+}
+
+// The X grab stays (it hears the key while an X window has the focus); the bus hears the
+// desktop's binding everywhere else. Which of the two a press came by, it is the same key.
+void X11Display::offerHotKeysOnTheBus(dbus::Bus* bus, const std::string& whyNoPortal) {
+    const char* program = programName_.c_str();
+    std::string why = "no bus name was given for it";
+    if (bus && !hotKeyServiceName_.empty()) {
+        hotKeyService_ = portal::HotKeyService::offer(
+            *bus, hotKeyServiceName_,
+            [this](unsigned modifiers, unsigned vk) {
+                return usable() ? hotKeys_->find(modifiers, vk) : std::nullopt;
+            },
+            [this](const HotKey& key) { emitHotKey(key); }, &why);
+    }
+    if (hotKeyService_) {
+        std::fprintf(stderr,
+                     "%s: this is a Wayland session and %s, so a hot key works everywhere only as a key binding of the "
+                     "desktop that runs: %s ('harnolt-prefix install' adds it on GNOME, under Settings, Keyboard, "
+                     "Custom Shortcuts; on another desktop add it in its keyboard settings); without one it works only "
+                     "while a window of an X program has the focus. It works everywhere by itself in an X11 session "
+                     "(such as \"GNOME on Xorg\" at log-in) or on a desktop whose portal offers global shortcuts (KDE "
+                     "Plasma 5.27 or later)\n",
+                     program, whyNoPortal.c_str(), hotKeyBindCommand_.c_str());
+        return;
+    }
+    const std::string unreachable =
+        bus ? ", and a key binding of the desktop cannot reach " + programName_ + " (" + why + ")" : std::string();
+    std::fprintf(stderr,
+                 "%s: this is a Wayland session and %s%s, so its hot key is an X grab, which hears the key only while "
+                 "a window of an X program has the focus; it works everywhere in an X11 session (such as \"GNOME on "
+                 "Xorg\" at log-in) or on a desktop whose portal offers global shortcuts (KDE Plasma 5.27 or later)\n",
+                 program, whyNoPortal.c_str(), unreachable.c_str());
 }
 
 bool X11Display::grabHotKey(const HotKey& key) {

@@ -46,6 +46,12 @@ void HotKeys::ungrabAll(const std::vector<Combination>& combinations) {
     xcb_flush(connection_.get());  // the combinations are free for other clients at once
 }
 
+std::optional<HotKey> HotKeys::find(unsigned modifiers, unsigned vk) const {
+    for (const Binding& binding : bindings_)
+        if (binding.key.modifiers == modifiers && binding.key.vk == vk) return binding.key;
+    return std::nullopt;
+}
+
 HotKeys::Grab HotKeys::grab(const HotKey& key) {
     const bool ours = std::any_of(bindings_.begin(), bindings_.end(), [&](const Binding& b) {
         return b.key.modifiers == key.modifiers && b.key.vk == key.vk;

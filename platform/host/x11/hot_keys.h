@@ -33,6 +33,8 @@ public:
     // and a grab (a switch of input device makes a MappingNotify with nothing changed).
     void regrabAll();
     bool empty() const { return bindings_.empty(); }
+    // The key grabbed with these modifiers, if one is.
+    std::optional<HotKey> find(unsigned modifiers, unsigned vk) const;
 
 private:
     struct Binding {

@@ -31,6 +31,7 @@ class Bus;
 }
 namespace host::portal {
 class GlobalShortcuts;
+class HotKeyService;
 }
 
 namespace host::x11 {
@@ -78,6 +79,10 @@ public:
     dbus::Bus* sessionBus();
     // The icon's StatusNotifierItem bus name; empty while it docks through XEmbed or not at all.
     std::string statusNotifierItemOf(WindowId id, unsigned trayId) const;
+    // In a Wayland session with no portal for global shortcuts, the hot keys are also offered on
+    // the session bus under this name (portal/hot_key_service.h), for a key binding of the
+    // desktop that runs bindCommand; the log names the command. Before the first hot key.
+    void offerHotKeyService(std::string busName, std::string bindCommand);
 
 private:
     struct TopLevel {
@@ -129,7 +134,10 @@ private:
     WindowId windowAt(xcb_window_t xid, Point at);
 
     // hot_key_routes.cpp: each hot key as an X grab or, in a Wayland session, through the portal
+    // (or the desktop's own key binding where there is no portal)
     portal::GlobalShortcuts* hotKeyPortal();
+    void offerHotKeysOnTheBus(dbus::Bus* bus, const std::string& whyNoPortal);
+    void emitHotKey(const HotKey& key);
 
     // tray_protocols.cpp: each icon through XEmbed or as a StatusNotifierItem
     StatusNotifierTray* statusNotifiers();
@@ -156,6 +164,8 @@ private:
     LabelSource labelSource_;  // a menu's items for a tray host (StatusNotifierTray)
     std::unique_ptr<portal::GlobalShortcuts> portal_;
     bool portalTried_ = false;
+    std::string hotKeyServiceName_, hotKeyBindCommand_;
+    std::unique_ptr<portal::HotKeyService> hotKeyService_;
     std::map<std::pair<WindowId, unsigned>, TrayIcon> trayIcons_;  // every icon, whatever docks it
     std::map<WindowId, TopLevel> windows_;
     std::deque<InputEvent> events_;

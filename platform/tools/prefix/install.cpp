@@ -11,6 +11,11 @@
 
 #include "browser_discovery.h"
 #include "desktop_entry.h"
+#include "desktop_key_binding.h"
+#include "host/dbus/bus.h"
+#include "host/portal/global_shortcuts.h"
+#include "host/portal/hot_key_service_name.h"
+#include "host/portal/session_type.h"
 #include "host/posix/file_lock.h"
 #include "host/posix/host_path.h"
 #include "host/posix/posix_machine.h"
@@ -128,6 +133,26 @@ std::string win32Text(unsigned error) {
     }
 }
 
+// Whether the session bus has a desktop portal that offers global shortcuts, as the launcher
+// asks (a desktop that runs one gets the launcher's key from it, and a key binding of its own
+// for the same key would compete with it).
+bool portalOffersGlobalShortcuts() {
+    const std::unique_ptr<host::dbus::Bus> bus = host::dbus::Bus::session();
+    return bus && host::portal::GlobalShortcuts::open(*bus, "harnolt-prefix", [](const host::HotKey&) {});
+}
+
+// A Wayland desktop without the portal lets no program take a key for the whole desktop:
+// GNOME's gets a key binding of its own that hands the press to the launcher. Only in a Wayland
+// session: in GNOME on Xorg the desktop's grab of the same key would take it from the launcher's.
+void addKeyBinding(const std::string& prefix, std::ostream& out, std::ostream& err) {
+    std::ostringstream added;
+    if (!addDesktopKeyBinding(prefix, executablePath(), added, err) || added.str().empty())
+        out << "If Ctrl+F12 does nothing while other programs have the focus, add a keyboard shortcut of the desktop "
+               "that runs: "
+            << host::portal::hotKeyBindCommand(executablePath(), prefix) << '\n';
+    out << added.str();
+}
+
 }  // namespace
 
 int runInstall(host::posix::PosixMachine& machine, const std::vector<std::string>& args, std::ostream& out,
@@ -191,6 +216,7 @@ int runInstall(host::posix::PosixMachine& machine, const std::vector<std::string
     out << "Installed Harnolt in " << prefix << '\n';
     if (command) out << "Browser: " << *command << '\n';
     if (autostart) out << "Log-on entry: " << writeAutostartEntry(prefix) << '\n';
+    if (host::portal::isWaylandSession() && !portalOffersGlobalShortcuts()) addKeyBinding(prefix, out, err);
     return kSuccess;
 }
 

@@ -26,10 +26,17 @@ constexpr const char* kHelp =
     "      Copies harnolt and harnuninst from DIR (default: this program's folder) to\n"
     "      C:\\Windows, registers them, sets the browser the launcher starts when none is\n"
     "      set (PATH sets it always; default: the desktop's web browser) and adds the\n"
-    "      log-on entry to ${XDG_CONFIG_HOME:-~/.config}/autostart.\n"
+    "      log-on entry to ${XDG_CONFIG_HOME:-~/.config}/autostart. In a Wayland session\n"
+    "      on GNOME without the global shortcuts portal, also a custom shortcut of the\n"
+    "      desktop: Ctrl+F12 runs hotkey.\n"
     "  start\n"
     "      Starts the prefix's launcher (C:\\Windows\\harnolt.exe), installing Harnolt first\n"
     "      when the prefix lacks the programs beside this one or holds other ones.\n"
+    "  hotkey\n"
+    "      Hands the prefix's running launcher a press of Ctrl+F12, as its own hot key\n"
+    "      would (what the desktop's key binding runs where no program may take a key for\n"
+    "      itself, such as GNOME on Wayland). Fails when no launcher runs or it holds no\n"
+    "      Ctrl+F12; removes the binding when the prefix no longer holds the launcher.\n"
     "  uninstaller\n"
     "      Starts the prefix's uninstaller, the command its Uninstall key names.\n"
     "  uninstall [--purge]\n"
@@ -103,13 +110,14 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         if (i == args.size()) throw UsageError("no command given");
         const std::string verb = args[i];
         const std::vector<std::string> rest(args.begin() + long(i) + 1, args.end());
-        static const std::vector<std::string> verbs{"install", "logon", "start", "uninstaller", "uninstall", "reg", "path"};
+        static const std::vector<std::string> verbs{"install", "logon", "start", "uninstaller", "uninstall", "hotkey", "reg", "path"};
         if (std::find(verbs.begin(), verbs.end(), verb) == verbs.end()) throw UsageError("unknown command " + verb);
         if ((verb == "logon" || verb == "start" || verb == "uninstaller") && !rest.empty())
             throw UsageError(verb + " takes no arguments");
 
         if (prefix.empty()) prefix = host::posix::PosixMachine::defaultPrefix();
         if (verb == "uninstall") return runUninstall(prefix, rest, out, err);
+        if (verb == "hotkey") return runHotKey(prefix, rest, out, err);
         // Only install makes a prefix: a mistyped --prefix must not leave one behind.
         using Creation = host::posix::PosixMachine::Creation;
         if (verb != "install" && verb != "start" && !host::posix::prefixExists(prefix)) {

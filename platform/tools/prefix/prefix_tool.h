@@ -1,5 +1,6 @@
 // harnolt-prefix: sets up a prefix (install), starts its log-on programs (logon), its launcher
-// (start) or its uninstaller (uninstaller), removes what install added outside it (uninstall),
+// (start) or its uninstaller (uninstaller), hands its launcher a press of the hot key from the
+// desktop's key binding (hotkey), removes what install added outside it (uninstall),
 // edits its registry with the syntax of Windows' reg (reg query|add|delete|import|export) and
 // maps paths (path). Exit status 0 for success, 1 for a failure, 2 for a usage error.
 #pragma once
@@ -34,6 +35,8 @@ int runInstall(host::posix::PosixMachine& machine, const std::vector<std::string
 int runLogon(host::posix::PosixMachine& machine, std::ostream& err);
 int runStart(host::posix::PosixMachine& machine, std::ostream& out, std::ostream& err);
 int runUninstaller(host::posix::PosixMachine& machine, std::ostream& err);
+// What the desktop's key binding runs: a press of Ctrl+F12 for the prefix's running launcher.
+int runHotKey(const std::string& prefix, const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 // On a prefix that may be gone already: what remains of it outside is still removed.
 int runUninstall(const std::string& prefix, const std::vector<std::string>& args, std::ostream& out,
                  std::ostream& err);

@@ -10,6 +10,10 @@
 #include <sys/wait.h>
 
 #include "browser_discovery.h"
+#include "desktop_key_binding.h"
+#include "host/dbus/testing/session_bus.h"
+#include "host/portal/hot_key_service_name.h"
+#include "host/portal/testing/stand_in_portal.h"
 #include "host/posix/posix_machine.h"
 #include "host/posix/prefix.h"
 #include "host/posix/test_prefix.h"
@@ -19,6 +23,7 @@ extern char** environ;
 namespace prefix_tool {
 namespace {
 
+using host::portal::testing::StandInPortal;
 using host::posix::test::copyExecutable;
 using host::posix::test::readFile;
 using host::posix::test::waitFor;
@@ -604,6 +609,184 @@ TEST_F(PrefixTool, UninstallEndsTheLauncherAndRemovesWhatWasAddedForThisPrefixOn
     EXPECT_EQ(refused.status, 1);
     EXPECT_NE(refused.err.find("is not a prefix"), std::string::npos) << refused.err;
     EXPECT_EQ(readFile(prefix + "/keep"), "mine");
+}
+
+// A GNOME desktop as its gsettings sees it, kept in the test's folder: the keyfile backend under
+// XDG_CONFIG_HOME, the schemas the system has installed (gnome-settings-daemon-common's
+// media-keys among them), and gsettings as the only program on the PATH.
+class DesktopKeyBinding : public PrefixTool {
+protected:
+    static constexpr const char* kMediaKeys = "org.gnome.settings-daemon.plugins.media-keys";
+    static constexpr const char* kEntry = "org.gnome.settings-daemon.plugins.media-keys.custom-keybinding:";
+    static constexpr const char* kCustom0 = "/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/custom0/";
+
+    void SetUp() override {
+        PrefixTool::SetUp();
+        std::filesystem::create_symlink("/usr/bin/gsettings", bin + "/gsettings");
+    }
+    std::map<std::string, std::string> gnome(bool wayland = true) const {
+        auto env = environment();
+        env["GSETTINGS_BACKEND"] = "keyfile";
+        env["GSETTINGS_SCHEMA_DIR"] = "/usr/share/glib-2.0/schemas";
+        env["WAYLAND_DISPLAY"] = wayland ? "wayland-0" : "";
+        env["XDG_SESSION_TYPE"] = wayland ? "wayland" : "x11";
+        env["DBUS_SESSION_BUS_ADDRESS"] = busAddress;
+        return env;
+    }
+    Ran toolOn(const std::string& which, std::vector<std::string> args, const std::map<std::string, std::string>& env) {
+        args.insert(args.begin(), {"--prefix", which});
+        return runTool(args, env, folder.path());
+    }
+    std::string gsettings(const std::vector<std::string>& args) {
+        Ran ran = runTool(args, gnome(), folder.path(), "/usr/bin/gsettings");
+        EXPECT_EQ(ran.status, 0) << ran.err;
+        while (!ran.out.empty() && ran.out.back() == '\n') ran.out.pop_back();
+        return ran.out;
+    }
+    std::vector<std::string> listed() {
+        return parseStringArray(gsettings({"get", kMediaKeys, "custom-keybindings"})).value_or(std::vector<std::string>{"?"});
+    }
+    std::string entry(const std::string& path, const std::string& key) { return gsettings({"get", kEntry + path, key}); }
+    // The user's own shortcuts, there before Harnolt.
+    void usersOwnShortcuts() {
+        gsettings({"set", kEntry + std::string(kCustom0), "name", "'Mine'"});
+        gsettings({"set", kEntry + std::string(kCustom0), "binding", "'<Super>t'"});
+        gsettings({"set", kMediaKeys, "custom-keybindings", "['" + std::string(kCustom0) + "', \"/org/it's/\"]"});
+    }
+
+    std::string busAddress;
+};
+
+TEST_F(DesktopKeyBinding, InstallAddsOneBindingPerPrefixBesideTheUsersOwnAndUninstallRemovesOnlyItsOwn) {
+    usersOwnShortcuts();
+    const std::vector<std::string> before{kCustom0, "/org/it's/"};
+    ASSERT_EQ(listed(), before);
+    const std::string ours = desktopKeyBindingPath(prefix);
+    const std::string second = folder.path() + "/second";
+
+    Ran ran = toolOn(prefix, {"install", "--from", built, "--no-autostart"}, gnome());
+    ASSERT_EQ(ran.status, 0) << ran.err;
+    const std::string command = host::portal::hotKeyBindCommand(std::filesystem::canonical(HARNOLT_PREFIX_TOOL), prefix);
+    EXPECT_NE(ran.out.find("Desktop key binding: Ctrl+F12 runs " + command), std::string::npos) << ran.out;
+    std::vector<std::string> expected = before;
+    expected.push_back(ours);
+    EXPECT_EQ(listed(), expected);
+    EXPECT_EQ(entry(ours, "binding"), "'<Control>F12'");
+    EXPECT_EQ(entry(ours, "command"), "'" + command + "'");
+    EXPECT_EQ(entry(ours, "name"), "'Harnolt (" + prefix + ")'");
+
+    ASSERT_EQ(toolOn(prefix, {"install", "--from", built, "--no-autostart"}, gnome()).status, 0);
+    EXPECT_EQ(listed(), expected) << "a second install adds no second binding";
+    ASSERT_EQ(toolOn(second, {"install", "--from", built, "--no-autostart"}, gnome()).status, 0);
+    expected.push_back(desktopKeyBindingPath(second));
+    EXPECT_NE(desktopKeyBindingPath(second), ours);
+    EXPECT_EQ(listed(), expected) << "each prefix has its own";
+
+    ran = toolOn(prefix, {"uninstall"}, gnome());
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_NE(ran.out.find("Removed the desktop's key binding " + ours), std::string::npos) << ran.out;
+    EXPECT_EQ(listed(), (std::vector<std::string>{kCustom0, "/org/it's/", desktopKeyBindingPath(second)}));
+    EXPECT_EQ(entry(ours, "command"), "''") << "its keys are gone too";
+    EXPECT_EQ(entry(kCustom0, "name"), "'Mine'");
+    EXPECT_EQ(entry(kCustom0, "binding"), "'<Super>t'");
+    ran = toolOn(prefix, {"uninstall"}, gnome());
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_EQ(ran.out.find("key binding"), std::string::npos) << ran.out;
+}
+
+// Where the binding would do harm (GNOME on Xorg: its grab would take the key from the launcher's;
+// a desktop whose portal gives the launcher its key) or cannot be made, install adds none, and
+// where it is wanted but cannot be made says what the user can add.
+TEST_F(DesktopKeyBinding, InstallAddsNoneOutsideAWaylandSessionOnGnomeWithoutThePortal) {
+    usersOwnShortcuts();
+    const std::vector<std::string> before = listed();
+    host::dbus::testing::SessionBus withPortal;
+    host::portal::testing::StandInPortal portal{withPortal.address()};
+    const struct {
+        const char* desktop;
+        bool wayland;
+        const char* schemaDir;  // "": the schemas of the test's empty data folder only
+        bool gsettings;
+        bool portal;
+        bool hint;
+    } cases[] = {
+        {"GNOME on Xorg", false, "/usr/share/glib-2.0/schemas", true, false, false},
+        {"Wayland with a portal for global shortcuts", true, "/usr/share/glib-2.0/schemas", true, true, false},
+        {"Wayland without GNOME's schema", true, "", true, false, true},
+        {"Wayland without gsettings", true, "/usr/share/glib-2.0/schemas", false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.desktop);
+        auto env = gnome(c.wayland);
+        if (c.portal) {
+            env["DBUS_SESSION_BUS_ADDRESS"] = withPortal.address();
+            env["XDG_CURRENT_DESKTOP"] = StandInPortal::kDesktop;
+        }
+        env["GSETTINGS_SCHEMA_DIR"] = c.schemaDir;
+        if (!c.gsettings) std::filesystem::remove(bin + "/gsettings");
+        const Ran ran = toolOn(prefix, {"install", "--from", built, "--no-autostart"}, env);
+        if (!c.gsettings) std::filesystem::create_symlink("/usr/bin/gsettings", bin + "/gsettings");
+        EXPECT_EQ(ran.status, 0) << ran.err;
+        EXPECT_EQ(listed(), before);
+        EXPECT_EQ(ran.out.find("Desktop key binding"), std::string::npos) << ran.out;
+        EXPECT_EQ(ran.out.find("add a keyboard shortcut of the desktop that runs: ") != std::string::npos, c.hint) << ran.out;
+    }
+}
+
+// The bound command with no launcher to reach: it fails and says why; once harnuninst has removed
+// the launcher from the prefix, the binding can never work again and goes.
+TEST_F(DesktopKeyBinding, HotkeyWithNoLauncherFailsAndABindingOfAnUninstalledLauncherGoes) {
+    host::dbus::testing::SessionBus bus;
+    busAddress = bus.address();
+    ASSERT_EQ(toolOn(prefix, {"install", "--from", built, "--no-autostart"}, gnome()).status, 0);
+    const std::string ours = desktopKeyBindingPath(prefix);
+    ASSERT_EQ(listed(), std::vector<std::string>{ours});
+
+    Ran ran = toolOn(prefix, {"hotkey"}, gnome());
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_EQ(ran.err, "harnolt-prefix: the launcher of " + prefix + " is not running ('harnolt-prefix --prefix " + prefix +
+                           " start' starts it)\n");
+    EXPECT_EQ(listed(), std::vector<std::string>{ours});
+
+    std::filesystem::remove(prefix + "/drive_c/windows/harnolt.exe");  // what harnuninst does
+    ran = toolOn(prefix, {"hotkey"}, gnome());
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_EQ(ran.err, "harnolt-prefix: Harnolt is not installed in " + prefix + " any more\n");
+    EXPECT_NE(ran.out.find("Removed the desktop's key binding " + ours), std::string::npos) << ran.out;
+    EXPECT_TRUE(listed().empty());
+
+    auto noBus = gnome();
+    noBus["DBUS_SESSION_BUS_ADDRESS"] = "";
+    ran = toolOn(prefix, {"hotkey"}, noBus);
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_NE(ran.err.find("cannot reach the launcher of " + prefix + ": no session bus"), std::string::npos) << ran.err;
+    EXPECT_EQ(toolOn(prefix, {"hotkey", "now"}, gnome()).status, 2);
+}
+
+TEST(GSettingsText, StringArraysReadAndWrittenAsGSettingsDoes) {
+    const struct {
+        const char* text;
+        std::optional<std::vector<std::string>> items;
+    } cases[] = {
+        {"@as []", std::vector<std::string>{}},
+        {"[]", std::vector<std::string>{}},
+        {"['/a/']", std::vector<std::string>{"/a/"}},
+        {"['/a/', \"/it's/\", '/b\\\\c/']", std::vector<std::string>{"/a/", "/it's/", "/b\\c/"}},
+        {"['/q\\'/']", std::vector<std::string>{"/q'/"}},
+        {"['/a/'", std::nullopt},
+        {"['/a/',]", std::nullopt},
+        {"['/a/'] x", std::nullopt},
+        {"['/tab\\t/']", std::nullopt},  // never written back changed
+        {"/a/", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(parseStringArray(c.text), c.items) << c.text;
+        if (c.items) {
+            EXPECT_EQ(parseStringArray(stringArrayText(*c.items)), c.items) << c.text;
+        }
+    }
+    EXPECT_EQ(stringArrayText({"/a/", "/it's/"}), "['/a/', '/it\\'s/']");
 }
 
 TEST(DesktopEntry, ExecLinesGiveTheirProgram) {

@@ -14,6 +14,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <vector>
 
@@ -46,7 +48,20 @@ std::string readLine(int fd) {
 
 }  // namespace
 
-SessionBus::SessionBus() {
+SessionBus::SessionBus(Access access) {
+    std::string config = "--session";
+    if (access == Access::AnyUser) {
+        // The session's own configuration, and every user allowed to connect.
+        configFile_ = (std::filesystem::temp_directory_path() / "harnolt-bus-XXXXXX").string();
+        const int fd = mkstemp(configFile_.data());
+        if (fd < 0) throw std::runtime_error("mkstemp failed");
+        close(fd);
+        std::ofstream(configFile_) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                                      " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                                      "<busconfig>\n  <include>/usr/share/dbus-1/session.conf</include>\n"
+                                      "  <policy context=\"default\"><allow user=\"*\"/></policy>\n</busconfig>\n";
+        config = "--config-file=" + configFile_;
+    }
     int pipe_fds[2];
     if (pipe2(pipe_fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     posix_spawn_file_actions_t actions;
@@ -55,19 +70,21 @@ SessionBus::SessionBus() {
     posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 3);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const char* argv[] = {"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=3", nullptr};
+    const char* argv[] = {"dbus-daemon", config.c_str(), "--nofork", "--nopidfile", "--print-address=3", nullptr};
     const int failed = posix_spawnp(&pid_, argv[0], &actions, nullptr, const_cast<char**>(argv), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(pipe_fds[1]);
     if (failed) {
         close(pipe_fds[0]);
         pid_ = 0;
+        if (!configFile_.empty()) unlink(configFile_.c_str());
         throw std::runtime_error(std::string("cannot start dbus-daemon: ") + std::strerror(failed));
     }
     address_ = readLine(pipe_fds[0]);
     close(pipe_fds[0]);
     if (address_.empty()) {
         stop();
+        if (!configFile_.empty()) unlink(configFile_.c_str());
         throw std::runtime_error("dbus-daemon gave no address");
     }
 }
@@ -87,6 +104,11 @@ bool serveUntil(const std::vector<Bus*>& buses, const std::function<bool()>& con
         if (poll(fds.data(), fds.size(), int(std::max<Millis>(left, 0))) < 0 && errno != EINTR) return false;
         for (Bus* bus : buses) bus->afterWait(fds);
     }
+}
+
+SessionBus::~SessionBus() {
+    stop();
+    if (!configFile_.empty()) unlink(configFile_.c_str());
 }
 
 void SessionBus::stop() {

@@ -25,9 +25,12 @@ bool serveUntil(const std::vector<Bus*>& buses, const std::function<bool()>& con
 
 class SessionBus {
 public:
+    // Who may connect: the daemon's own user, as on a desktop, or any user too (a test that
+    // shows what a service of ours says to a caller of another user).
+    enum class Access { OwnerOnly, AnyUser };
     // Throws std::runtime_error when the daemon cannot start or gives no address.
-    SessionBus();
-    ~SessionBus() { stop(); }
+    explicit SessionBus(Access access = Access::OwnerOnly);
+    ~SessionBus();
     SessionBus(const SessionBus&) = delete;
     SessionBus& operator=(const SessionBus&) = delete;
 
@@ -41,6 +44,7 @@ public:
 private:
     pid_t pid_ = 0;
     std::string address_;
+    std::string configFile_;  // AnyUser's configuration; empty for the session's own
 };
 
 // Sets DBUS_SESSION_BUS_ADDRESS in this process for its lifetime (code under test reads it),

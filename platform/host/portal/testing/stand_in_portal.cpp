@@ -63,7 +63,21 @@ StandInPortal::StandInPortal(const std::string& busAddress) {
     bus_->exportObject(kPath, [this](const dbus::Message& call) { return handle(call); });
     wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 
-    // The frontend, on the same bus, finding our .portal file for our desktop.
+    busAddress_ = busAddress;
+    if (std::string why = startFrontend(*bus_); !why.empty()) {
+        // No destructor runs for what a constructor throws out of: end the frontend here.
+        stopFrontend();
+        close(wake_);
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+        throw std::runtime_error(why);
+    }
+    thread_ = std::thread([this] { serve(); });
+}
+
+// The frontend, on the same bus, finding our .portal file for our desktop; ready once it owns the
+// portal's name (watched on the connection given). Empty, or what went wrong.
+std::string StandInPortal::startFrontend(dbus::Bus& watching) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
@@ -71,7 +85,7 @@ StandInPortal::StandInPortal(const std::string& busAddress) {
             entry.rfind("XDG_CURRENT_DESKTOP=", 0))
             env.push_back(entry);
     }
-    env.push_back("DBUS_SESSION_BUS_ADDRESS=" + busAddress);
+    env.push_back("DBUS_SESSION_BUS_ADDRESS=" + busAddress_);
     env.push_back("XDG_DESKTOP_PORTAL_DIR=" + folder_);
     env.push_back(std::string("XDG_CURRENT_DESKTOP=") + kDesktop);
     std::vector<char*> envp;
@@ -80,31 +94,29 @@ StandInPortal::StandInPortal(const std::string& busAddress) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     const std::string log = folder_ + "/frontend.log";
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     const char* argv[] = {kFrontend, "--replace", "--verbose", nullptr};
     const int failed = posix_spawn(&frontend_, kFrontend, &actions, nullptr, const_cast<char**>(argv), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (failed) {
         frontend_ = 0;
-        throw std::runtime_error(std::string("cannot start ") + kFrontend);
+        return std::string("cannot start ") + kFrontend;
     }
-    // Ready once the frontend owns the portal's name.
     bool owned = false;
-    const int watch = bus_->watchName("org.freedesktop.portal.Desktop", [&](const std::string& owner) { owned = !owner.empty(); });
-    owned = owned || bus_->nameHasOwner("org.freedesktop.portal.Desktop");
-    dbus::testing::serveUntil({bus_.get()}, [&] { return owned; });
-    bus_->unsubscribe(watch);
-    if (!owned) {
-        // No destructor runs for what a constructor throws out of: end the frontend here.
-        const std::string log = frontendLog();
-        stopFrontend();
-        close(wake_);
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-        throw std::runtime_error("the portal frontend never took its name:\n" + log);
-    }
-    thread_ = std::thread([this] { serve(); });
+    const int watch = watching.watchName("org.freedesktop.portal.Desktop", [&](const std::string& owner) { owned = !owner.empty(); });
+    owned = owned || watching.nameHasOwner("org.freedesktop.portal.Desktop");
+    dbus::testing::serveUntil({&watching}, [&] { return owned; });
+    watching.unsubscribe(watch);
+    return owned ? std::string() : "the portal frontend never took its name:\n" + frontendLog();
+}
+
+void StandInPortal::restartFrontend() {
+    stopFrontend();
+    // The backend's connection is its thread's now: the wait for the new frontend has its own.
+    auto watching = dbus::Bus::open(busAddress_);
+    if (!watching) throw std::runtime_error("cannot connect to the test's bus");
+    if (std::string why = startFrontend(*watching); !why.empty()) throw std::runtime_error(why);
 }
 
 void StandInPortal::stopFrontend() {

@@ -53,6 +53,9 @@ public:
     std::vector<Session> sessions() const;
     // Waits (at most ms) until the condition holds on the sessions.
     bool waitFor(const std::function<bool(const std::vector<Session>&)>& condition, int ms = 15000) const;
+    // The frontend ends and a new one takes the portal's name (the backend stays, as a desktop's
+    // does when only the frontend restarts).
+    void restartFrontend();
     // The user presses the shortcut: the backend says Activated for it.
     void activate(const std::string& sessionHandle, const std::string& shortcutId);
     // What the frontend wrote, for a failure's message.
@@ -62,11 +65,13 @@ public:
 
 private:
     void serve();
+    std::string startFrontend(dbus::Bus& watching);
     void stopFrontend();
     bool handle(const dbus::Message& call);
     void run(std::function<void(dbus::Bus&)> command);
 
     std::string folder_;
+    std::string busAddress_;
     std::unique_ptr<dbus::Bus> bus_;
     pid_t frontend_ = 0;
     int wake_ = -1;  // eventfd: a command waits, or the end
