@@ -133,6 +133,24 @@ TEST_F(GlobalShortcutsTest, AfterThePortalRestartsEveryKeyIsBoundAgainWithTheSam
     EXPECT_EQ(portal.sessions().size(), 4u) << "each key once";
 }
 
+// KDE Plasma 5.27 binds from CreateSession's own list and answers with it; its BindShortcuts would
+// open the desktop's settings at every start, so it is not called, at start nor after a restart.
+TEST_F(GlobalShortcutsTest, APortalThatBindsAtCreationIsNotAskedToBindAgain) {
+    portal.bindAtCreation(true);
+    std::string why;
+    ASSERT_TRUE(shortcuts->bind(kCtrlF12, &why)) << why;
+    ASSERT_EQ(portal.sessions().size(), 2u);
+    const StandInPortal::Session session = portal.sessions()[1];
+    ASSERT_EQ(session.created.size(), 1u);
+    EXPECT_TRUE(session.bound.empty()) << "BindShortcuts was called";
+    EXPECT_EQ(pressAndSee(session.handle, "hotkey-1124"), std::vector<HotKey>{kCtrlF12});
+
+    portal.restartFrontend();
+    ASSERT_TRUE(serveUntil({client.get()}, [&] { return portal.sessions().size() == 4; })) << portal.frontendLog();
+    EXPECT_EQ(pressAndSee(session.handle, "hotkey-1124"), std::vector<HotKey>{kCtrlF12}) << portal.frontendLog();
+    for (const StandInPortal::Session& s : portal.sessions()) EXPECT_TRUE(s.bound.empty() || s.handle == markerSession);
+}
+
 // Any client on the bus can send a signal to us; only the portal's count.
 TEST_F(GlobalShortcutsTest, AnActivatedSignalFromAnotherConnectionIsIgnored) {
     ASSERT_TRUE(shortcuts->bind(kCtrlF12));

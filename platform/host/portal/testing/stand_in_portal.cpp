@@ -48,6 +48,21 @@ std::vector<StandInPortal::Shortcut> readShortcuts(dbus::Reader list) {
     return out;
 }
 
+// A results entry `shortcuts` listing these as bound, each with the trigger it asked for.
+void writeBound(dbus::Writer& results, const std::vector<StandInPortal::Shortcut>& shortcuts) {
+    dbus::Writer entry = results.dictEntry();
+    entry.string("shortcuts");
+    dbus::Writer value = entry.variant("a(sa{sv})");
+    dbus::Writer list = value.array("(sa{sv})");
+    for (const StandInPortal::Shortcut& shortcut : shortcuts) {
+        dbus::Writer item = list.structure();
+        item.string(shortcut.id);
+        dbus::Writer properties = item.array("{sv}");
+        properties.entry("description", shortcut.description);
+        properties.entry("trigger_description", shortcut.trigger);
+    }
+}
+
 }  // namespace
 
 StandInPortal::StandInPortal(const std::string& busAddress) {
@@ -205,15 +220,20 @@ bool StandInPortal::handle(const dbus::Message& call) {
             bus_->send(close.methodReturn());
             return true;
         });
+        bool atCreation;
         {
             std::lock_guard lock(mutex_);
             sessions_.push_back(session);
+            atCreation = bindAtCreation_;
         }
         changed_.notify_all();
         dbus::Message reply = call.methodReturn();
-        dbus::Writer w = reply.writer();
-        w.uint32(0);
-        w.array("{sv}");
+        {  // the writers close before the reply goes
+            dbus::Writer w = reply.writer();
+            w.uint32(0);
+            dbus::Writer results = w.array("{sv}");
+            if (atCreation) writeBound(results, session.created);
+        }
         bus_->send(reply);
         return true;
     }
@@ -239,24 +259,17 @@ bool StandInPortal::handle(const dbus::Message& call) {
             dbus::Writer w = reply.writer();
             w.uint32(0);
             dbus::Writer results = w.array("{sv}");
-            dbus::Writer entry = results.dictEntry();
-            entry.string("shortcuts");
-            dbus::Writer value = entry.variant("a(sa{sv})");
-            dbus::Writer list = value.array("(sa{sv})");
-            if (answer == Answer::Bind) {
-                for (const Shortcut& shortcut : shortcuts) {
-                    dbus::Writer item = list.structure();
-                    item.string(shortcut.id);
-                    dbus::Writer properties = item.array("{sv}");
-                    properties.entry("description", shortcut.description);
-                    properties.entry("trigger_description", shortcut.trigger);
-                }
-            }
+            writeBound(results, answer == Answer::Bind ? shortcuts : std::vector<Shortcut>{});
         }
         bus_->send(reply);
         return true;
     }
     return false;
+}
+
+void StandInPortal::bindAtCreation(bool atCreation) {
+    std::lock_guard lock(mutex_);
+    bindAtCreation_ = atCreation;
 }
 
 void StandInPortal::answerBindWith(Answer answer) {

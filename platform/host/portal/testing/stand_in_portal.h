@@ -49,6 +49,9 @@ public:
 
     // How the next BindShortcuts calls are answered.
     void answerBindWith(Answer answer);
+    // Whether the next CreateSession calls answer with their shortcuts bound already, as KDE
+    // Plasma 5.27 does (its BindShortcuts then only opens its settings).
+    void bindAtCreation(bool atCreation);
     // The sessions the backend has been asked for, in order.
     std::vector<Session> sessions() const;
     // Waits (at most ms) until the condition holds on the sessions.
@@ -79,6 +82,7 @@ private:
     mutable std::condition_variable changed_;
     std::vector<Session> sessions_;
     Answer answer_ = Answer::Bind;
+    bool bindAtCreation_ = false;
     std::vector<std::function<void(dbus::Bus&)>> commands_;
     bool stopping_ = false;
     std::thread thread_;
