@@ -14,6 +14,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <vector>
 
@@ -44,24 +46,45 @@ std::string readLine(int fd) {
     }
 }
 
+// The standard session bus, and a mandatory policy that refuses these names to every connection.
+std::string configRefusing(const std::vector<std::string>& names) {
+    std::string text =
+        "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+        " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+        "<busconfig>\n  <include>/usr/share/dbus-1/session.conf</include>\n  <policy context=\"mandatory\">\n";
+    for (const std::string& name : names) text += "    <deny own=\"" + name + "\"/>\n";
+    return text + "  </policy>\n</busconfig>\n";
+}
+
 }  // namespace
 
-SessionBus::SessionBus() {
+SessionBus::SessionBus(const std::vector<std::string>& namesRefused) {
+    std::string configArgument = "--session";
+    if (!namesRefused.empty()) {
+        configFolder_ = std::filesystem::temp_directory_path().string() + "/harnolt-bus-XXXXXX";
+        if (!mkdtemp(configFolder_.data())) throw std::runtime_error("mkdtemp failed");
+        std::ofstream(configFolder_ + "/session.conf") << configRefusing(namesRefused);
+        configArgument = "--config-file=" + configFolder_ + "/session.conf";
+    }
     int pipe_fds[2];
-    if (pipe2(pipe_fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    if (pipe2(pipe_fds, O_CLOEXEC) != 0) {
+        stop();
+        throw std::runtime_error("pipe failed");
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     // The daemon writes its address to descriptor 3 and its chatter nowhere.
     posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 3);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const char* argv[] = {"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=3", nullptr};
+    const char* argv[] = {"dbus-daemon", configArgument.c_str(), "--nofork", "--nopidfile", "--print-address=3", nullptr};
     const int failed = posix_spawnp(&pid_, argv[0], &actions, nullptr, const_cast<char**>(argv), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(pipe_fds[1]);
     if (failed) {
         close(pipe_fds[0]);
         pid_ = 0;
+        stop();
         throw std::runtime_error(std::string("cannot start dbus-daemon: ") + std::strerror(failed));
     }
     address_ = readLine(pipe_fds[0]);
@@ -90,10 +113,16 @@ bool serveUntil(const std::vector<Bus*>& buses, const std::function<bool()>& con
 }
 
 void SessionBus::stop() {
-    if (!pid_) return;
-    kill(pid_, SIGTERM);
-    while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {}
-    pid_ = 0;
+    if (pid_) {
+        kill(pid_, SIGTERM);
+        while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {}
+        pid_ = 0;
+    }
+    if (!configFolder_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(configFolder_, ignored);
+        configFolder_.clear();
+    }
 }
 
 SessionBusAddress::SessionBusAddress(const std::string& address) {

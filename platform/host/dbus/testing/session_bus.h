@@ -1,6 +1,7 @@
 // A private session bus for one test: its own `dbus-daemon --session`, started and stopped by its
 // process id, its address read from the daemon itself (--print-address on a pipe), so nothing
-// waits a fixed time and no test meets another's bus or the user's.
+// waits a fixed time and no test meets another's bus or the user's. A bus may refuse names to
+// everyone (a mandatory policy), as a desktop whose bus never has that service.
 #pragma once
 
 #include <sys/types.h>
@@ -25,8 +26,9 @@ bool serveUntil(const std::vector<Bus*>& buses, const std::function<bool()>& con
 
 class SessionBus {
 public:
-    // Throws std::runtime_error when the daemon cannot start or gives no address.
-    SessionBus();
+    // Throws std::runtime_error when the daemon cannot start or gives no address. No connection
+    // may own a name of namesRefused.
+    explicit SessionBus(const std::vector<std::string>& namesRefused = {});
     ~SessionBus() { stop(); }
     SessionBus(const SessionBus&) = delete;
     SessionBus& operator=(const SessionBus&) = delete;
@@ -41,6 +43,7 @@ public:
 private:
     pid_t pid_ = 0;
     std::string address_;
+    std::string configFolder_;  // the daemon's own configuration, while it runs (empty: the standard one)
 };
 
 // Sets DBUS_SESSION_BUS_ADDRESS in this process for its lifetime (code under test reads it),
