@@ -84,7 +84,7 @@ protected:
         if (!desktop.empty()) std::filesystem::remove_all(desktop, ignored);
     }
 
-    // xfconfd, xfwm4 and the panel on a bus of their own, each waited for; then the prefix.
+    // The prefix, then xfconfd, xfwm4 and the panel on a bus of their own, each waited for.
     void startDesktop(Watcher watcher) {
         bus = std::make_unique<SessionBus>(watcher == Watcher::Refused ? std::vector<std::string>{kWatcherName}
                                                                        : std::vector<std::string>{});
@@ -109,8 +109,8 @@ protected:
         ASSERT_TRUE(waitFor([&] { return monitor.nameTaken("org.xfce.Xfconf"); })) << "xfconfd never came";
         probe.selectEvents(probe.root(), XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
                                              XCB_EVENT_MASK_PROPERTY_CHANGE);
-        xfwm4 = Process({"xfwm4", "--sm-client-disable", "--compositor=off"}, desktopEnvironment(),
-                        desktop + "/xfwm4.log");
+        // As a session starts it: compositing on, so what the test reads is what xfwm4 composed.
+        xfwm4 = Process({"xfwm4", "--sm-client-disable"}, desktopEnvironment(), desktop + "/xfwm4.log");
         ASSERT_TRUE(probe.waitUntil([&] { return windowManagerManages(); })) << "xfwm4 never took the screen";
         panel = Process({"xfce4-panel", "--sm-client-disable"}, desktopEnvironment(), desktop + "/panel.log");
         // The XEmbed tray's selection; the item host's watcher too unless the bus refuses it.
