@@ -28,7 +28,7 @@ using host::dbus::testing::SessionBus;
 using host::dbus::testing::StandInHost;
 
 constexpr const char* kWatcherName = "org.kde.StatusNotifierWatcher";
-constexpr const char* kXfconfd = "/usr/lib/x86_64-linux-gnu/xfce4/xfconf/xfconfd";
+constexpr const char* kXfconfd = HARNOLT_XFCONFD;  // not on PATH: D-Bus activation starts it elsewhere
 constexpr int kIconSize = 32;     // the icon file's own size, and the plugin's: shown unscaled
 constexpr int kPanelHeight = 40;  // a panel along the top of the screen
 
