@@ -42,18 +42,17 @@ E2eTest::E2eTest() {
 }
 
 void E2eTest::startWindowManager(const std::string& program) {
-    // EWMH: a window manager names a check window on the root once it manages the screen, and
-    // that window names itself.
     probe.selectEvents(probe.root(), XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
                                          XCB_EVENT_MASK_PROPERTY_CHANGE);
-    const auto managing = [&] {
-        const std::vector<uint32_t> check = probe.cardinalProperty(probe.root(), "_NET_SUPPORTING_WM_CHECK");
-        return !check.empty() && probe.cardinalProperty(check[0], "_NET_SUPPORTING_WM_CHECK") == check;
-    };
     std::vector<std::string> argv{program};
     if (program == "openbox") argv.push_back("--sm-disable");  // no session manager to ask
     windowManager = ChildProcess(argv, server.name());
-    if (!probe.waitUntil(managing)) throw std::runtime_error(program + " never took the screen");
+    if (!probe.waitUntil([&] { return windowManagerManages(); })) throw std::runtime_error(program + " never took the screen");
+}
+
+bool E2eTest::windowManagerManages() {
+    const std::vector<uint32_t> check = probe.cardinalProperty(probe.root(), "_NET_SUPPORTING_WM_CHECK");
+    return !check.empty() && probe.cardinalProperty(check[0], "_NET_SUPPORTING_WM_CHECK") == check;
 }
 
 E2eTest::~E2eTest() {

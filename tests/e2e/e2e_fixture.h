@@ -90,6 +90,9 @@ protected:
     std::string sessionBusAddress;
     // More of the programs' environment ("NAME=value"), for a desktop a test makes up.
     std::vector<std::string> environment;
+    // A window manager manages the screen: it names a check window on the root (EWMH), and that
+    // window names itself.
+    bool windowManagerManages();
     // What the programs wrote to their log so far.
     std::string logText() const;
     // The environment changes the programs and the tool run with: the prefix, the display, the

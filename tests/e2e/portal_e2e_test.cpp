@@ -26,7 +26,7 @@ using host::portal::testing::StandInPortal;
 // (gsettings' keyfile backend), so install's key binding never reaches the user's own desktop.
 class WaylandE2eTest : public E2eTest {
 protected:
-    explicit WaylandE2eTest(SessionBus::Access access = SessionBus::Access::OwnerOnly) : daemon(access) {}
+    explicit WaylandE2eTest(const SessionBus::Policy& policy = {}) : daemon(policy) {}
     void SetUp() override {
         sessionBusAddress = daemon.address();
         environment = {"WAYLAND_DISPLAY=harnolt-test-compositor", "GSETTINGS_BACKEND=keyfile",
@@ -149,7 +149,7 @@ TEST_F(PortalE2eTest, AShortcutThePortalRefusesIsARefusedRegistration) {
 // bus, so a caller of another user meets the launcher's own check.
 class NoPortalE2eTest : public WaylandE2eTest {
 protected:
-    NoPortalE2eTest() : WaylandE2eTest(SessionBus::Access::AnyUser) {}
+    NoPortalE2eTest() : WaylandE2eTest({.anyUser = true}) {}
 
     // What the desktop would run for Ctrl+F12: the command of install's custom shortcut.
     std::string boundCommand() {

@@ -3,13 +3,10 @@
 // the watcher is there and take the icon when it goes.
 #include <xcb/xcb.h>
 
-#include <fstream>
-#include <iterator>
-
 #include "e2e_fixture.h"
 #include "host/dbus/testing/session_bus.h"
 #include "host/dbus/testing/stand_in_host.h"
-#include "win32/icon_resource.h"
+#include "icon_pixels.h"
 
 namespace e2e {
 namespace {
@@ -18,13 +15,6 @@ using host::dbus::testing::SessionBus;
 using host::dbus::testing::StandInHost;
 using host::dbus::testing::StandInWatcher;
 using MenuItem = StandInHost::MenuItem;
-
-// The images of the launcher's icon file, as the platform decodes them.
-std::vector<host::Image> iconFileImages() {
-    std::ifstream in(HARNOLT_SOURCE_DIR "/launcher/harnolt.ico", std::ios::binary);
-    const std::vector<std::uint8_t> file{std::istreambuf_iterator<char>(in), {}};
-    return win32::decodeIconFile(file).value_or(std::vector<host::Image>{});
-}
 
 class StatusNotifierE2eTest : public E2eTest {
 protected:

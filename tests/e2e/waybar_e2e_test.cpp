@@ -14,9 +14,10 @@
 #include <iterator>
 #include <sstream>
 
+#include "bus_monitor.h"
 #include "e2e_fixture.h"
 #include "host/dbus/testing/session_bus.h"
-#include "win32/icon_resource.h"
+#include "icon_pixels.h"
 
 namespace e2e {
 namespace {
@@ -27,13 +28,6 @@ using Clock = std::chrono::steady_clock;
 // sway refuses to run as root: as root the compositor runs as this user.
 constexpr uid_t kNobody = 65534;
 constexpr int kIconSize = 32;  // the icon file's own size: waybar shows its pixels unscaled
-
-// The images of the launcher's icon file, as the platform decodes them.
-std::vector<host::Image> iconFileImages() {
-    std::ifstream in(HARNOLT_SOURCE_DIR "/launcher/harnolt.ico", std::ios::binary);
-    const std::vector<std::uint8_t> file{std::istreambuf_iterator<char>(in), {}};
-    return win32::decodeIconFile(file).value_or(std::vector<host::Image>{});
-}
 
 // A binary PPM (grim -t ppm) as 0xRRGGBB pixels.
 host::Image readPpm(const std::string& file) {
@@ -53,23 +47,6 @@ host::Image readPpm(const std::string& file) {
     return image;
 }
 
-// Where every opaque pixel of the icon shows exactly, within the top rows of the screen.
-std::optional<host::Point> findIcon(const host::Image& screen, const host::Image& icon, int rows) {
-    for (int y = 0; y + icon.height <= std::min(rows, screen.height); ++y) {
-        for (int x = 0; x + icon.width <= screen.width; ++x) {
-            bool all = true;
-            for (int iy = 0; all && iy < icon.height; ++iy)
-                for (int ix = 0; all && ix < icon.width; ++ix) {
-                    const std::uint32_t p = icon.pixels[std::size_t(iy * icon.width + ix)];
-                    if (p >> 24 == 0xFF)
-                        all = (screen.pixels[std::size_t((y + iy) * screen.width + x + ix)] & 0xFFFFFF) == (p & 0xFFFFFF);
-                }
-            if (all) return host::Point{x, y};
-        }
-    }
-    return std::nullopt;
-}
-
 class WaybarE2eTest : public E2eTest {
 protected:
     void SetUp() override {
@@ -78,8 +55,8 @@ protected:
         startTray();  // an XEmbed tray too: the icon must not show there while waybar hosts it
         startSway();
         // The monitor first, so that it sees waybar take the watcher's name.
-        monitor = Process({"dbus-monitor", "--address", bus.address()}, {}, path("bus.log"));
-        ASSERT_TRUE(waitFor([&] { return busLog().find("member=NameAcquired") != std::string::npos; }))
+        monitor = BusMonitor(bus.address(), path("bus.log"));
+        ASSERT_TRUE(waitFor([&] { return monitor.listening(); }))
             << "dbus-monitor never listened";
         startWaybar();
     }
@@ -133,7 +110,7 @@ protected:
         waybar = Process({"waybar", "--config", config, "--style", runtime + "/waybar.css"}, waylandEnvironment(),
                          path("waybar.log"));
         // waybar is the watcher as well as the host.
-        ASSERT_TRUE(waitFor([&] { return busLog().find("string \"org.kde.StatusNotifierWatcher\"") != std::string::npos; }))
+        ASSERT_TRUE(waitFor([&] { return monitor.text().find("string \"org.kde.StatusNotifierWatcher\"") != std::string::npos; }))
             << "waybar never became the StatusNotifierWatcher";
     }
 
@@ -142,24 +119,6 @@ protected:
                 "HOME=" + runtime, "XDG_CONFIG_HOME=" + runtime, "DISPLAY="};
     }
 
-    std::string busLog() const {
-        std::ifstream in(path("bus.log"));
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
-    // A method call of this member, with an argument line holding `argument` (when not empty).
-    bool called(const std::string& member, const std::string& argument = {}) const {
-        const std::string log = busLog();
-        const std::string key = "member=" + member + "\n";
-        for (std::size_t at = log.find(key); at != std::string::npos; at = log.find(key, at + 1)) {
-            const std::size_t line = log.rfind('\n', at);
-            if (log.compare(line == std::string::npos ? 0 : line + 1, 11, "method call") != 0) continue;
-            // The call's arguments: indented lines up to the next message.
-            std::size_t end = at + key.size();
-            while (end < log.size() && log[end] == ' ') end = std::min(log.find('\n', end), log.size()) + 1;
-            if (argument.empty() || log.substr(at, end - at).find(argument) != std::string::npos) return true;
-        }
-        return false;
-    }
     host::Image screenshot() {
         const std::string file = runtime + "/shot.ppm";
         std::filesystem::remove(file);
@@ -171,7 +130,7 @@ protected:
     std::string runtime;
     std::string waylandDisplay;
     Process sway;
-    Process monitor;
+    BusMonitor monitor;
     Process waybar;
 };
 
@@ -182,11 +141,11 @@ TEST_F(WaybarE2eTest, WaybarRegistersTheItemReadsItsPropertiesAndMenuAndShowsThe
     ASSERT_FALSE(findIcon(screenshot(), images[0], 40)) << "the icon shows before the launcher runs";
 
     Process launcher = start("harnolt.exe");
-    EXPECT_TRUE(waitFor([&] { return called("RegisterStatusNotifierItem", "org.freedesktop.StatusNotifierItem-"); }))
+    EXPECT_TRUE(waitFor([&] { return monitor.called("RegisterStatusNotifierItem", "org.freedesktop.StatusNotifierItem-"); }))
         << "the launcher never registered with waybar";
-    EXPECT_TRUE(waitFor([&] { return called("GetAll", "org.kde.StatusNotifierItem"); }))
+    EXPECT_TRUE(waitFor([&] { return monitor.called("GetAll", "org.kde.StatusNotifierItem"); }))
         << "waybar never read the item's properties";
-    EXPECT_TRUE(waitFor([&] { return called("GetLayout"); })) << "waybar never read the menu's layout";
+    EXPECT_TRUE(waitFor([&] { return monitor.called("GetLayout"); })) << "waybar never read the menu's layout";
 
     // Drawn some frames after the properties came: each screenshot is taken as the last ended.
     std::optional<host::Point> shown;

@@ -52,7 +52,7 @@ void DBusMenu::update(std::vector<MenuEntry> items) {
         items_ = std::move(items);
         ++revision_;
     }
-    fresh_ = true;
+    fresh_ = choicesPending_ == 0;
     asked_ = false;
     const std::vector<Message> waiting = std::exchange(waiting_, {});
     bool layoutGiven = false;
@@ -65,6 +65,15 @@ void DBusMenu::update(std::vector<MenuEntry> items) {
         signal.writer().uint32(revision_).int32(0);
         bus_.send(signal);
     }
+}
+
+void DBusMenu::choiceMade() {
+    if (choicesPending_ > 0) --choicesPending_;
+    // What the choice changed is learnt when a host asks again.
+    fresh_ = false;
+    Message signal = Message::signal(path_, kInterface, "LayoutUpdated");
+    signal.writer().uint32(++revision_).int32(0);
+    bus_.send(signal);
 }
 
 bool DBusMenu::handle(const Message& call) {
@@ -108,15 +117,10 @@ bool DBusMenu::handle(const Message& call) {
         bus_.send(reply);
         for (int id : chosen) {
             const MenuEntry& item = items_[std::size_t(id - 1)];
-            if (item.separator || !item.enabled) continue;
+            if (item.separator || !item.enabled || !source_.itemChosen) continue;
             fresh_ = false;
-            if (source_.itemChosen) source_.itemChosen(id - 1);
-        }
-        if (!chosen.empty() && !fresh_) {
-            // What the choice changed is learnt when a host asks again.
-            Message signal = Message::signal(path_, kInterface, "LayoutUpdated");
-            signal.writer().uint32(++revision_).int32(0);
-            bus_.send(signal);
+            ++choicesPending_;
+            source_.itemChosen(id - 1);
         }
         return true;
     }

@@ -4,9 +4,11 @@
 // The items live in the program, not here: this object holds the last copy it was given. A host
 // that asks for the layout while the copy is stale (never taken, or a choice was made since)
 // waits: its call is kept, the source is asked (menuWanted), and every kept call is answered
-// when the source gives the items (update). AboutToShow always asks afresh. After a choice the
-// copy is stale and LayoutUpdated tells hosts to ask again, so the next menu they show carries
-// the captions the choice may have changed.
+// when the source gives the items (update). AboutToShow always asks afresh. A choice is stale
+// from the moment it is chosen until the program has carried it out (choiceMade): items given
+// meanwhile were read before it, so they answer the waiting hosts but are never taken as fresh.
+// Once it is carried out LayoutUpdated tells hosts to ask again, so the next menu they show
+// carries the captions the choice may have changed.
 //
 // Item ids are positions (1, 2, ...; 0 is the root). Labels are the program's captions with its
 // mnemonic '&' written '_', as dbusmenu marks them.
@@ -46,6 +48,8 @@ public:
     void update(std::vector<MenuEntry> items);
     // The source could not say: the waiting hosts get the last copy.
     void unavailable() { update(items_); }
+    // The program has carried out (or dropped) a choice given to itemChosen.
+    void choiceMade();
     unsigned revision() const { return revision_; }
     const std::vector<MenuEntry>& items() const { return items_; }
 
@@ -64,6 +68,7 @@ private:
     unsigned revision_ = 1;
     bool fresh_ = false;
     bool asked_ = false;
+    int choicesPending_ = 0;         // given to itemChosen, not yet carried out
     unsigned answeredRevision_ = 0;  // the revision hosts were last given
     std::vector<Message> waiting_;   // GetLayout, AboutToShow... kept until the items come
 };

@@ -32,6 +32,17 @@ protected:
                                        {"&Gray", false, false}};
 
     bool serve(const std::function<bool()>& condition) { return serveUntil({service.get(), host.get()}, condition); }
+    // The host listens for LayoutUpdated, then the first items come (and say so): later signals
+    // are the ones a test makes.
+    void firstItemsHeard() {
+        host->subscribe({"", "/Menu", "com.canonical.dbusmenu", "LayoutUpdated", ""},
+                        [this](const Message& s) { signals.push_back(s.member()); });
+        host->callAndWait(Message::methodCall("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetId"));
+        menu.update(items);
+        ASSERT_TRUE(serve([&] { return signals.size() == 1; }));
+        signals.clear();
+    }
+    std::vector<std::string> signals;
     // A host's call, its answer kept when it comes.
     std::shared_ptr<Message> ask(const std::string& member, const std::function<void(Writer&)>& arguments) {
         Message call = Message::methodCall(service->uniqueName(), "/Menu", "com.canonical.dbusmenu", member);
@@ -105,11 +116,7 @@ TEST_F(DBusMenuTest, ALayoutWaitsForTheProgramsItemsAndAFreshCopyIsAnsweredAtOnc
 }
 
 TEST_F(DBusMenuTest, OnlyItemsThatCanBeChosenReachTheProgramAndAChoiceMakesTheCopyStale) {
-    menu.update(items);
-    std::vector<std::string> signals;
-    host->subscribe({"", "/Menu", "com.canonical.dbusmenu", "LayoutUpdated", ""},
-                    [&](const Message& s) { signals.push_back(s.member()); });
-    host->callAndWait(Message::methodCall("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetId"));
+    ASSERT_NO_FATAL_FAILURE(firstItemsHeard());
     auto separator = event(2);
     auto gray = event(4);
     auto unknown = event(9);
@@ -118,14 +125,38 @@ TEST_F(DBusMenuTest, OnlyItemsThatCanBeChosenReachTheProgramAndAChoiceMakesTheCo
     EXPECT_EQ(unknown->errorName(), "org.freedesktop.DBus.Error.InvalidArgs");
 
     auto close = event(3);
-    ASSERT_TRUE(serve([&] { return *close && !signals.empty(); }));
+    ASSERT_TRUE(serve([&] { return *close && chosen.size() == 1; }));
     EXPECT_FALSE(close->isError());
     EXPECT_EQ(chosen, std::vector<int>{2});
+    // Hosts hear of the change once the program has carried the choice out.
+    menu.choiceMade();
+    ASSERT_TRUE(serve([&] { return !signals.empty(); }));
     auto after = getLayout();
     EXPECT_TRUE(serve([&] { return wanted == 1; })) << "the layout after a choice was not asked afresh";
     menu.update({{"&Enable", true, false}, {"", true, true}, {"&Close", true, false}});
     ASSERT_TRUE(serve([&] { return bool(*after); }));
     EXPECT_EQ(children(*after), (std::vector<std::string>{"_Enable/1", "-", "_Close/1"}));
+}
+
+// A real host (xfce4-panel) sends AboutToShow as its menu opens and the choice right after,
+// before the program has answered the first: the items read for AboutToShow predate the
+// choice and must not be served as fresh afterwards.
+TEST_F(DBusMenuTest, ItemsReadBeforeAChoiceIsCarriedOutAreNeverTakenAsFresh) {
+    ASSERT_NO_FATAL_FAILURE(firstItemsHeard());
+    auto about = ask("AboutToShow", [](Writer& w) { w.int32(0); });
+    auto disable = event(1);
+    ASSERT_TRUE(serve([&] { return wanted == 1 && *disable && chosen.size() == 1; }));
+    menu.update(items);  // the program's menu as it was opened for AboutToShow
+    ASSERT_TRUE(serve([&] { return bool(*about); }));
+
+    auto meanwhile = getLayout();
+    EXPECT_TRUE(serve([&] { return wanted == 2; })) << "items read before the choice were served as fresh";
+    EXPECT_TRUE(signals.empty()) << "hosts were told of a change not yet made";
+    menu.choiceMade();
+    ASSERT_TRUE(serve([&] { return !signals.empty(); }));
+    menu.update({{"&Enable", true, false}, {"", true, true}, {"&Close", true, false}, {"&Gray", false, false}});
+    ASSERT_TRUE(serve([&] { return bool(*meanwhile); }));
+    EXPECT_EQ(children(*meanwhile), (std::vector<std::string>{"_Enable/1", "-", "_Close/1", "_Gray/0"}));
 }
 
 }  // namespace

@@ -134,7 +134,12 @@ void StatusNotifierTray::startNext() {
 }
 
 void StatusNotifierTray::finishRequest() {
-    if (!requests_.empty()) requests_.pop_front();
+    if (!requests_.empty()) {
+        const MenuRequest done = requests_.front();
+        requests_.pop_front();
+        // A choice is carried out once the program's menu has closed on it.
+        if (Icon* icon = find(done.owner, done.id); icon && done.chosen >= 0) icon->item->menu().choiceMade();
+    }
     mirrored_ = 0;
     acted_ = false;
     startNext();

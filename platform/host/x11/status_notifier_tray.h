@@ -16,6 +16,8 @@
 //                                           is open, a left click on item id's label → the
 //                                           program's own menu chooses it: WM_COMMAND
 //                                           (Disable1Click, Close1Click) as in the menu on X
+//   display: that menu closes                → LayoutUpdated: the hosts read the captions the
+//                                           choice changed (items read before it are stale)
 //
 // The program's menu is open only for the moment between those clicks, so it never waits in
 // TrackPopupMenu for a host that may never say the menu closed. A program that opens no menu

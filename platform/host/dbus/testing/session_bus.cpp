@@ -46,38 +46,48 @@ std::string readLine(int fd) {
     }
 }
 
+// The standard session bus, with every user allowed to connect where the policy says so, and a
+// mandatory policy that refuses its names to every connection.
+std::string configFor(const SessionBus::Policy& policy) {
+    std::string text =
+        "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+        " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+        "<busconfig>\n  <include>/usr/share/dbus-1/session.conf</include>\n";
+    if (policy.anyUser) text += "  <policy context=\"default\"><allow user=\"*\"/></policy>\n";
+    text += "  <policy context=\"mandatory\">\n";
+    for (const std::string& name : policy.namesRefused) text += "    <deny own=\"" + name + "\"/>\n";
+    return text + "  </policy>\n</busconfig>\n";
+}
+
 }  // namespace
 
-SessionBus::SessionBus(Access access) {
-    std::string config = "--session";
-    if (access == Access::AnyUser) {
-        // The session's own configuration, and every user allowed to connect.
-        configFile_ = (std::filesystem::temp_directory_path() / "harnolt-bus-XXXXXX").string();
-        const int fd = mkstemp(configFile_.data());
-        if (fd < 0) throw std::runtime_error("mkstemp failed");
-        close(fd);
-        std::ofstream(configFile_) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                                      " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                                      "<busconfig>\n  <include>/usr/share/dbus-1/session.conf</include>\n"
-                                      "  <policy context=\"default\"><allow user=\"*\"/></policy>\n</busconfig>\n";
-        config = "--config-file=" + configFile_;
+SessionBus::SessionBus(const Policy& policy) {
+    std::string configArgument = "--session";
+    if (policy.anyUser || !policy.namesRefused.empty()) {
+        configFolder_ = std::filesystem::temp_directory_path().string() + "/harnolt-bus-XXXXXX";
+        if (!mkdtemp(configFolder_.data())) throw std::runtime_error("mkdtemp failed");
+        std::ofstream(configFolder_ + "/session.conf") << configFor(policy);
+        configArgument = "--config-file=" + configFolder_ + "/session.conf";
     }
     int pipe_fds[2];
-    if (pipe2(pipe_fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    if (pipe2(pipe_fds, O_CLOEXEC) != 0) {
+        stop();
+        throw std::runtime_error("pipe failed");
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     // The daemon writes its address to descriptor 3 and its chatter nowhere.
     posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 3);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const char* argv[] = {"dbus-daemon", config.c_str(), "--nofork", "--nopidfile", "--print-address=3", nullptr};
+    const char* argv[] = {"dbus-daemon", configArgument.c_str(), "--nofork", "--nopidfile", "--print-address=3", nullptr};
     const int failed = posix_spawnp(&pid_, argv[0], &actions, nullptr, const_cast<char**>(argv), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(pipe_fds[1]);
     if (failed) {
         close(pipe_fds[0]);
         pid_ = 0;
-        if (!configFile_.empty()) unlink(configFile_.c_str());
+        stop();
         throw std::runtime_error(std::string("cannot start dbus-daemon: ") + std::strerror(failed));
     }
     address_ = readLine(pipe_fds[0]);
@@ -106,16 +116,17 @@ bool serveUntil(const std::vector<Bus*>& buses, const std::function<bool()>& con
     }
 }
 
-SessionBus::~SessionBus() {
-    stop();
-    if (!configFile_.empty()) unlink(configFile_.c_str());
-}
-
 void SessionBus::stop() {
-    if (!pid_) return;
-    kill(pid_, SIGTERM);
-    while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {}
-    pid_ = 0;
+    if (pid_) {
+        kill(pid_, SIGTERM);
+        while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {}
+        pid_ = 0;
+    }
+    if (!configFolder_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(configFolder_, ignored);
+        configFolder_.clear();
+    }
 }
 
 SessionBusAddress::SessionBusAddress(const std::string& address) {

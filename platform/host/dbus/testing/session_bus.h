@@ -1,6 +1,7 @@
 // A private session bus for one test: its own `dbus-daemon --session`, started and stopped by its
 // process id, its address read from the daemon itself (--print-address on a pipe), so nothing
-// waits a fixed time and no test meets another's bus or the user's.
+// waits a fixed time and no test meets another's bus or the user's. A bus may refuse names to
+// everyone (a mandatory policy), as a desktop whose bus never has that service.
 #pragma once
 
 #include <sys/types.h>
@@ -25,12 +26,14 @@ bool serveUntil(const std::vector<Bus*>& buses, const std::function<bool()>& con
 
 class SessionBus {
 public:
-    // Who may connect: the daemon's own user, as on a desktop, or any user too (a test that
-    // shows what a service of ours says to a caller of another user).
-    enum class Access { OwnerOnly, AnyUser };
+    // Who may use the bus: by default the daemon's own user, as on a desktop.
+    struct Policy {
+        bool anyUser = false;  // any user may connect too (what a service of ours says to another user)
+        std::vector<std::string> namesRefused;  // names no connection may own
+    };
     // Throws std::runtime_error when the daemon cannot start or gives no address.
-    explicit SessionBus(Access access = Access::OwnerOnly);
-    ~SessionBus();
+    explicit SessionBus(const Policy& policy = {});
+    ~SessionBus() { stop(); }
     SessionBus(const SessionBus&) = delete;
     SessionBus& operator=(const SessionBus&) = delete;
 
@@ -44,7 +47,7 @@ public:
 private:
     pid_t pid_ = 0;
     std::string address_;
-    std::string configFile_;  // AnyUser's configuration; empty for the session's own
+    std::string configFolder_;  // the daemon's own configuration, while it runs (empty: the standard one)
 };
 
 // Sets DBUS_SESSION_BUS_ADDRESS in this process for its lifetime (code under test reads it),

@@ -80,6 +80,17 @@ StandInHost::StandInHost(const std::string& address) : bus_(connect(address)) {
         bus_->subscribe({"", "", interface, "", ""}, [this](const Message& s) { signals_.push_back(s.member()); });
 }
 
+std::vector<std::string> StandInHost::watcherItems() {
+    Message call = Message::methodCall(kWatcher, "/StatusNotifierWatcher", kProperties, "Get");
+    call.writer().string(kWatcher).string("RegisteredStatusNotifierItems");
+    const Message reply = bus_->callAndWait(call);
+    std::vector<std::string> out;
+    if (reply.isError()) return out;
+    Reader list = reply.reader().recurse().recurse();
+    while (!list.atEnd() && !list.failed()) out.push_back(list.string());
+    return out;
+}
+
 StandInHost::Properties StandInHost::properties(const std::string& item) {
     Message call = Message::methodCall(item, "/StatusNotifierItem", kProperties, "GetAll");
     call.writer().string(kItem);

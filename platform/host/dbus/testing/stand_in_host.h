@@ -69,6 +69,9 @@ public:
     // Activate, SecondaryActivate or ContextMenu at a point; an error's name, or empty.
     std::string press(const std::string& item, const std::string& member, int x, int y);
 
+    // RegisteredStatusNotifierItems of the watcher on the bus, whoever it is; empty on error.
+    std::vector<std::string> watcherItems();
+
     // Signals items sent ("NewIcon", "NewToolTip", "LayoutUpdated", ...), as they came; served
     // only while a test serves this host's bus.
     const std::vector<std::string>& signals() const { return signals_; }

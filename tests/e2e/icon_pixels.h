@@ -1,0 +1,18 @@
+// The launcher's icon as a tray host must show it: the images of its icon file as the platform
+// decodes them, and where a screen shows one of them, every opaque pixel exactly.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "host/geometry.h"
+
+namespace e2e {
+
+std::vector<host::Image> iconFileImages();
+
+// The top-left corner where every opaque pixel of the icon (ARGB) equals the screen's (RGB),
+// looked for within the screen's top rows.
+std::optional<host::Point> findIcon(const host::Image& screen, const host::Image& icon, int rows);
+
+}  // namespace e2e
