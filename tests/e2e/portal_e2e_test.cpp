@@ -149,7 +149,7 @@ TEST_F(PortalE2eTest, AShortcutThePortalRefusesIsARefusedRegistration) {
 // bus, so a caller of another user meets the launcher's own check.
 class NoPortalE2eTest : public WaylandE2eTest {
 protected:
-    NoPortalE2eTest() : WaylandE2eTest({.anyUser = true}) {}
+    NoPortalE2eTest() : WaylandE2eTest({.anyUser = true, .namesRefused = {}}) {}
 
     // What the desktop would run for Ctrl+F12: the command of install's custom shortcut.
     std::string boundCommand() {

@@ -94,7 +94,6 @@ SessionBus::SessionBus(const Policy& policy) {
     close(pipe_fds[0]);
     if (address_.empty()) {
         stop();
-        if (!configFile_.empty()) unlink(configFile_.c_str());
         throw std::runtime_error("dbus-daemon gave no address");
     }
 }

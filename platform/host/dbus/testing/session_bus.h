@@ -24,13 +24,15 @@ constexpr int kWaitMillis = 15000;
 bool serveUntil(const std::vector<Bus*>& buses, const std::function<bool()>& condition, int ms = kWaitMillis,
                 const std::vector<int>& alsoOn = {});
 
+// Who may use a test's bus: by default the daemon's own user, as on a desktop.
+struct SessionBusPolicy {
+    bool anyUser = false;  // any user may connect too (what a service of ours says to another user)
+    std::vector<std::string> namesRefused;  // names no connection may own
+};
+
 class SessionBus {
 public:
-    // Who may use the bus: by default the daemon's own user, as on a desktop.
-    struct Policy {
-        bool anyUser = false;  // any user may connect too (what a service of ours says to another user)
-        std::vector<std::string> namesRefused;  // names no connection may own
-    };
+    using Policy = SessionBusPolicy;
     // Throws std::runtime_error when the daemon cannot start or gives no address.
     explicit SessionBus(const Policy& policy = {});
     ~SessionBus() { stop(); }
