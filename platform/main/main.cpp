@@ -12,6 +12,7 @@
 #include "host/x11/x11_display.h"
 #include "main/command_tail.h"
 #include "main/standard_options.h"
+#include "main/win_main.h"
 #include "runtime/runtime.h"
 #include "win32/resources.h"
 
@@ -36,7 +37,7 @@ int main(int argc, char** argv) {
     try {
         host::posix::PosixMachine machine;
         host::x11::X11Display display(program);
-        return runtime::runProgram(machine, display, runtime::winMain(platform_main::commandTail(argc, argv)),
+        return runtime::runProgram(machine, display, platform_main::winMain(platform_main::commandTail(argc, argv)),
                                    &harnoltResources());
     } catch (const host::DisplayUnavailable& e) {
         std::fprintf(stderr, "%s: %s\n", program.c_str(), e.what());

@@ -11,23 +11,6 @@
 
 namespace {
 
-// What the program's WinMain below saw.
-std::string seenCommandLine;
-int seenShow = -1;
-
-}  // namespace
-
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show) {
-    EXPECT_EQ(instance, win32::session().instance());
-    EXPECT_FALSE(previous);
-    seenCommandLine = commandLine;
-    seenShow = show;
-    commandLine[0] = '*';  // a program may write into its command line
-    return 42;
-}
-
-namespace {
-
 struct EndCase {
     const char* name;
     runtime::Entry entry;
@@ -102,19 +85,6 @@ TEST_F(RuntimeTest, EveryRunStartsWithAFreshSession) {
         EXPECT_FALSE(IsWindow(HWND(left)));
         return 0;
     }, nullptr);
-}
-
-TEST_F(RuntimeTest, WinMainGetsItsOwnCopyOfTheCommandLine) {
-    runtime::Entry entry = runtime::winMain("/quiet now", SW_SHOWMINIMIZED);
-    EXPECT_EQ(runtime::runProgram(machine, display, entry, nullptr), 42);
-    EXPECT_EQ(seenCommandLine, "/quiet now");
-    EXPECT_EQ(seenShow, SW_SHOWMINIMIZED);
-    // The entry can run again: the program's write went to a copy.
-    runtime::runProgram(machine, display, entry, nullptr);
-    EXPECT_EQ(seenCommandLine, "/quiet now");
-    seenShow = -1;
-    runtime::runProgram(machine, display, runtime::winMain(""), nullptr);
-    EXPECT_EQ(seenShow, SW_SHOWDEFAULT);
 }
 
 }  // namespace
