@@ -5,7 +5,7 @@
 #include "runtime/runtime.h"
 #include "win32/frame.h"
 
-namespace host {
+namespace harness {
 
 std::string describe(const RunResult& r) {
     const char* how = "returned";
@@ -27,11 +27,11 @@ void enter(runtime::Run& run, const std::function<int()>& entry, RunResult& resu
         runtime::Exit exit = run.enter(entry);
         result.end = exit.how == runtime::Exit::How::ExitProcess ? RunResult::End::ExitProcess : RunResult::End::Returned;
         result.exitCode = exit.code;
-    } catch (const ScriptExhausted& e) {
+    } catch (const host::ScriptExhausted& e) {
         result.end = RunResult::End::ScriptExhausted;
         result.exitCode = -1;
         result.message = e.what();
-    } catch (const ScriptFailure& e) {
+    } catch (const host::ScriptFailure& e) {
         result.end = RunResult::End::ScriptFailed;
         result.exitCode = -1;
         result.message = e.what();
@@ -39,13 +39,13 @@ void enter(runtime::Run& run, const std::function<int()>& entry, RunResult& resu
 }
 }  // namespace
 
-RunResult runProgram(Machine& machine, MemoryDisplay& display, const std::function<int()>& entry,
+RunResult runProgram(host::Machine& machine, host::MemoryDisplay& display, const std::function<int()>& entry,
                      const win32::ResourceModule* resources, StepsLeft stepsLeft) {
     RunResult result;
     {
         runtime::Run run(machine, display, resources, win32::Journaling::On);
         // The scripted user and the tests ask the window system what a window shows, as they need it.
-        display.setLabelSource([](WindowId id) { return win32::labelsOf(HWND(id)); });
+        display.setLabelSource([](host::WindowId id) { return win32::labelsOf(HWND(id)); });
         enter(run, entry, result);
         display.setLabelSource({});
         result.journal = run.session().journal().lines();
@@ -63,4 +63,4 @@ RunResult runProgram(Machine& machine, MemoryDisplay& display, const std::functi
     return result;
 }
 
-}  // namespace host
+}  // namespace harness
