@@ -38,7 +38,7 @@ TEST_F(HotKeyTest, PressStartsTheBrowserWithTheTenArgumentsAndClosesBothHandles)
         records = win32::lastProcessRecords();  // kept by the run's session, which ends with the run
     });
     closeFromMenu();
-    host::RunResult r = runLauncher();
+    harness::RunResult r = runLauncher();
     ASSERT_TRUE(r.endedWith(0)) << describe(r);
     ASSERT_EQ(desktop.machine.starts().size(), 1u);
     const host::ProcessRequest& q = desktop.machine.starts()[0].request;
@@ -73,7 +73,7 @@ TEST_F(HotKeyTest, OnlyCtrlF12StartsTheBrowserNotF12WithOtherModifiers) {
     });
     user.pressHotKey(host::ModControl, VK_F12);
     closeFromMenu();
-    host::RunResult r = runLauncher();
+    harness::RunResult r = runLauncher();
     EXPECT_TRUE(r.endedWith(0)) << describe(r);
     EXPECT_EQ(desktop.machine.starts().size(), 1u);
 }
@@ -86,7 +86,7 @@ TEST_F(HotKeyTest, OtherIdentifiersStartNothingInEitherState) {
     user.run(postOthers);
     user.pressTrayIcon(1, {5, 5}).chooseMenuItem("&Disable").run(postOthers);
     closeFromMenu();
-    host::RunResult r = runLauncher();
+    harness::RunResult r = runLauncher();
     EXPECT_TRUE(r.endedWith(0)) << describe(r);
     EXPECT_THAT(only(r.journal, {"CreateProcessA", "MessageDlg"}), IsEmpty());
 }
@@ -105,7 +105,7 @@ void expectStartErrorBox(host::MemoryDisplay& d) {
 TEST_F(HotKeyTest, FailedStartShowsTheErrorAndTheNextPressTriesAgain) {
     for (unsigned closeKey : {VK_RETURN, VK_ESCAPE}) {
         SCOPED_TRACE(closeKey == VK_RETURN ? "Enter" : "Esc");
-        host::MemoryDesktop run;
+        harness::MemoryDesktop run;
         run.machine.seedRegistry(commandKeyWith("@=\"C:\\\\gone\\\\browser.exe\""));
         run.user.pressHotKey(host::ModControl, VK_F12).expect([closeKey](host::MemoryDisplay& d) {
             expectStartErrorBox(d);
@@ -117,7 +117,7 @@ TEST_F(HotKeyTest, FailedStartShowsTheErrorAndTheNextPressTriesAgain) {
         run.user.pressKey(closeKey).expect([](host::MemoryDisplay& d) { EXPECT_THAT(d.visibleWindows(), IsEmpty()); });
         run.user.pressHotKey(host::ModControl, VK_F12).pressKey(VK_RETURN);
         run.user.pressTrayIcon(1, {5, 5}).chooseMenuItem("&Close");
-        host::RunResult r = run.run(runEntry, &harnoltResources());
+        harness::RunResult r = run.run(runEntry, &harnoltResources());
         EXPECT_TRUE(r.endedWith(0)) << describe(r);
         EXPECT_EQ(run.machine.starts().size(), 2u);
         EXPECT_THAT(only(r.journal, {"MessageDlg", "MessageBoxA", "CloseHandle"}),
@@ -133,12 +133,12 @@ TEST_F(HotKeyTest, FailedStartShowsTheErrorAndTheNextPressTriesAgain) {
 TEST_F(HotKeyTest, CommandWithoutADriveStartsNothingAndShowsTheError) {
     for (const char* command : {"browser.exe %1", R"("browser.exe" "%1")"}) {
         SCOPED_TRACE(command);
-        host::MemoryDesktop run;
+        harness::MemoryDesktop run;
         run.machine.seedRegistry(commandKeyWith("@=" + regQuoted(command)));
         run.machine.allowStart("browser.exe");
         run.user.pressHotKey(host::ModControl, VK_F12).expect(expectStartErrorBox).pressKey(VK_RETURN);
         run.user.pressTrayIcon(1, {5, 5}).chooseMenuItem("&Close");
-        host::RunResult r = run.run(runEntry, &harnoltResources());
+        harness::RunResult r = run.run(runEntry, &harnoltResources());
         EXPECT_TRUE(r.endedWith(0)) << describe(r);
         for (const auto& start : run.machine.starts()) EXPECT_FALSE(start.result.started) << "started " << start.request.applicationName.value_or("(null)");
     }
@@ -154,7 +154,7 @@ TEST_F(HotKeyTest, PressWhileTheErrorBoxIsOpenTriesAgainInASecondBox) {
     user.pressKey(VK_RETURN).expect([](host::MemoryDisplay& d) { EXPECT_TRUE(d.findVisible("Error")); });
     user.pressKey(VK_RETURN);
     closeFromMenu();
-    host::RunResult r = runLauncher();
+    harness::RunResult r = runLauncher();
     EXPECT_TRUE(r.endedWith(0)) << describe(r);
     EXPECT_EQ(desktop.machine.starts().size(), 2u);
 }
@@ -166,7 +166,7 @@ TEST_F(HotKeyTest, ThreePressesStartThreeBrowsersAndKeepNoHandle) {
         EXPECT_THAT(d.visibleWindows(), IsEmpty());
     });
     closeFromMenu();
-    host::RunResult r = runLauncher();
+    harness::RunResult r = runLauncher();
     EXPECT_TRUE(r.endedWith(0)) << describe(r);
     EXPECT_EQ(desktop.machine.starts().size(), 3u);
     EXPECT_EQ(only(r.journal, {"CloseHandle"}).size(), 6u);

@@ -60,14 +60,14 @@ protected:
         desktop.machine.allowStart(kBrowser);
     }
 
-    host::RunResult runLauncher() { return desktop.run(runEntry, &harnoltResources()); }
+    harness::RunResult runLauncher() { return desktop.run(runEntry, &harnoltResources()); }
 
     // Opens the tray menu and chooses "&Close".
     void closeFromMenu() { user.pressTrayIcon(1, {900, 740}).chooseMenuItem("&Close"); }
 
     HWND formWindow() const { return form1->Handle; }
 
-    host::MemoryDesktop desktop;
+    harness::MemoryDesktop desktop;
     host::ScriptedUser& user = desktop.user;
 };
 

@@ -29,7 +29,7 @@ protected:
     }
     void TearDown() override { unsetenv("HARNOLT_RECORD_DIR"); }
 
-    host::RunResult runLauncher() { return host::runProgram(machine, display, runEntry, &harnoltResources()); }
+    harness::RunResult runLauncher() { return harness::runProgram(machine, display, runEntry, &harnoltResources()); }
 
     std::size_t recordCount() {
         std::size_t n = 0;
@@ -49,7 +49,7 @@ TEST_F(LauncherOnRealMachine, StartUpReadsTheHiveOnDiskAndTheHotKeyStartsTheBrow
     user.pressHotKey(host::ModControl, VK_F12).pressHotKey(host::ModControl, VK_F12);
     user.pressTrayIcon(1, {900, 740}).chooseMenuItem("&Close");
 
-    host::RunResult r = runLauncher();
+    harness::RunResult r = runLauncher();
 
     EXPECT_TRUE(r.endedWith(0)) << describe(r);
     ASSERT_TRUE(waitFor([&] { return recordCount() == 2; }, host::posix::test::WakeOn::changeIn(records))) << recordCount();
@@ -76,10 +76,10 @@ TEST_F(LauncherOnRealMachine, ADamagedHiveShowsTheRegistryErrorAndStaysAsItIs) {
     });
     user.clickButton("OK");
     testing::internal::CaptureStderr();
-    host::RunResult r = runLauncher();
+    harness::RunResult r = runLauncher();
     const std::string errors = testing::internal::GetCapturedStderr();
 
-    EXPECT_EQ(r.end, host::RunResult::End::ExitProcess) << describe(r);
+    EXPECT_EQ(r.end, harness::RunResult::End::ExitProcess) << describe(r);
     EXPECT_EQ(readFile(systemHive), damaged);
     EXPECT_NE(errors.find(systemHive + ":4: unterminated quoted text"), std::string::npos) << errors;
     EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;

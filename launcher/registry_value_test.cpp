@@ -45,7 +45,7 @@ TEST_F(LauncherTest, DefaultValuesThatReadAsText) {
     };
     for (const ValueCase& c : cases) {
         SCOPED_TRACE(c.name);
-        host::MemoryDesktop run;
+        harness::MemoryDesktop run;
         run.machine.seedRegistry(commandKeyWith(c.valueLine));
         run.user.expect([&](host::MemoryDisplay& d) {
             ASSERT_NE(form1->BrowserPath, nullptr);
@@ -55,14 +55,14 @@ TEST_F(LauncherTest, DefaultValuesThatReadAsText) {
             EXPECT_THAT(d.visibleWindows(), IsEmpty()) << "no message";
         });
         run.user.pressTrayIcon(1, {5, 5}).chooseMenuItem("&Close");
-        host::RunResult r = run.run(runEntry, &harnoltResources());
+        harness::RunResult r = run.run(runEntry, &harnoltResources());
         EXPECT_TRUE(r.endedWith(0)) << describe(r);
     }
 }
 
 // The error box the platform shows for an error of the read; the launcher ends when it closes.
-void expectErrorBoxThenEnd(host::MemoryDesktop& run, const std::string& text, const std::string& png,
-                           const std::function<host::RunResult()>& start) {
+void expectErrorBoxThenEnd(harness::MemoryDesktop& run, const std::string& text, const std::string& png,
+                           const std::function<harness::RunResult()>& start) {
     run.user.expect([&](host::MemoryDisplay& d) {
         const auto* box = d.topmostVisible();
         ASSERT_NE(box, nullptr);
@@ -77,8 +77,8 @@ void expectErrorBoxThenEnd(host::MemoryDesktop& run, const std::string& text, co
         }
     });
     run.user.clickButton("OK");
-    host::RunResult r = start();
-    EXPECT_EQ(r.end, host::RunResult::End::Returned) << describe(r);
+    harness::RunResult r = start();
+    EXPECT_EQ(r.end, harness::RunResult::End::Returned) << describe(r);
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_THAT(only(r.journal, {"MessageBoxA", "StrAlloc", "RegisterHotKey", "Shell_NotifyIconA", "GetMessageA"}),
                 ElementsAre(::testing::MatchesRegex(R"(MessageBoxA\([0-9]+, ")" + text + R"(", "Harnolt", 0x10\))")));
@@ -95,7 +95,7 @@ TEST_F(LauncherTest, DefaultValueOfAnotherTypeShowsTheErrorThenEnds) {
                                {"REG_MULTI_SZ", "@=hex(7):43,3a,00,00", ""}};
     for (const ValueCase& c : cases) {
         SCOPED_TRACE(c.name);
-        host::MemoryDesktop run;
+        harness::MemoryDesktop run;
         run.machine.seedRegistry(commandKeyWith(c.valueLine));
         expectErrorBoxThenEnd(run, "Invalid data type for ''",
                               c.name == std::string("REG_DWORD") ? "launcher_invalid_data_type.png" : "",
@@ -125,8 +125,8 @@ private:
 TEST_F(LauncherTest, FailedSecondReadShowsTheErrorThenEnds) {
     GrowingValueMachine machine;
     machine.seedRegistry(commandKeyWith("@=\"C:\\\\b.exe\""));
-    host::MemoryDesktop run;
-    auto start = [&] { return host::runProgram(machine, run.display, runEntry, &harnoltResources()); };
+    harness::MemoryDesktop run;
+    auto start = [&] { return harness::runProgram(machine, run.display, runEntry, &harnoltResources()); };
     expectErrorBoxThenEnd(run, "Failed to get data for ''", "", start);
 }
 

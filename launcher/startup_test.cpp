@@ -13,8 +13,8 @@ using StartupTest = LauncherTest;
 
 TEST_F(StartupTest, RunningLauncherEndsTheStartBeforeAnythingIsMade) {
     desktop.display.addForeignWindow("Tform1", "Harnolt");
-    host::RunResult r = runLauncher();
-    EXPECT_TRUE(r.endedWith(0) && r.end == host::RunResult::End::Returned) << describe(r);
+    harness::RunResult r = runLauncher();
+    EXPECT_TRUE(r.endedWith(0) && r.end == harness::RunResult::End::Returned) << describe(r);
     EXPECT_THAT(r.journal, ElementsAre(R"(FindWindowA("Tform1", "Harnolt"))"));
     EXPECT_EQ(desktop.display.windowCount(), 0u);
     EXPECT_THAT(desktop.display.trayIcons(), IsEmpty());
@@ -23,12 +23,12 @@ TEST_F(StartupTest, RunningLauncherEndsTheStartBeforeAnythingIsMade) {
 TEST_F(StartupTest, WindowOfAnotherClassOrTitleDoesNotStopTheStart) {
     const std::pair<const char*, const char*> others[] = {{"Tform1", "Harnolt2"}, {"TForm1x", "Harnolt"}, {"Tform1", ""}};
     for (auto [className, title] : others) {
-        host::MemoryDesktop other;
+        harness::MemoryDesktop other;
         other.machine.seedRegistry(commandKeyWith("@=\"C:\\\\b.exe\""));
         other.display.addForeignWindow(className, title);
         other.user.expect([](host::MemoryDisplay& d) { EXPECT_EQ(d.trayIcons().size(), 1u); });
         other.user.pressTrayIcon(1, {10, 10}).chooseMenuItem("&Close");
-        host::RunResult r = other.run(runEntry, &harnoltResources());
+        harness::RunResult r = other.run(runEntry, &harnoltResources());
         EXPECT_TRUE(r.endedWith(0)) << className << "/" << title << ": " << describe(r);
     }
 }
@@ -62,7 +62,7 @@ TEST_F(StartupTest, FormCreateMakesItsCallsInOrderAndEnables) {
         EXPECT_TRUE(d.hotKeyGrabbed(host::ModControl, VK_F12));
     });
     closeFromMenu();
-    host::RunResult r = runLauncher();
+    harness::RunResult r = runLauncher();
     ASSERT_TRUE(r.endedWith(0)) << describe(r);
     EXPECT_EQ(r.journal.front(), R"(FindWindowA("Tform1", "Harnolt"))");
     const std::string h = std::to_string(form.value);
@@ -117,7 +117,7 @@ TEST_F(StartupTest, FormIsBuiltFromItsDescription) {
         EXPECT_EQ(Application->Title, "Harnolt");
     });
     closeFromMenu();
-    host::RunResult r = runLauncher();
+    harness::RunResult r = runLauncher();
     EXPECT_TRUE(r.endedWith(0)) << describe(r);
 }
 
@@ -133,8 +133,8 @@ TEST_F(StartupTest, MissingKeyShowsTheRegistryMessageThenEndsTheProcess) {
         EXPECT_THAT(labels, ElementsAre("static:Open Regsitry Error", "button:OK")) << "no icon, one button";
     });
     user.clickButton("OK");
-    host::RunResult r = runLauncher();
-    EXPECT_EQ(r.end, host::RunResult::End::ExitProcess) << describe(r);
+    harness::RunResult r = runLauncher();
+    EXPECT_EQ(r.end, harness::RunResult::End::ExitProcess) << describe(r);
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_THAT(only(r.journal, {"ShowMessage", "MessageBoxA", "TRegistry.Free", "RegCloseKey", "ExitProcess",
                                  "RegisterHotKey", "Shell_NotifyIconA", "StrAlloc"}),
@@ -158,7 +158,7 @@ TEST_F(StartupTest, HotKeyHeldElsewhereGoesUnreportedAndTheMenuStillWorks) {
     user.chooseMenuItem("&Disable").pressTrayIcon(1, {500, 700}).chooseMenuItem("&Enable");
     user.pressHotKey(host::ModControl, VK_F12);  // goes to the program that holds it
     user.pressTrayIcon(1, {500, 700}).chooseMenuItem("&Close");
-    host::RunResult r = runLauncher();
+    harness::RunResult r = runLauncher();
     EXPECT_TRUE(r.endedWith(0)) << describe(r);
     EXPECT_THAT(only(r.journal, {"CreateProcessA", "MessageDlg"}), IsEmpty());
     EXPECT_THAT(desktop.display.trayIcons(), IsEmpty());

@@ -43,8 +43,8 @@ TEST_P(LauncherTextFit, EveryTextShowsWhole) {
         });
     };
     c.script(user, look);
-    host::RunResult r = runLauncher();
-    EXPECT_TRUE(r.end == host::RunResult::End::Returned || r.end == host::RunResult::End::ExitProcess) << describe(r);
+    harness::RunResult r = runLauncher();
+    EXPECT_TRUE(r.end == harness::RunResult::End::Returned || r.end == harness::RunResult::End::ExitProcess) << describe(r);
     EXPECT_EQ(seen, c.texts) << "the texts looked at";
 }
 

@@ -53,7 +53,7 @@ TEST_F(TrayMenuTest, ButtonPressesOpenTheMenuAtThePointer) {
         user.pressKey(VK_ESCAPE);
     }
     closeFromMenu();
-    host::RunResult r = runLauncher();
+    harness::RunResult r = runLauncher();
     EXPECT_TRUE(r.endedWith(0)) << describe(r);
 }
 
@@ -69,7 +69,7 @@ TEST_F(TrayMenuTest, OtherNotificationsDoNothing) {
         EXPECT_THAT(d.visibleWindows(), IsEmpty());
     });
     closeFromMenu();
-    host::RunResult r = runLauncher();
+    harness::RunResult r = runLauncher();
     EXPECT_TRUE(r.endedWith(0)) << describe(r);
 }
 
@@ -81,7 +81,7 @@ TEST_F(TrayMenuTest, DismissedMenuChangesNothing) {
         EXPECT_THAT(d.visibleWindows(), IsEmpty());
     });
     closeFromMenu();
-    host::RunResult r = runLauncher();
+    harness::RunResult r = runLauncher();
     EXPECT_TRUE(r.endedWith(0)) << describe(r);
 }
 
@@ -101,7 +101,7 @@ TEST_F(TrayMenuTest, DisableAndEnableToggleCaptionAndFlag) {
     user.chooseMenuItem("&Enable", 3).expect([](host::MemoryDisplay& d) { EXPECT_EQ(state(d), "enabled,&Disable,1 icon,grabbed"); });
     user.pressHotKey(host::ModControl, VK_F12);
     closeFromMenu();
-    host::RunResult r = runLauncher();
+    harness::RunResult r = runLauncher();
     EXPECT_TRUE(r.endedWith(0)) << describe(r);
     EXPECT_EQ(desktop.machine.starts().size(), 1u) << "only the press while enabled starts";
 }
@@ -109,13 +109,13 @@ TEST_F(TrayMenuTest, DisableAndEnableToggleCaptionAndFlag) {
 TEST_F(TrayMenuTest, CloseInEitherStateTakesEverythingDownAndEnds) {
     for (bool disableFirst : {false, true}) {
         SCOPED_TRACE(disableFirst ? "disabled" : "enabled");
-        host::MemoryDesktop run;
+        harness::MemoryDesktop run;
         run.machine.seedRegistry(commandKeyWith("@=\"C:\\\\b.exe\""));
         if (disableFirst) run.user.pressTrayIcon(1, {5, 5}).chooseMenuItem("&Disable");
         run.user.run([](host::MemoryDisplay&) { win32::session().journal().clear(); });
         run.user.pressTrayIcon(1, {5, 5}).chooseMenuItem("&Close");
-        host::RunResult r = run.run(runEntry, &harnoltResources());
-        EXPECT_EQ(r.end, host::RunResult::End::Returned) << describe(r);
+        harness::RunResult r = run.run(runEntry, &harnoltResources());
+        EXPECT_EQ(r.end, harness::RunResult::End::Returned) << describe(r);
         EXPECT_EQ(r.exitCode, 0);
         EXPECT_THAT(only(r.journal, {"Shell_NotifyIconA", "UnregisterHotKey", "StrDispose", "TCustomForm.Close",
                                      "PostQuitMessage", "CreateProcessA"}),
@@ -140,7 +140,7 @@ TEST_F(TrayMenuTest, MessagesWaitingBehindCloseDoNothing) {
     };
     for (const Waiting& c : cases) {
         SCOPED_TRACE(c.name);
-        host::MemoryDesktop run;
+        harness::MemoryDesktop run;
         run.machine.seedRegistry(commandKeyWith("@=\"C:\\\\b.exe\""));
         run.machine.allowStart("C:\\b.exe");
         run.user.run([&](host::MemoryDisplay&) {
@@ -149,7 +149,7 @@ TEST_F(TrayMenuTest, MessagesWaitingBehindCloseDoNothing) {
             PostMessageA(Application->Handle, WM_COMMAND, form1->Close1->Command(), 0);
             c.post();
         });
-        host::RunResult r = run.run(runEntry, &harnoltResources());
+        harness::RunResult r = run.run(runEntry, &harnoltResources());
         EXPECT_TRUE(r.endedWith(0)) << describe(r);
         EXPECT_THAT(only(r.journal, {"Shell_NotifyIconA", "UnregisterHotKey", "StrDispose", "TCustomForm.Close",
                                      "CreateProcessA", "TPopupMenu.Popup", "MessageDlg"}),

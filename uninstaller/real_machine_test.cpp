@@ -53,7 +53,7 @@ protected:
                 },
                 "read the status line");
         user.clickButton("restart");
-        host::RunResult r = host::runProgram(
+        harness::RunResult r = harness::runProgram(
                 machine, display,
                 [] { return WinMain(win32::session().instance(), nullptr, const_cast<LPSTR>(""), SW_SHOWDEFAULT); },
                 &harnoltResources());

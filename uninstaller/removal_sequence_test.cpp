@@ -124,7 +124,7 @@ TEST_P(UninstallerRemovalTest, RunsEveryEntryInOrderAndReportsWhatIsLeft) {
     desktop.user.at(1000).run([&](host::MemoryDisplay&) { finalText = statusText(); }, "read the status line");
     desktop.user.closeWindow();
 
-    host::RunResult r = run();
+    harness::RunResult r = run();
 
     EXPECT_TRUE(r.endedWith(0)) << describe(r);
     EXPECT_EQ(removalCalls(r), sequence(c.expected));
@@ -272,7 +272,7 @@ TEST_F(UninstallerTest, ALongDirectoryIsUsedWholeAndItsFilesRemoved) {
     findDialogFirst();
     desktop.user.at(1000).closeWindow();
 
-    host::RunResult r = run();
+    harness::RunResult r = run();
 
     const Lines calls = removalCalls(r);
     ASSERT_GE(calls.size(), 4u);
@@ -289,7 +289,7 @@ TEST_F(UninstallerTest, AnotherTimerMessageRunsTheSequenceOnceAndKillsTimer2) {
                             "post timer 7");
     desktop.user.at(1000).closeWindow();
 
-    host::RunResult r = run();
+    harness::RunResult r = run();
 
     Expected expected;
     expected.timerId = 7;

@@ -47,7 +47,7 @@ TEST_F(UninstallerTest, InitialisesTheDialogInOrderBeforeItIsShown) {
     });
     desktop.user.closeWindow();
 
-    host::RunResult r = run();
+    harness::RunResult r = run();
 
     EXPECT_TRUE(r.endedWith(0)) << describe(r);
     const Lines lines = named(r.journal);
@@ -90,7 +90,7 @@ TEST_P(UninstallerButtonsTest, EndTheDialogAfterTheRemoval) {
     desktop.user.at(500);
     GetParam().act(desktop.user);
 
-    host::RunResult r = run();
+    harness::RunResult r = run();
 
     EXPECT_TRUE(r.endedWith(0)) << describe(r);
     const Lines lines = named(r.journal);
@@ -120,7 +120,7 @@ TEST_F(UninstallerTest, RestartAfterAnIncompleteRemovalSavesTheTextAndEnds) {
     findDialogFirst();
     desktop.user.at(500).clickButton("restart");
 
-    host::RunResult r = run();
+    harness::RunResult r = run();
 
     EXPECT_TRUE(r.endedWith(0)) << describe(r);
     EXPECT_EQ(desktop.machine.restartRequests(), std::vector<unsigned>{3});
@@ -135,7 +135,7 @@ TEST_F(UninstallerTest, ARestartBeforeTheTimerEndsWithNothingRemoved) {
     installFootprint();
     desktop.user.at(50).clickButton("restart");
 
-    host::RunResult r = run();
+    harness::RunResult r = run();
 
     EXPECT_TRUE(r.endedWith(0)) << describe(r);
     EXPECT_EQ(desktop.machine.restartRequests(), std::vector<unsigned>{3});
@@ -159,7 +159,7 @@ TEST_F(UninstallerTest, ARestartPressedDuringTheRemovalIsHandledAfterIt) {
                           }));
     });
 
-    host::RunResult r = run();
+    harness::RunResult r = run();
 
     EXPECT_TRUE(r.endedWith(0)) << describe(r);
     const Lines lines = named(r.journal);
@@ -175,7 +175,7 @@ TEST_F(UninstallerTest, ARestartPressedDuringTheRemovalIsHandledAfterIt) {
 TEST_F(UninstallerTest, ADialogThatCannotBeMadeEndsTheProgramWithNothingRemoved) {
     installFootprint();
 
-    host::RunResult r = run(nullptr);
+    harness::RunResult r = run(nullptr);
 
     EXPECT_TRUE(r.endedWith(0)) << describe(r);
     EXPECT_FALSE(has(r.journal, "SetTimer(") || has(r.journal, "DeleteFileA(") || has(r.journal, "MessageBoxA("));
@@ -193,7 +193,7 @@ TEST_F(UninstallerTest, TheApplicationIsNamelessAndPassesHelpToTheClassLibrary) 
     });
     desktop.user.closeWindow();
 
-    host::RunResult r = run();
+    harness::RunResult r = run();
 
     EXPECT_TRUE(r.endedWith(0)) << describe(r);
     EXPECT_EQ(appName, nullptr);
@@ -205,7 +205,7 @@ TEST_F(UninstallerTest, ARefusedRestartIsNotReportedAndTheProgramEnds) {
     desktop.machine.setRestartGranted(false);
     desktop.user.at(500).clickButton("restart");
 
-    host::RunResult r = run();
+    harness::RunResult r = run();
 
     EXPECT_TRUE(r.endedWith(0)) << describe(r);
     EXPECT_EQ(desktop.machine.restartRequests(), std::vector<unsigned>{3});
@@ -217,7 +217,7 @@ TEST_F(UninstallerTest, PaintsByDefaultWhenShownNormally) {
     findDialogFirst();
     desktop.user.closeWindow();
 
-    host::RunResult r = run();
+    harness::RunResult r = run();
 
     EXPECT_EQ(linesFrom(named(r.journal), "IsIconic(", 2), (Lines{"IsIconic(dlg)", "CWnd::Default(WM_PAINT)"}));
 }
@@ -275,7 +275,7 @@ TEST_P(UninstallerPaintTest, DrawsTheIconInTheMiddleOfTheClientArea) {
     });
     desktop.user.at(500).closeWindow();
 
-    host::RunResult r = run();
+    harness::RunResult r = run();
 
     const Lines paint = linesFrom(named(r.journal), "IsIconic(", 8);
     ASSERT_EQ(paint.size(), 8u);

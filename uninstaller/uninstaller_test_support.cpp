@@ -67,8 +67,8 @@ void UninstallerTest::findDialogFirst() {
             "find the dialog");
 }
 
-host::RunResult UninstallerTest::run(const win32::ResourceModule* resources) {
-    host::RunResult r = desktop.run(
+harness::RunResult UninstallerTest::run(const win32::ResourceModule* resources) {
+    harness::RunResult r = desktop.run(
             [] { return WinMain(win32::session().instance(), nullptr, const_cast<LPSTR>(""), SW_SHOWDEFAULT); },
             resources);
     positions = nullptr;
@@ -112,7 +112,7 @@ std::vector<std::string> UninstallerTest::named(const std::vector<std::string>& 
     return out;
 }
 
-std::vector<std::string> UninstallerTest::removalCalls(const host::RunResult& r) const {
+std::vector<std::string> UninstallerTest::removalCalls(const harness::RunResult& r) const {
     std::vector<std::string> lines = named(r.journal);
     auto first = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("KillTimer(", 0) == 0; });
     auto base = std::find_if(first, lines.end(), [](const std::string& l) { return l.rfind("CWnd::OnTimer(", 0) == 0; });

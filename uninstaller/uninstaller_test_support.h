@@ -35,7 +35,7 @@ public:
     // records the bar's position after each step of it.
     void findDialogFirst();
     // Runs the program's entry; without resources its dialog cannot be made.
-    host::RunResult run(const win32::ResourceModule* resources = &harnoltResources());
+    harness::RunResult run(const win32::ResourceModule* resources = &harnoltResources());
 
     bool fileThere(const char* name);
     bool uninstallKeyThere();
@@ -45,11 +45,11 @@ public:
     // handles as hkey1, hkey2, ... in the order they first appear.
     std::vector<std::string> named(const std::vector<std::string>& journal) const;
     // The lines from the first KillTimer to the base handling of the timer message, named.
-    std::vector<std::string> removalCalls(const host::RunResult& r) const;
+    std::vector<std::string> removalCalls(const harness::RunResult& r) const;
     // The status line's text, read without a journal line.
     std::string statusText() const;
 
-    host::MemoryDesktop desktop;
+    harness::MemoryDesktop desktop;
     DialogWindows windows{};
     std::vector<int> barPositions;  // after each PBM_STEPIT
 };

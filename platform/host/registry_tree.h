@@ -1,12 +1,11 @@
-// One registry hive as data: keys and values, names compared without regard to case, with the
-// text form of .reg files ("Windows Registry Editor Version 5.00") to seed and store it.
+// One registry hive as data: keys and values, names compared without regard to case. Its text
+// form, the .reg file, is in host/reg_text.h.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,31 +24,11 @@ constexpr std::size_t kMaxKeyNameLength = 255;
 constexpr std::size_t kMaxValueNameLength = 16383;
 constexpr std::size_t kMaxKeyDepth = 512;
 
-// Malformed .reg text: the line (1-based) and what is wrong with it.
-class RegTextError : public std::invalid_argument {
-public:
-    RegTextError(std::size_t line, const std::string& reason);
-    std::size_t line() const { return line_; }
-    const std::string& reason() const { return reason_; }
-
-private:
-    std::size_t line_;
-    std::string reason_;
-};
-
-// .reg file bytes as text: UTF-16LE with its byte-order mark becomes UTF-8 (wide is then true);
-// 8-bit text stays as it is, a UTF-8 byte-order mark dropped. The hex(1), hex(2) and hex(7) data
-// of a wide file or of any "Version 5.00" file are UTF-16LE, as that header promises (an odd
-// number of bytes is taken as it is); a REGEDIT4 file's are 8-bit.
-struct DecodedRegText {
-    std::string text;
-    bool wide = false;
-};
-DecodedRegText decodeRegText(std::string_view bytes);
-
 // Paths are backslash-separated, relative to the hive's root; "" is the root itself. Values keep
 // the order they were first set in; subkeys are ordered by their case-folded names.
 class RegistryTree {
+    struct Node;
+
 public:
     RegistryTree();
     ~RegistryTree();
@@ -77,25 +56,46 @@ public:
     bool deleteValue(std::string_view keyPath, std::string_view name);
     std::vector<std::string> valueNames(std::string_view keyPath) const;
 
-    // .reg text ("Windows Registry Editor Version 5.00" or "REGEDIT4", in any form decodeRegText
-    // takes). Key lines name the hive root (e.g. "[HKEY_LOCAL_MACHINE\Software\x]"); the root's
-    // name is passed so lines of other hives are refused. "[-...]" deletes a key and "name"=- a
-    // value. Throws RegTextError (a std::invalid_argument, "line N: ...") on malformed text. The
-    // merge is all or nothing: on malformed text the tree is left as it was.
-    void merge(std::string_view regText, std::string_view rootName);
-    void merge(const DecodedRegText& regText, std::string_view rootName);
-    // The one stable 8-bit form: keys sorted without regard to case, values in their order, the
-    // text types' hex data as UTF-16LE (bytes that are not UTF-8 as U+DC80..U+DCFF, so they come
-    // back). The root's key line is written when it has values, or always with includeRoot.
-    std::string toRegText(std::string_view rootName, bool includeRoot = false) const;
+    // Whether createKey would take this path (names and depth within the limits).
+    static bool isValidKeyPath(std::string_view path);
+
+    // A key to change several values of, its path walked once (a .reg file's key line and the
+    // values below it). Valid until that key or one above it is deleted.
+    class OpenKey {
+    public:
+        bool setValue(std::string_view name, RegistryValue value);  // as RegistryTree::setValue
+        bool deleteValue(std::string_view name);
+
+    private:
+        friend class RegistryTree;
+        explicit OpenKey(Node* node) : node_(node) {}
+        Node* node_;
+    };
+    // Creates the key as createKey does and opens it; nothing where createKey fails.
+    std::optional<OpenKey> createAndOpen(std::string_view path);
+
+    // What a walk shows of a value: its name as first spelled, and the value.
+    struct ValueView {
+        std::string_view name;
+        const RegistryValue* value;
+    };
+    // Is shown every key depth first: enter with the key's name (the root's is "") and its values
+    // in their order, then its subkeys in their order, then leave.
+    class Visitor {
+    public:
+        virtual void enter(std::string_view name, const std::vector<ValueView>& values) = 0;
+        virtual void leave() = 0;
+
+    protected:
+        ~Visitor() = default;
+    };
+    void walk(Visitor& visitor) const;
 
     friend bool operator==(const RegistryTree& a, const RegistryTree& b);
 
 private:
-    struct Node;
     Node* find(std::string_view path) const;  // null when missing or malformed
     Node* createNode(std::string_view path);  // with its missing parents; null when malformed
-    void mergeText(std::string_view text, bool wide, std::string_view rootName);
     std::unique_ptr<Node> root_;
 };
 

@@ -13,6 +13,7 @@
 #include "host/x11/x11_display.h"
 #include "main/command_tail.h"
 #include "main/standard_options.h"
+#include "main/win_main.h"
 #include "runtime/runtime.h"
 #include "win32/resources.h"
 
@@ -41,7 +42,7 @@ int main(int argc, char** argv) {
         // prefix's launcher through the tool.
         display.offerHotKeyService(host::portal::hotKeyServiceName(machine.prefix()),
                                    host::portal::hotKeyBindCommand("harnolt-prefix", machine.prefix()));
-        return runtime::runProgram(machine, display, runtime::winMain(platform_main::commandTail(argc, argv)),
+        return runtime::runProgram(machine, display, platform_main::winMain(platform_main::commandTail(argc, argv)),
                                    &harnoltResources());
     } catch (const host::DisplayUnavailable& e) {
         std::fprintf(stderr, "%s: %s\n", program.c_str(), e.what());

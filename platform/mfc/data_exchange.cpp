@@ -4,6 +4,14 @@
 #include "mfc/wnd.h"
 #include "classlib/run.h"
 
+// The exchange's start, a window's call: here with the exchange it runs.
+BOOL CWnd::UpdateData(BOOL bSaveAndValidate) {
+    classlib::journalLine(bSaveAndValidate ? "CWnd::UpdateData(TRUE)" : "CWnd::UpdateData(FALSE)");
+    CDataExchange dx(this, bSaveAndValidate);
+    DoDataExchange(&dx);
+    return dx.m_bFailed ? FALSE : TRUE;
+}
+
 HWND CDataExchange::PrepareCtrl(int nIDC) {
     m_idLastControl = nIDC;
     HWND control = ::GetDlgItem(m_pDlgWnd->m_hWnd, nIDC);

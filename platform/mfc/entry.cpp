@@ -1,5 +1,6 @@
 // The program's entry: the application object, made before this runs, does the rest.
 #include "mfc/win_app.h"
+#include "mfc/wnd.h"
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow) {
     CWinApp* app = AfxGetApp();

@@ -57,10 +57,10 @@ HWND makeWindow() {
 class MfcTest : public ::testing::Test {
 protected:
     void TearDown() override { testApp.init = nullptr; }
-    host::RunResult run() {
+    harness::RunResult run() {
         return desktop.run([] { return WinMain(win32::session().instance(), nullptr, const_cast<LPSTR>(""), SW_SHOW); });
     }
-    host::MemoryDesktop desktop;
+    harness::MemoryDesktop desktop;
 };
 
 TEST(CStringTest, FormatsTextsOfAnyLength) {
@@ -79,7 +79,7 @@ TEST_F(MfcTest, FormatIsJournalledWithItsArguments) {
         path.Format("%s\\harnolt.exe", CString("C:\\WINDOWS"));
         return FALSE;
     };
-    host::RunResult r = run();
+    harness::RunResult r = run();
     EXPECT_EQ(r.journal, std::vector<std::string>{"CString::Format(\"%s\\harnolt.exe\", \"C:\\WINDOWS\")"});
 }
 
@@ -92,7 +92,7 @@ TEST_F(MfcTest, EntryEndsWithoutALoopWhenInitInstanceFailsAndStartsEachRunFresh)
         return FALSE;
     };
     EXPECT_TRUE(run().endedWith(0));
-    host::RunResult second = run();
+    harness::RunResult second = run();
     EXPECT_TRUE(second.endedWith(0)) << describe(second);
     EXPECT_TRUE(second.journal.empty()) << "no message loop, nothing else";
     testApp.m_pMainWnd = nullptr;
@@ -111,7 +111,7 @@ TEST_F(MfcTest, AMainWindowObjectThatGoesAwayIsForgotten) {
         mainAfterwards = app.m_pMainWnd;
         return FALSE;
     };
-    host::RunResult r = run();
+    harness::RunResult r = run();
     EXPECT_TRUE(r.endedWith(0)) << describe(r);
     EXPECT_EQ(mainAfterwards, nullptr);
 }
@@ -135,7 +135,7 @@ TEST_F(MfcTest, MessageMapsChainToTheBaseAndDestroyingTheMainWindowForgetsIt) {
         EXPECT_FALSE(wnd.m_hWnd);
         return FALSE;
     };
-    host::RunResult r = run();
+    harness::RunResult r = run();
     EXPECT_TRUE(r.endedWith(0)) << describe(r);
     EXPECT_EQ(timers, std::vector<UINT_PTR>{4});
     const std::vector<std::string> own = [&] {
@@ -165,7 +165,7 @@ TEST_F(MfcTest, SavingFailsWhenATextIsLongerThanItsLimit) {
         wnd.DestroyWindow();
         return FALSE;
     };
-    host::RunResult r = run();
+    harness::RunResult r = run();
     EXPECT_TRUE(r.endedWith(0)) << describe(r);
     EXPECT_TRUE(shortSaved);
     EXPECT_TRUE(loaded == "12345");

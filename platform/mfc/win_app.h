@@ -2,7 +2,9 @@
 // before the entry runs; the entry (WinMain, in entry.cpp) finds it and calls InitInstance.
 #pragma once
 
-#include "mfc/wnd.h"
+#include "mfc/message_map.h"
+
+class CWnd;  // the main window, which wnd.cpp clears when it goes
 
 inline constexpr UINT ID_HELP = 0xE146;
 

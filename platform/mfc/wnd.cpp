@@ -7,7 +7,6 @@
 #include <map>
 #include <string>
 
-#include "mfc/data_exchange.h"
 #include "mfc/win_app.h"
 #include "classlib/run.h"
 
@@ -68,13 +67,6 @@ HWND CWnd::UnsubclassWindow() {
     m_hWnd = nullptr;
     m_pfnSuper = nullptr;
     return hWnd;
-}
-
-BOOL CWnd::UpdateData(BOOL bSaveAndValidate) {
-    classlib::journalLine(bSaveAndValidate ? "CWnd::UpdateData(TRUE)" : "CWnd::UpdateData(FALSE)");
-    CDataExchange dx(this, bSaveAndValidate);
-    DoDataExchange(&dx);
-    return dx.m_bFailed ? FALSE : TRUE;
 }
 
 void CWnd::DoDataExchange(CDataExchange*) {}

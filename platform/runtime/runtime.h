@@ -1,18 +1,17 @@
 // The runtime: what starts a program's run on a machine and a display, and what ends it. Both the
 // test harness (testing/run_harness.h) and the programs' main (main/main.cpp: the prefix on disk
-// and the X display) use it, so a test runs a program the way a user's desktop does.
+// and the X display) use it, so a test runs a program the way a user's desktop does. An entry is
+// any function; the programs' WinMain becomes one in main/win_main.h.
 //
 // The journal stays off in a main; only a harness asks for it (see Run).
 #pragma once
 
 #include <functional>
-#include <string>
 
 #include "host/display.h"
 #include "host/machine.h"
 #include "win32/journal.h"
 #include "win32/session.h"
-#include "win32/window.h"
 
 namespace win32 {
 struct ResourceModule;
@@ -54,10 +53,6 @@ public:
 private:
     win32::Session session_;
 };
-
-// The program's WinMain with this command line (the text after the program's name) and show
-// command, as the entry of a run. (In its own source: only what links a WinMain may use it.)
-Entry winMain(std::string commandLine, int showCommand = SW_SHOWDEFAULT);
 
 // What a main does: one run from start to end, its exit code the process's.
 int runProgram(host::Machine& machine, host::Display& display, const Entry& entry,

@@ -12,23 +12,6 @@
 
 namespace {
 
-// What the program's WinMain below saw.
-std::string seenCommandLine;
-int seenShow = -1;
-
-}  // namespace
-
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show) {
-    EXPECT_EQ(instance, win32::session().instance());
-    EXPECT_FALSE(previous);
-    seenCommandLine = commandLine;
-    seenShow = show;
-    commandLine[0] = '*';  // a program may write into its command line
-    return 42;
-}
-
-namespace {
-
 struct EndCase {
     const char* name;
     runtime::Entry entry;
@@ -137,19 +120,6 @@ TEST_F(RuntimeTest, LabelsAreAnsweredByTheRunsOwnSessionWhileTheRunLasts) {
         EXPECT_EQ(texts(go), std::vector<std::string>{"Go"}) << "asked with no session current";
     }
     EXPECT_TRUE(texts(go).empty()) << "the run is gone, and no one answers for it";
-}
-
-TEST_F(RuntimeTest, WinMainGetsItsOwnCopyOfTheCommandLine) {
-    runtime::Entry entry = runtime::winMain("/quiet now", SW_SHOWMINIMIZED);
-    EXPECT_EQ(runtime::runProgram(machine, display, entry, nullptr), 42);
-    EXPECT_EQ(seenCommandLine, "/quiet now");
-    EXPECT_EQ(seenShow, SW_SHOWMINIMIZED);
-    // The entry can run again: the program's write went to a copy.
-    runtime::runProgram(machine, display, entry, nullptr);
-    EXPECT_EQ(seenCommandLine, "/quiet now");
-    seenShow = -1;
-    runtime::runProgram(machine, display, runtime::winMain(""), nullptr);
-    EXPECT_EQ(seenShow, SW_SHOWDEFAULT);
 }
 
 }  // namespace

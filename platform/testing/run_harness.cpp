@@ -4,7 +4,7 @@
 
 #include "runtime/runtime.h"
 
-namespace host {
+namespace harness {
 
 std::string describe(const RunResult& r) {
     const char* how = "returned";
@@ -26,11 +26,11 @@ void enter(runtime::Run& run, const std::function<int()>& entry, RunResult& resu
         runtime::Exit exit = run.enter(entry);
         result.end = exit.how == runtime::Exit::How::ExitProcess ? RunResult::End::ExitProcess : RunResult::End::Returned;
         result.exitCode = exit.code;
-    } catch (const ScriptExhausted& e) {
+    } catch (const host::ScriptExhausted& e) {
         result.end = RunResult::End::ScriptExhausted;
         result.exitCode = -1;
         result.message = e.what();
-    } catch (const ScriptFailure& e) {
+    } catch (const host::ScriptFailure& e) {
         result.end = RunResult::End::ScriptFailed;
         result.exitCode = -1;
         result.message = e.what();
@@ -38,7 +38,7 @@ void enter(runtime::Run& run, const std::function<int()>& entry, RunResult& resu
 }
 }  // namespace
 
-RunResult runProgram(Machine& machine, MemoryDisplay& display, const std::function<int()>& entry,
+RunResult runProgram(host::Machine& machine, host::MemoryDisplay& display, const std::function<int()>& entry,
                      const win32::ResourceModule* resources, StepsLeft stepsLeft) {
     RunResult result;
     {
@@ -59,4 +59,4 @@ RunResult runProgram(Machine& machine, MemoryDisplay& display, const std::functi
     return result;
 }
 
-}  // namespace host
+}  // namespace harness

@@ -2,8 +2,7 @@
 // runtime, as a main would, with the journal on, and tells how the run ended. A test tool: it
 // reports a run that left scripted steps unrun to GoogleTest itself.
 //
-// It keeps the host namespace the tests have always named it by; it lives above win32 because
-// the runtime does.
+// Its namespace is harness::. It lives above win32 because the runtime does.
 #pragma once
 
 #include <functional>
@@ -18,7 +17,7 @@ namespace win32 {
 struct ResourceModule;
 }
 
-namespace host {
+namespace harness {
 
 struct RunResult {
     enum class End {
@@ -49,14 +48,14 @@ enum class StepsLeft { Fail, Expected };
 // Runs the entry once on this machine and display, with a fresh session. The session is current
 // inside the entry and inside every scripted step, so a step may look at
 // win32::session().journal(). Steps left at the end are dropped either way.
-RunResult runProgram(Machine& machine, MemoryDisplay& display, const std::function<int()>& entry,
+RunResult runProgram(host::Machine& machine, host::MemoryDisplay& display, const std::function<int()>& entry,
                      const win32::ResourceModule* resources = nullptr, StepsLeft stepsLeft = StepsLeft::Fail);
 
 class MemoryDesktop {
 public:
-    MemoryMachine machine;
-    MemoryDisplay display;
-    ScriptedUser user{display};
+    host::MemoryMachine machine;
+    host::MemoryDisplay display;
+    host::ScriptedUser user{display};
 
     // Runs the entry once on this desktop (see runProgram).
     RunResult run(const std::function<int()>& entry, const win32::ResourceModule* resources = nullptr,
@@ -65,4 +64,4 @@ public:
     }
 };
 
-}  // namespace host
+}  // namespace harness

@@ -7,7 +7,7 @@
 
 namespace {
 
-using host::RunResult;
+using harness::RunResult;
 
 // A program that waits for its timer at virtual time 100, then ends with 4.
 int waitOnceThenEnd() {
@@ -19,7 +19,7 @@ int waitOnceThenEnd() {
 
 class RunHarnessTest : public ::testing::Test {
 protected:
-    host::MemoryDesktop desktop;
+    harness::MemoryDesktop desktop;
     int checksRun = 0;
     // Checks named "check 1", ... that count themselves; the first `early` of them happen in
     // the program's first wait, the others not before virtual time 1000.
@@ -52,7 +52,7 @@ TEST_F(RunHarnessTest, StepsLeftFailTheTestAndNameTheFirstThatNeverRan) {
 
 TEST_F(RunHarnessTest, StepsLeftPassOnlyWhenTheTestExpectsAnEarlyEnd) {
     addChecks(3, 3);
-    RunResult r = desktop.run([]() -> int { ExitProcess(9); }, nullptr, host::StepsLeft::Expected);
+    RunResult r = desktop.run([]() -> int { ExitProcess(9); }, nullptr, harness::StepsLeft::Expected);
     EXPECT_EQ(r.end, RunResult::End::ExitProcess);
     EXPECT_EQ(r.exitCode, 9);
     EXPECT_EQ(r.stepsLeft, 3u);
@@ -61,7 +61,7 @@ TEST_F(RunHarnessTest, StepsLeftPassOnlyWhenTheTestExpectsAnEarlyEnd) {
 
 TEST_F(RunHarnessTest, NextRunStartsWithoutTheStepsThatWereLeft) {
     addChecks(3, 3);
-    desktop.run([] { return 0; }, nullptr, host::StepsLeft::Expected);
+    desktop.run([] { return 0; }, nullptr, harness::StepsLeft::Expected);
     addChecks(2, 2);
     RunResult r = desktop.run(waitOnceThenEnd);
     EXPECT_TRUE(r.endedWith(4)) << describe(r);

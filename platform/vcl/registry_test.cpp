@@ -11,13 +11,13 @@ namespace {
 // A value is read with two queries (its size, then its data); each looks at the hive once, the
 // handle's key included, so a change between the two cannot be half seen and no lock is taken twice.
 TEST(TRegistryRead, ReadStringLooksAtTheHiveOncePerQuery) {
-    host::MemoryDesktop desktop;
+    harness::MemoryDesktop desktop;
     desktop.machine.seedRegistry("Windows Registry Editor Version 5.00\n\n"
                                  "[HKEY_CLASSES_ROOT\\http\\shell\\open\\command]\n@=\"browser.exe\"\n");
     int reads = -1;
     std::size_t queries = 0;
     AnsiString text;
-    host::RunResult r = desktop.run([&] {
+    harness::RunResult r = desktop.run([&] {
         TRegistry registry(KEY_READ);
         registry.RootKey = HKEY_CLASSES_ROOT;
         if (!registry.OpenKey("http\\shell\\open\\command", false)) return 1;

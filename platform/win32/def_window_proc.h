@@ -1,5 +1,5 @@
 // Default handling of window messages (def_window_proc.cpp): what a window procedure passes on.
-// Part of the window calls (window.h includes it).
+// Part of the window calls (win32.h includes it).
 #pragma once
 
 #include "win32/types.h"

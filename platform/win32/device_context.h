@@ -3,7 +3,6 @@
 
 #include "win32/paint/canvas.h"
 #include "win32/paint/text.h"
-#include "win32/gdi.h"
 #include "win32/types.h"
 
 namespace win32 {

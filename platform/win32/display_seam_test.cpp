@@ -20,8 +20,8 @@ HWND makeWindow(LPCSTR className, DWORD style, DWORD exStyle = 0, HWND owner = {
 }
 
 TEST(DisplaySeam, WindowInfoCarriesRoleOwnerTopmostClientAreaAndIcons) {
-    host::MemoryDesktop desktop;
-    host::RunResult r = desktop.run([&]() -> int {
+    harness::MemoryDesktop desktop;
+    harness::RunResult r = desktop.run([&]() -> int {
         HWND main = makeWindow("Main", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
         HWND tool = makeWindow("Tip", WS_POPUP | WS_VISIBLE, WS_EX_TOOLWINDOW | WS_EX_TOPMOST, main);
         SendMessageA(main, WM_SETICON, ICON_BIG, LPARAM(LoadIconA(nullptr, IDI_APPLICATION).value));
@@ -54,14 +54,14 @@ TEST(DisplaySeam, WindowInfoCarriesRoleOwnerTopmostClientAreaAndIcons) {
 TEST(DisplaySeam, WindowsAreAskedForLabelsOnlyWhenATestLooks) {
     static int queries = 0;
     queries = 0;
-    host::MemoryDesktop desktop;
+    harness::MemoryDesktop desktop;
     std::vector<int> seen;
     desktop.user.expect([&](host::MemoryDisplay& d) {
         seen.push_back(queries);
         EXPECT_TRUE(d.findLabel("Go", "button"));
         seen.push_back(queries);
     });
-    host::RunResult r = desktop.run([&]() -> int {
+    harness::RunResult r = desktop.run([&]() -> int {
         WNDCLASSA wc{};
         wc.lpfnWndProc = [](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
             if (m == win32::WM_QUERYLABELS) ++queries;
@@ -87,7 +87,7 @@ TEST(DisplaySeam, WindowsAreAskedForLabelsOnlyWhenATestLooks) {
 }
 
 TEST(DisplaySeam, MessageBoxIsADialogOwnedByItsOwner) {
-    host::MemoryDesktop desktop;
+    harness::MemoryDesktop desktop;
     HWND owner;
     desktop.user.expect([&](host::MemoryDisplay& d) {
         const auto* box = d.findVisible("Caption");
@@ -96,7 +96,7 @@ TEST(DisplaySeam, MessageBoxIsADialogOwnedByItsOwner) {
         EXPECT_EQ(box->info.owner, owner.value);
     });
     desktop.user.pressKey(VK_RETURN);
-    host::RunResult r = desktop.run([&] {
+    harness::RunResult r = desktop.run([&] {
         owner = makeWindow("Owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
         return MessageBoxA(owner, "Text", "Caption", MB_OK);
     });
@@ -105,7 +105,7 @@ TEST(DisplaySeam, MessageBoxIsADialogOwnedByItsOwner) {
 
 // A window manager that puts a box elsewhere: clicks land on its button at the new place.
 TEST(DisplaySeam, ClicksLandOnControlsWhereTheWindowManagerPutTheWindow) {
-    host::MemoryDesktop desktop;
+    harness::MemoryDesktop desktop;
     const host::Rect placed{500, 400, 720, 520};
     desktop.user.run([&](host::MemoryDisplay& d) {
         const host::Rect asked = d.findVisible("Moved")->info.rect;
@@ -120,7 +120,7 @@ TEST(DisplaySeam, ClicksLandOnControlsWhereTheWindowManagerPutTheWindow) {
         EXPECT_GE(ok->rect.top, placed.top);
     });
     desktop.user.clickLabel("OK", 1, "button");
-    host::RunResult r = desktop.run([] { return MessageBoxA(nullptr, "Text", "Moved", MB_OKCANCEL); });
+    harness::RunResult r = desktop.run([] { return MessageBoxA(nullptr, "Text", "Moved", MB_OKCANCEL); });
     EXPECT_TRUE(r.endedWith(IDOK)) << describe(r);
 }
 
@@ -128,7 +128,7 @@ TEST(DisplaySeam, ClicksLandOnControlsWhereTheWindowManagerPutTheWindow) {
 // a drag in the client area moves nothing.
 TEST(DisplaySeam, CaptionDragWithoutAWindowManagerMovesTheWindowUntilTheRelease) {
     using Kind = host::InputEvent::Kind;
-    host::MemoryDesktop desktop;
+    harness::MemoryDesktop desktop;
     const auto drag = [](host::MemoryDisplay& d, host::Point from, host::Point to) {
         d.queueInput({.kind = Kind::ButtonDown, .button = 1, .at = from});
         d.queueInput({.kind = Kind::PointerMove, .at = {from.x + 5, from.y + 1}});
@@ -149,7 +149,7 @@ TEST(DisplaySeam, CaptionDragWithoutAWindowManagerMovesTheWindowUntilTheRelease)
         EXPECT_EQ(placed(d), (host::Rect{160, 90, 460, 290})) << "the client area dragged the window";
     });
     desktop.user.closeWindow();
-    host::RunResult r = desktop.run([] {
+    harness::RunResult r = desktop.run([] {
         makeWindow("Dragged", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
         MSG msg;
         while (GetMessageA(&msg, nullptr, 0, 0) && msg.message != WM_SYSCOMMAND) DispatchMessageA(&msg);
@@ -159,7 +159,7 @@ TEST(DisplaySeam, CaptionDragWithoutAWindowManagerMovesTheWindowUntilTheRelease)
 }
 
 TEST(DisplaySeam, PopupMenuHoldsTheInputGrabWhileOpen) {
-    host::MemoryDesktop desktop;
+    harness::MemoryDesktop desktop;
     desktop.user.expect([](host::MemoryDisplay& d) {
         const auto* menu = d.topmostVisible();
         ASSERT_NE(menu, nullptr);
@@ -168,7 +168,7 @@ TEST(DisplaySeam, PopupMenuHoldsTheInputGrabWhileOpen) {
     });
     desktop.user.pressKey(VK_ESCAPE).expect([](host::MemoryDisplay& d) { EXPECT_EQ(d.inputGrab(), 0u); });
     desktop.user.closeWindow();
-    host::RunResult r = desktop.run([] {
+    harness::RunResult r = desktop.run([] {
         HWND owner = makeWindow("MenuOwner", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
         HMENU menu = CreatePopupMenu();
         AppendMenuA(menu, MF_STRING, 1, "&One");
@@ -181,7 +181,7 @@ TEST(DisplaySeam, PopupMenuHoldsTheInputGrabWhileOpen) {
 }
 
 TEST(DisplaySeam, ActivationFromTheDisplayIsTheActiveWindow) {
-    host::MemoryDesktop desktop;
+    harness::MemoryDesktop desktop;
     HWND a, b;
     desktop.user.run([&](host::MemoryDisplay& d) {
         d.queueInput({.kind = host::InputEvent::Kind::Activated, .window = b.value});
@@ -195,7 +195,7 @@ TEST(DisplaySeam, ActivationFromTheDisplayIsTheActiveWindow) {
     });
     desktop.user.run([&](host::MemoryDisplay&) { EXPECT_EQ(GetActiveWindow(), HWND{}); });
     desktop.user.disconnect();
-    host::RunResult r = desktop.run([&] {
+    harness::RunResult r = desktop.run([&] {
         a = makeWindow("A", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
         b = makeWindow("B", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
         SetForegroundWindow(a);
@@ -203,7 +203,7 @@ TEST(DisplaySeam, ActivationFromTheDisplayIsTheActiveWindow) {
         while (GetMessageA(&msg, nullptr, 0, 0)) DispatchMessageA(&msg);
         return 0;
     });
-    EXPECT_EQ(r.end, host::RunResult::End::ExitProcess) << "a lost display ends the program: " << describe(r);
+    EXPECT_EQ(r.end, harness::RunResult::End::ExitProcess) << "a lost display ends the program: " << describe(r);
     EXPECT_EQ(r.exitCode, 1);
 }
 

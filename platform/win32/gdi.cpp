@@ -6,6 +6,7 @@
 #include <map>
 
 #include "win32/device_context.h"
+#include "win32/gdi.h"
 #include "win32/icons.h"
 #include "win32/paint/classic_look.h"
 #include "win32/session.h"

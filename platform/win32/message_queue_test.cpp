@@ -10,7 +10,7 @@
 
 namespace {
 
-using host::RunResult;
+using harness::RunResult;
 
 // Messages a test window received, as "name:message:wParam".
 std::vector<std::string> received;
@@ -53,7 +53,7 @@ protected:
     }
     void TearDown() override { onMessage = nullptr; }
 
-    host::MemoryDesktop desktop;
+    harness::MemoryDesktop desktop;
 };
 
 TEST_F(MessageQueueTest, SentMessagesRunAtOnceAndPostedOnesInOrderFromTheLoop) {

@@ -1,4 +1,4 @@
-// The pointer and the system metrics (system_info.cpp). Part of the window calls (window.h
+// The pointer and the system metrics (system_info.cpp). Part of the window calls (win32.h
 // includes it).
 #pragma once
 

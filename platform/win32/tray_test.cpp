@@ -39,11 +39,11 @@ NOTIFYICONDATAA record(HWND hwnd, UINT id) {
 
 class TrayTest : public ::testing::Test {
 protected:
-    host::MemoryDesktop desktop;
+    harness::MemoryDesktop desktop;
 };
 
 TEST_F(TrayTest, IconIsKnownByWindowAndIdentifier) {
-    host::RunResult r = desktop.run([this] {
+    harness::RunResult r = desktop.run([this] {
         HWND w = makeTrayWindow();
         NOTIFYICONDATAA one = record(w, 1);
         NOTIFYICONDATAA two = record(w, 2);
@@ -66,7 +66,7 @@ TEST_F(TrayTest, IconIsKnownByWindowAndIdentifier) {
 
 TEST_F(TrayTest, AddFailsWithoutATrayOrWithAWrongSize) {
     desktop.display.stopTray();
-    host::RunResult r = desktop.run([] {
+    harness::RunResult r = desktop.run([] {
         HWND w = makeTrayWindow();
         NOTIFYICONDATAA data = record(w, 1);
         EXPECT_FALSE(Shell_NotifyIconA(NIM_ADD, &data));
@@ -95,7 +95,7 @@ TEST_F(TrayTest, IconWaitingForATrayDocksWhenOneStartsAndAfterARestart) {
             d.startTray();
         })
         .trayNotification(WM_LBUTTONUP);
-    host::RunResult r = desktop.run([] {
+    harness::RunResult r = desktop.run([] {
         HWND w = makeTrayWindow();
         NOTIFYICONDATAA data = record(w, 4);
         EXPECT_FALSE(Shell_NotifyIconA(NIM_ADD, &data));
@@ -121,7 +121,7 @@ TEST_F(TrayTest, PointerEventsOnTheIconBecomeTheCallbacksMouseMessage) {
                  {host::InputEvent::Kind::ButtonDown, 2, 519},        {host::InputEvent::Kind::PointerMove, 0, 512}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
-        host::MemoryDesktop run;
+        harness::MemoryDesktop run;
         run.user.run([&c](host::MemoryDisplay& d) {
             host::InputEvent e;
             e.kind = c.kind;
@@ -132,7 +132,7 @@ TEST_F(TrayTest, PointerEventsOnTheIconBecomeTheCallbacksMouseMessage) {
             d.queueInput(e);
         });
         lastNotification = 0;
-        host::RunResult r = run.run([] {
+        harness::RunResult r = run.run([] {
             HWND w = makeTrayWindow();
             NOTIFYICONDATAA data = record(w, 3);
             Shell_NotifyIconA(NIM_ADD, &data);
@@ -147,7 +147,7 @@ TEST_F(TrayTest, PointerEventsOnTheIconBecomeTheCallbacksMouseMessage) {
 
 TEST_F(TrayTest, MouseOverTheIconSendsTheCallbackWithTheMouseMessage) {
     desktop.user.trayNotification(WM_RBUTTONDOWN);
-    host::RunResult r = desktop.run([] {
+    harness::RunResult r = desktop.run([] {
         HWND w = makeTrayWindow();
         NOTIFYICONDATAA data = record(w, 9);
         Shell_NotifyIconA(NIM_ADD, &data);
@@ -160,7 +160,7 @@ TEST_F(TrayTest, MouseOverTheIconSendsTheCallbackWithTheMouseMessage) {
 }
 
 TEST_F(TrayTest, JournalShowsTheRecordFieldByField) {
-    host::RunResult r = desktop.run([] {
+    harness::RunResult r = desktop.run([] {
         HWND w = makeTrayWindow();
         NOTIFYICONDATAA data = record(w, 1);
         Shell_NotifyIconA(NIM_ADD, &data);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "win32/def_window_proc.h"
 #include "win32/device_context.h"
 #include "win32/paint/classic_look.h"
 #include "win32/paint/tooltip_look.h"

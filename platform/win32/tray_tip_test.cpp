@@ -61,7 +61,7 @@ void modifyIcon(MemoryDisplay& d, DWORD message, const char* tip) {
 
 // One run of a program with a tray icon on a desktop of its own.
 struct TipRun {
-    host::MemoryDesktop desktop;
+    harness::MemoryDesktop desktop;
     ScriptedUser& user = desktop.user;
 
     // Moves the pointer onto the icon at this point.
@@ -69,7 +69,7 @@ struct TipRun {
         return user.at(at).trayNotification(WM_MOUSEMOVE, pointer);
     }
     // Runs a program with one tray icon with this tip until the script is done.
-    host::RunResult runWithIcon(const char* tip = "Launch the browser") {
+    harness::RunResult runWithIcon(const char* tip = "Launch the browser") {
         notifications.clear();
         user.run([](MemoryDisplay&) { PostQuitMessage(0); }, "end the run");
         return desktop.run([tip] {
@@ -99,7 +99,7 @@ TEST_F(TrayTipTest, ShowsOnlyOnceThePointerHasRestedAndMakesNothingBefore) {
         EXPECT_EQ(d.windowCount(), 1u) << "only the program's own window before the pointer rests";
     });
     user.at(801).expect([](MemoryDisplay& d) { expectShown(d, "Launch the browser"); });
-    host::RunResult r = runWithIcon();
+    harness::RunResult r = runWithIcon();
     EXPECT_TRUE(r.endedWith(0)) << describe(r);
     EXPECT_EQ(notifications, (std::vector<LPARAM>{WM_MOUSEMOVE, WM_MOUSEMOVE})) << "the program hears the moves";
 }
@@ -110,7 +110,7 @@ TEST_F(TrayTipTest, IconWithoutTipTextShowsNothingAndMakesNoWindow) {
         expectHidden(d);
         EXPECT_EQ(d.windowCount(), 1u);
     });
-    host::RunResult r = runWithIcon("");
+    harness::RunResult r = runWithIcon("");
     EXPECT_TRUE(r.endedWith(0)) << describe(r);
 }
 
@@ -149,7 +149,7 @@ TEST_F(TrayTipTest, ShowsNearThePointerWhollyOnTheScreen) {
             EXPECT_EQ(image.pixels.back(), 0xFF000000u) << "border";
             EXPECT_EQ(image.pixels[std::size_t(2 * image.width + image.width - 2)], 0xFFFFFFE1u) << "background";
         });
-        host::RunResult r = run.runWithIcon();
+        harness::RunResult r = run.runWithIcon();
         EXPECT_TRUE(r.endedWith(0)) << describe(r);
     }
 }
@@ -190,7 +190,7 @@ TEST_F(TrayTipTest, HidesOnLeavePressAndAutopopAndComesBackAfterLeaving) {
         run.moveOnIcon(7100);
         user.at(7599).expect(expectHidden);
         user.at(7601).expect([](MemoryDisplay& d) { expectShown(d, "Launch the browser"); });
-        host::RunResult r = run.runWithIcon();
+        harness::RunResult r = run.runWithIcon();
         EXPECT_TRUE(r.endedWith(0)) << describe(r);
         std::vector<LPARAM> heard;
         for (LPARAM n : notifications)
@@ -218,7 +218,7 @@ TEST_F(TrayTipTest, FollowsTheIconsRecordWhileShown) {
     user.at(2801).expect([](MemoryDisplay& d) { expectShown(d, "Launch"); });
     user.at(3000).run([](MemoryDisplay& d) { modifyIcon(d, NIM_DELETE, ""); });
     user.at(3001).expect(expectHidden);
-    host::RunResult r = runWithIcon("Launch");
+    harness::RunResult r = runWithIcon("Launch");
     EXPECT_TRUE(r.endedWith(0)) << describe(r);
 }
 
@@ -230,7 +230,7 @@ TEST_F(TrayTipTest, GoesWithTheIconsWindow) {
         expectHidden(d);
         EXPECT_EQ(d.windowCount(), 0u) << "the tip window went with the icon's window";
     });
-    host::RunResult r = runWithIcon("Launch");
+    harness::RunResult r = runWithIcon("Launch");
     EXPECT_TRUE(r.endedWith(0)) << describe(r);
 }
 

@@ -123,3 +123,15 @@ struct SIZE {
     LONG cx;
     LONG cy;
 };
+
+// What BeginPaint fills in (gdi.h); a type of its own so that the platform's painting internals
+// need not include the GDI calls.
+struct PAINTSTRUCT {
+    HDC hdc;
+    BOOL fErase;
+    RECT rcPaint;
+    BOOL fRestore;
+    BOOL fIncUpdate;
+    BYTE rgbReserved[32];
+};
+using LPPAINTSTRUCT = PAINTSTRUCT*;

@@ -173,7 +173,6 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
                      LPVOID param);
 BOOL DestroyWindow(HWND window);
 BOOL IsWindow(HWND window);
-#include "win32/def_window_proc.h"
 LONG_PTR GetWindowLongPtrA(HWND window, int index);
 LONG_PTR SetWindowLongPtrA(HWND window, int index, LONG_PTR value);
 BOOL ShowWindow(HWND window, int command);
@@ -218,5 +217,4 @@ BOOL KillTimer(HWND window, UINT_PTR id);
 BOOL RegisterHotKey(HWND window, int id, UINT modifiers, UINT vk);
 BOOL UnregisterHotKey(HWND window, int id);
 
-#include "win32/system_info.h"
 

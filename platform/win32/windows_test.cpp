@@ -17,8 +17,8 @@ HWND makeWindow(DWORD style, DWORD exStyle = 0, HWND owner = {}) {
 }
 
 TEST(Windows, SetIconKeepsBigAndSmallApartAndDragIconIsTheBigOne) {
-    host::MemoryDesktop desktop;
-    host::RunResult r = desktop.run([] {
+    harness::MemoryDesktop desktop;
+    harness::RunResult r = desktop.run([] {
         HWND w = makeWindow(WS_OVERLAPPEDWINDOW);
         const HICON big(0x51), small(0x52), bigger(0x53);
         EXPECT_EQ(SendMessageA(w, WM_SETICON, ICON_BIG, LPARAM(big.value)), 0);
@@ -50,8 +50,8 @@ TEST(Windows, TaskbarButtonForUnownedWindowsAndAnyAppWindow) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        host::MemoryDesktop desktop;
-        host::RunResult r = desktop.run([&] {
+        harness::MemoryDesktop desktop;
+        harness::RunResult r = desktop.run([&] {
             HWND owner = c.owned ? makeWindow(WS_OVERLAPPEDWINDOW) : HWND{};
             HWND w = makeWindow(WS_OVERLAPPEDWINDOW | WS_VISIBLE, c.exStyle, owner);
             const auto* view = desktop.display.window(w.value);
@@ -66,8 +66,8 @@ TEST(Windows, TaskbarButtonForUnownedWindowsAndAnyAppWindow) {
 
 // The window manager's client area, GetSystemMetrics and the painter's frame must agree.
 TEST(Windows, ClientAreaStartsWhereThePaintedFrameEnds) {
-    host::MemoryDesktop desktop;
-    host::RunResult r = desktop.run([] {
+    harness::MemoryDesktop desktop;
+    harness::RunResult r = desktop.run([] {
         HWND w = makeWindow(WS_OVERLAPPEDWINDOW);
         RECT window, client;
         GetWindowRect(w, &window);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "host/command_line.h"
+#include "host/reg_text.h"
 #include "host/text.h"
 #include "host/windows_path.h"
 
@@ -83,8 +84,8 @@ void MemoryMachine::seedRegistry(std::string_view regText) {
 
     RegistryTree lm = localMachine_.tree;
     RegistryTree cu = currentUser_.tree;
-    lm.merge(localMachine, kLocalMachine);
-    cu.merge(currentUser, kCurrentUser);
+    mergeRegText(lm, localMachine, kLocalMachine);
+    mergeRegText(cu, currentUser, kCurrentUser);
     localMachine_.tree = std::move(lm);
     currentUser_.tree = std::move(cu);
 }

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "host/posix/file_lock.h"
+#include "host/reg_text.h"
 #include "host/posix/temporary_file.h"
 
 namespace host::posix {
@@ -127,7 +128,7 @@ RegistryStatus HiveFile::load(std::uint64_t generation) {
 
     RegistryTree tree;
     try {
-        tree.merge(bytes, rootName_);
+        mergeRegText(tree, bytes, rootName_);
     } catch (const RegTextError& e) {
         return refuse(stamp, path_ + ":" + std::to_string(e.line()), e.reason() + " (the registry hive is damaged)");
     }
@@ -205,7 +206,7 @@ int HiveFile::createIfMissing() {
 }
 
 RegistryStatus HiveFile::write(const RegistryTree& tree, int lockFd, std::uint64_t generation) {
-    const std::string text = tree.toRegText(rootName_);
+    const std::string text = toRegText(tree, rootName_);
     std::string temp;
     int fd = createTemporaryFor(path_, temp);
     if (fd < 0) return statusOf(errno);

@@ -95,7 +95,7 @@ TEST_F(PlatformOnX, AMessageBoxTakesTheFocusAndAnswersEnterAndEsc) {
 }
 
 TEST_F(PlatformOnX, AMessageBoxLooksTheSameOnBothDesktops) {
-    MemoryDesktop memory;
+    harness::MemoryDesktop memory;
     Image inMemory;
     memory.user.expect([&](MemoryDisplay& d) { inMemory = d.topmostVisible()->frame.image; }).pressKey(0x0D);
     memory.run([] { return MessageBoxA(nullptr, "Go on?", "Question", MB_OKCANCEL); });

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "host/posix/posix_machine.h"
-#include "host/registry_tree.h"
+#include "host/reg_text.h"
 #include "host/text.h"
 #include "prefix_tool.h"
 
@@ -432,9 +432,9 @@ int import(host::posix::PosixMachine& machine, const std::vector<std::string>& a
         split = splitByHive(host::decodeRegText(bytes.str()));
         // Checked whole before anything changes: a malformed file changes nothing.
         RegistryTree probe;
-        probe.merge(split.localMachine, kLocalMachine);
+        host::mergeRegText(probe, split.localMachine, kLocalMachine);
         probe = RegistryTree();
-        probe.merge(split.currentUser, kCurrentUser);
+        host::mergeRegText(probe, split.currentUser, kCurrentUser);
     } catch (const host::RegTextError& e) {
         err << "harnolt-prefix: " << args[1] << ":" << e.line() << ": " << e.reason() << "; nothing imported\n";
         return kFailure;
@@ -449,7 +449,7 @@ int import(host::posix::PosixMachine& machine, const std::vector<std::string>& a
     for (const auto& part : parts) {
         if (!part.present) continue;
         RegistryStatus status = machine.updateRegistry(part.hive, [&](RegistryTree& tree) {
-            tree.merge(part.text, part.root);
+            host::mergeRegText(tree, part.text, part.root);
             return true;
         });
         if (!reportStatus(machine, status, {part.hive, std::string(part.root), "", ""}, err)) return kFailure;
@@ -471,7 +471,7 @@ int exportKey(host::posix::PosixMachine& machine, const std::vector<std::string>
     }
     std::optional<std::string> text;
     RegistryStatus status = machine.readRegistry(key.hive, [&](const RegistryTree& tree) {
-        if (auto branch = tree.branch(key.path)) text = branch->toRegText(key.full(), true);
+        if (auto branch = tree.branch(key.path)) text = host::toRegText(*branch, key.full(), true);
     });
     if (!reportStatus(machine, status, key, err)) return kFailure;
     if (!text) return notFound(key, err);

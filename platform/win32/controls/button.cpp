@@ -7,6 +7,7 @@
 
 #include "win32/controls.h"
 #include "win32/controls/control_paint.h"
+#include "win32/def_window_proc.h"
 #include "win32/dialogs/dialog_manager.h"
 #include "win32/paint/classic_look.h"
 #include "win32/session.h"

@@ -35,8 +35,8 @@ const std::vector<Step> kSteps{
 };
 
 TEST(ProgressBar, RangeStepAndPositionAnswerAndClampAsATableSays) {
-    host::MemoryDesktop desktop;
-    host::RunResult r = desktop.run([] {
+    harness::MemoryDesktop desktop;
+    harness::RunResult r = desktop.run([] {
         HWND parent = CreateWindowExA(0, "static", "", WS_POPUP, 0, 0, 300, 50, nullptr, nullptr, nullptr, nullptr);
         EXPECT_FALSE(CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD, 0, 0, 200, 20, parent, HMENU(1), nullptr, nullptr))
             << "known before InitCommonControls";
@@ -63,8 +63,8 @@ TEST(ProgressBar, RangeStepAndPositionAnswerAndClampAsATableSays) {
 // A program steps its bar in a loop of work, never returning to its message loop in between: each
 // step is on the screen before the next one.
 TEST(ProgressBar, AStepIsShownAtOnceInTheMiddleOfAHandler) {
-    host::MemoryDesktop desktop;
-    host::RunResult r = desktop.run([&] {
+    harness::MemoryDesktop desktop;
+    harness::RunResult r = desktop.run([&] {
         InitCommonControls();
         HWND parent = CreateWindowExA(0, "static", "", WS_POPUP | WS_VISIBLE, 0, 0, 300, 50, nullptr, nullptr, nullptr,
                                       nullptr);

@@ -3,6 +3,7 @@
 
 #include "win32/controls.h"
 #include "win32/controls/control_paint.h"
+#include "win32/def_window_proc.h"
 #include "win32/paint/classic_look.h"
 
 namespace win32 {

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "win32/controls.h"
+#include "win32/def_window_proc.h"
 #include "win32/dialogs/dialog_table.h"
 #include "win32/input_router.h"
 #include "win32/session.h"

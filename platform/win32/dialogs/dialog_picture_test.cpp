@@ -21,7 +21,7 @@ INT_PTR CALLBACK pictureProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
 }
 
 TEST(DialogPicture, SampleDialogWithProgressAtSixtyLooksClassic) {
-    host::MemoryDesktop desktop;
+    harness::MemoryDesktop desktop;
     std::string path = host::artifactPath("dialog_sample.png");
     desktop.user.expect([&](host::MemoryDisplay& d) {
         const auto* top = d.topmostVisible();
@@ -32,7 +32,7 @@ TEST(DialogPicture, SampleDialogWithProgressAtSixtyLooksClassic) {
         EXPECT_EQ(progress->value, 60);
     });
     desktop.user.pressKey(VK_ESCAPE);
-    host::RunResult r = desktop.run([] {
+    harness::RunResult r = desktop.run([] {
         InitCommonControls();
         auto bytes = sampleDialog().bytes();
         return int(DialogBoxIndirectParamA(nullptr, asTemplate(bytes), nullptr, pictureProc, 0));

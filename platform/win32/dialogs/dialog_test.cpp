@@ -16,7 +16,7 @@
 namespace dialog_tests {
 namespace {
 
-using host::RunResult;
+using harness::RunResult;
 
 // What the test's dialog procedure does besides ending on IDOK and IDCANCEL.
 std::function<void(HWND)> onInit;
@@ -59,7 +59,7 @@ protected:
     }
     void TearDown() override { onInit = nullptr; }
 
-    host::MemoryDesktop desktop;
+    harness::MemoryDesktop desktop;
 };
 
 TEST_F(DialogTest, TemplateControlsAreCreatedInOrderWithPixelPlacesAndTheDialogCentred) {

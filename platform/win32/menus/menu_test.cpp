@@ -25,7 +25,7 @@ class MenuTest : public ::testing::Test {
 protected:
     // Runs the body in a session and fails the test when the run does not end normally.
     void run(const std::function<void()>& body) {
-        host::RunResult r = desktop.run([&] {
+        harness::RunResult r = desktop.run([&] {
             body();
             return 0;
         });
@@ -33,7 +33,7 @@ protected:
         journal = r.journal;
     }
 
-    host::MemoryDesktop desktop;
+    harness::MemoryDesktop desktop;
     std::vector<std::string> journal;
 };
 

@@ -68,11 +68,11 @@ struct Track {
 
 // Runs one TrackPopupMenu on a fresh desktop whose user is scripted by `script`; returns its
 // result, with `received` holding what reached the owner, the menu's messages included.
-BOOL track(host::MemoryDesktop& desktop, const Track& t, const std::function<void(ScriptedUser&)>& script) {
+BOOL track(harness::MemoryDesktop& desktop, const Track& t, const std::function<void(ScriptedUser&)>& script) {
     received.clear();
     script(desktop.user);
     BOOL result = -1;
-    host::RunResult r = desktop.run([&] {
+    harness::RunResult r = desktop.run([&] {
         HWND owner = makeOwner();
         HMENU menu = trayMenu(t.disableFlags);
         if (t.beforeTrack) t.beforeTrack();
@@ -127,7 +127,7 @@ TEST(PopupMenu, ChoosesByButtonKeyAndMnemonicAndDismissesWithoutAChoice) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        host::MemoryDesktop desktop;
+        harness::MemoryDesktop desktop;
         EXPECT_EQ(track(desktop, {.flags = c.flags, .disableFlags = c.disableFlags}, c.script), c.result);
         EXPECT_EQ(received, c.received);
     }
@@ -159,7 +159,7 @@ TEST(PopupMenu, OpensAtThePointAndMovesOnlyAsFarAsTheScreenAsks) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        host::MemoryDesktop desktop;
+        harness::MemoryDesktop desktop;
         desktop.display.setScreen(c.screen);
         host::Rect seen;
         track(desktop, {.flags = c.flags, .x = c.x, .y = c.y}, [&](ScriptedUser& u) {
@@ -178,7 +178,7 @@ TEST(PopupMenu, OpensAtThePointAndMovesOnlyAsFarAsTheScreenAsks) {
 }
 
 TEST(PopupMenu, ItemsArePublishedAsLabelsInScreenCoordinates) {
-    host::MemoryDesktop desktop;
+    harness::MemoryDesktop desktop;
     desktop.display.setScreen({-1280, 0, 1024, 768});
     std::vector<host::Label> labels;
     host::Rect window;
@@ -204,7 +204,7 @@ TEST(PopupMenu, ItemsArePublishedAsLabelsInScreenCoordinates) {
 }
 
 TEST(PopupMenu, ProgramMessagesAndTimersRunWhileTheMenuIsOpen) {
-    host::MemoryDesktop desktop;
+    harness::MemoryDesktop desktop;
     Track t;
     t.beforeTrack = [] {
         HWND owner = FindWindowA("MenuOwner", "owner");
@@ -223,7 +223,7 @@ TEST(PopupMenu, ProgramMessagesAndTimersRunWhileTheMenuIsOpen) {
 }
 
 TEST(PopupMenu, DestroyingTheOwnerWhileTheMenuIsOpenEndsIt) {
-    host::MemoryDesktop desktop;
+    harness::MemoryDesktop desktop;
     Track t{.flags = TPM_RETURNCMD};
     t.beforeTrack = [] {
         SetTimer(FindWindowA("MenuOwner", "owner"), 1, 50, [](HWND hwnd, UINT, UINT_PTR, DWORD) { DestroyWindow(hwnd); });
@@ -233,11 +233,11 @@ TEST(PopupMenu, DestroyingTheOwnerWhileTheMenuIsOpenEndsIt) {
 }
 
 TEST(PopupMenu, QuitMessageClosesTheMenuAndReachesTheProgramsLoop) {
-    host::MemoryDesktop desktop;
+    harness::MemoryDesktop desktop;
     desktop.user.run([](MemoryDisplay&) { PostQuitMessage(5); });
     BOOL result = -1;
     int quitCode = -1;
-    host::RunResult r = desktop.run([&] {
+    harness::RunResult r = desktop.run([&] {
         HWND owner = makeOwner();
         result = TrackPopupMenu(trayMenu(), TPM_RETURNCMD, 10, 10, 0, owner, nullptr);
         MSG msg;
@@ -251,10 +251,10 @@ TEST(PopupMenu, QuitMessageClosesTheMenuAndReachesTheProgramsLoop) {
 }
 
 TEST(PopupMenu, JournalShowsTheCallAndNothingOfTheMenusOwnWindow) {
-    host::MemoryDesktop desktop;
+    harness::MemoryDesktop desktop;
     desktop.user.chooseMenuItem("&Close");
     std::string owner;
-    host::RunResult r = desktop.run([&] {
+    harness::RunResult r = desktop.run([&] {
         HWND w = makeOwner();
         owner = std::to_string(w.value);
         HMENU menu = trayMenu();
@@ -267,7 +267,7 @@ TEST(PopupMenu, JournalShowsTheCallAndNothingOfTheMenusOwnWindow) {
 }
 
 TEST(PopupMenu, ScreenshotOfTheTrayMenu) {
-    host::MemoryDesktop desktop;
+    harness::MemoryDesktop desktop;
     bool saved = false;
     track(desktop, {.x = 300, .y = 200}, [&](ScriptedUser& u) {
         u.pressKey(VK_DOWN).expect([&](MemoryDisplay& d) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "win32/def_window_proc.h"
 #include "win32/device_context.h"
 #include "host/text.h"
 #include "win32/menus/menu.h"

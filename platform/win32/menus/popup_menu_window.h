@@ -1,5 +1,5 @@
 // TrackPopupMenu (popup_menu_window.cpp): the menu's own top-level window, open while a modal
-// loop runs. Part of the menu calls (menu.h includes it).
+// loop runs. Part of the menu calls (win32.h includes it).
 #pragma once
 
 #include "win32/types.h"

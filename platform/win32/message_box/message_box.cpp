@@ -12,6 +12,7 @@
 
 #include "win32/message_box/message_box.h"
 
+#include "win32/def_window_proc.h"
 #include "win32/device_context.h"
 #include "host/text.h"
 #include "win32/window.h"  // before dialog.h, which uses its types

@@ -57,12 +57,12 @@ std::vector<std::string> labelsOf(const MemoryDisplay& d) {
 }
 
 // One box on a fresh desktop, answered by `script`; returns MessageBoxA's result.
-int runBox(host::MemoryDesktop& desktop, const char* text, const char* caption, UINT type,
+int runBox(harness::MemoryDesktop& desktop, const char* text, const char* caption, UINT type,
            const std::function<void(ScriptedUser&)>& script, bool withOwner = false) {
     results.clear();
     script(desktop.user);
     int result = -1;
-    host::RunResult r = desktop.run([&] {
+    harness::RunResult r = desktop.run([&] {
         HWND owner = withOwner ? makeOwner() : HWND{};
         result = MessageBoxA(owner, text, caption, type);
         return 0;
@@ -89,7 +89,7 @@ TEST(MessageBox, ShowsCaptionTextIconAndButtons) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
-        host::MemoryDesktop desktop;
+        harness::MemoryDesktop desktop;
         runBox(desktop, "Save & go?", c.caption, c.type, [&](ScriptedUser& u) {
             u.expect([&](MemoryDisplay& d) {
                  const auto* box = topBox(d);
@@ -144,14 +144,14 @@ TEST(MessageBox, EachWayOfClosingGivesItsButton) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        host::MemoryDesktop desktop;
+        harness::MemoryDesktop desktop;
         EXPECT_EQ(runBox(desktop, "Error in looking for Browse file", "Harnolt", c.type, c.script), c.result);
     }
 }
 
 TEST(MessageBox, CentredOnTheScreenAndDisablesItsOwnerWhileOpen) {
     for (host::Rect screen : {host::Rect{0, 0, 1024, 768}, host::Rect{-1280, -100, 1024, 768}}) {
-        host::MemoryDesktop desktop;
+        harness::MemoryDesktop desktop;
         desktop.display.setScreen(screen);
         runBox(
             desktop, "text", "caption", MB_OK,
@@ -167,9 +167,9 @@ TEST(MessageBox, CentredOnTheScreenAndDisablesItsOwnerWhileOpen) {
             },
             true);
     }
-    host::MemoryDesktop desktop;
+    harness::MemoryDesktop desktop;
     desktop.user.pressKey(VK_RETURN);
-    host::RunResult r = desktop.run([] {
+    harness::RunResult r = desktop.run([] {
         HWND owner = makeOwner();
         MessageBoxA(owner, "text", "caption", MB_OK);
         EXPECT_TRUE(IsWindowEnabled(owner));
@@ -182,7 +182,7 @@ TEST(MessageBox, CentredOnTheScreenAndDisablesItsOwnerWhileOpen) {
 TEST(MessageBox, SecondBoxOpensFromTheNestedLoopAndEachClosesOnItsOwn) {
     for (bool firstClosesFirst : {false, true}) {
         SCOPED_TRACE(firstClosesFirst ? "the first box closes first" : "the second box closes first");
-        host::MemoryDesktop desktop;
+        harness::MemoryDesktop desktop;
         results.clear();
         std::vector<std::string> shown;
         auto look = [&](MemoryDisplay& d) {
@@ -208,7 +208,7 @@ TEST(MessageBox, SecondBoxOpensFromTheNestedLoopAndEachClosesOnItsOwn) {
             EXPECT_TRUE(IsWindowEnabled(FindWindowA("BoxOwner", "owner"))) << "enabled once both are closed";
             PostQuitMessage(0);
         });
-        host::RunResult r = desktop.run([] {
+        harness::RunResult r = desktop.run([] {
             HWND owner = makeOwner();
             PostMessageA(owner, WM_USER, 0, 0);
             showBox(owner, "first", "One", MB_OK);
@@ -233,10 +233,10 @@ LRESULT CALLBACK hotKeyProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 }
 
 TEST(MessageBox, HotKeyReachesAnotherWindowWhileTheBoxIsOpen) {
-    host::MemoryDesktop desktop;
+    harness::MemoryDesktop desktop;
     results.clear();
     desktop.user.pressHotKey(MOD_CONTROL, VK_F12).pressKey(VK_RETURN);
-    host::RunResult r = desktop.run([] {
+    harness::RunResult r = desktop.run([] {
         WNDCLASSA wc{};
         wc.lpfnWndProc = hotKeyProc;
         wc.lpszClassName = "HotKeyWindow";
@@ -250,8 +250,8 @@ TEST(MessageBox, HotKeyReachesAnotherWindowWhileTheBoxIsOpen) {
 }
 
 TEST(MessageBox, DestroyingTheOwnerWhileTheBoxIsOpenEndsIt) {
-    host::MemoryDesktop desktop;
-    host::RunResult r = desktop.run([] {
+    harness::MemoryDesktop desktop;
+    harness::RunResult r = desktop.run([] {
         HWND owner = makeOwner();
         SetTimer(owner, 1, 50, [](HWND hwnd, UINT, UINT_PTR, DWORD) { DestroyWindow(hwnd); });
         return MessageBoxA(owner, "text", "caption", MB_OKCANCEL);
@@ -261,10 +261,10 @@ TEST(MessageBox, DestroyingTheOwnerWhileTheBoxIsOpenEndsIt) {
 }
 
 TEST(MessageBox, QuitMessageClosesTheBoxAndReachesTheProgramsLoop) {
-    host::MemoryDesktop desktop;
+    harness::MemoryDesktop desktop;
     desktop.user.run([](MemoryDisplay&) { PostQuitMessage(3); });
     int result = -1, quitCode = -1;
-    host::RunResult r = desktop.run([&] {
+    harness::RunResult r = desktop.run([&] {
         result = MessageBoxA(nullptr, "text", "caption", MB_OKCANCEL);
         MSG msg;
         EXPECT_FALSE(GetMessageA(&msg, nullptr, 0, 0));
@@ -277,9 +277,9 @@ TEST(MessageBox, QuitMessageClosesTheBoxAndReachesTheProgramsLoop) {
 }
 
 TEST(MessageBox, JournalShowsTheCallAndNothingOfTheBoxsOwnWindow) {
-    host::MemoryDesktop desktop;
+    harness::MemoryDesktop desktop;
     desktop.user.clickButton("OK");
-    host::RunResult r = desktop.run([] {
+    harness::RunResult r = desktop.run([] {
         win32::session().journal().clear();
         return MessageBoxA(nullptr, "Error in looking for Browse file", nullptr, MB_ICONHAND);
     });
@@ -288,7 +288,7 @@ TEST(MessageBox, JournalShowsTheCallAndNothingOfTheBoxsOwnWindow) {
 }
 
 TEST(MessageBox, ScreenshotOfTheErrorBox) {
-    host::MemoryDesktop desktop;
+    harness::MemoryDesktop desktop;
     bool saved = false;
     runBox(desktop, "Error in looking for Browse file", "Harnolt", MB_OK | MB_ICONHAND, [&](ScriptedUser& u) {
         u.expect([&](MemoryDisplay& d) {

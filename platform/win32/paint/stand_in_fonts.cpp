@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "host/text.h"
-#include "win32/paint/text.h"
 
 namespace win32::paint {
 namespace {

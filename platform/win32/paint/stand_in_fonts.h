@@ -8,9 +8,9 @@
 
 #include <string>
 
-namespace win32::paint {
+#include "win32/paint/font_request.h"
 
-struct FontRequest;
+namespace win32::paint {
 
 // The face and pixel em height that draw a request.
 struct StandInFace {

@@ -13,19 +13,9 @@
 
 #include "host/display.h"
 #include "win32/paint/canvas.h"
+#include "win32/paint/font_request.h"
 
 namespace win32::paint {
-
-// Font points at a resolution to pixels, rounded as MulDiv rounds: 8 points at 96 dpi are 11.
-constexpr int pointsToPixels(int points, int dpi = 96) { return (points * dpi + 36) / 72; }
-
-struct FontRequest {
-    std::string family = "MS Sans Serif";
-    int pixelHeight = pointsToPixels(8);
-    bool bold = false;
-    friend bool operator==(const FontRequest&, const FontRequest&) = default;
-    friend auto operator<=>(const FontRequest&, const FontRequest&) = default;
-};
 
 // The font of dialogs, controls, menus and message boxes, and of window captions.
 FontRequest dialogFont();

@@ -5,26 +5,26 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "host/registry_tree.h"
+#include "host/reg_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     constexpr std::string_view kRoot = "HKEY_LOCAL_MACHINE";
     host::RegistryTree tree;
     try {
-        tree.merge(std::string_view(reinterpret_cast<const char*>(data), size), kRoot);
+        host::mergeRegText(tree, std::string_view(reinterpret_cast<const char*>(data), size), kRoot);
     } catch (const host::RegTextError& e) {
         if (e.line() == 0) std::abort();
         return 0;
     }
-    const std::string text = tree.toRegText(kRoot);
+    const std::string text = host::toRegText(tree, kRoot);
     host::RegistryTree back;
     try {
-        back.merge(text, kRoot);
+        host::mergeRegText(back, text, kRoot);
     } catch (const host::RegTextError&) {
         std::abort();  // what was written must read
     }
     if (!(back == tree)) std::abort();
-    if (back.toRegText(kRoot) != text) std::abort();
+    if (host::toRegText(back, kRoot) != text) std::abort();
     host::RegistryTree copy = back;
     if (!(copy == tree)) std::abort();
     return 0;

@@ -1,11 +1,12 @@
+#include "main/win_main.h"
+
 #include <vector>
 
-#include "runtime/runtime.h"
 #include "win32/entry.h"
 
-namespace runtime {
+namespace platform_main {
 
-Entry winMain(std::string commandLine, int showCommand) {
+runtime::Entry winMain(std::string commandLine, int showCommand) {
     return [commandLine = std::move(commandLine), showCommand] {
         // WinMain may write into its command line, as on Windows: it gets its own copy.
         std::vector<char> text(commandLine.begin(), commandLine.end());
@@ -14,4 +15,4 @@ Entry winMain(std::string commandLine, int showCommand) {
     };
 }
 
-}  // namespace runtime
+}  // namespace platform_main
