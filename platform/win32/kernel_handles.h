@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <optional>
 
-#include "win32/process.h"
+#include "win32/process_records.h"
 
 namespace win32 {
 // Kernel handles that are open in the session (process and thread handles).
