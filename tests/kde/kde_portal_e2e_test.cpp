@@ -38,12 +38,17 @@ protected:
     // The launcher started, its icon docked: it registered its hot key before it docked the icon,
     // through the portal alone. KDE 5.27 binds it from CreateSession and opens System Settings'
     // shortcut page for each BindShortcuts: a launcher started at each log-on must not ask that.
-    Process startBound() {
+    // It asked kglobalaccel for the shortcut's key before it docked the icon too, so a log that
+    // has not said the key is lost by then never will.
+    Process startBound(bool keyless = false) {
         Process launcher = start("harnolt.exe");
         icon = waitOneIcon();
         EXPECT_NE(icon, 0u) << "the icon never docked\n" << logText();
         const std::string log = logText();
         EXPECT_EQ(log.find("portal did not bind"), std::string::npos) << log;
+        if (!keyless) {
+            EXPECT_EQ(log.find(kKeyless), std::string::npos) << log;
+        }
         EXPECT_EQ(log.find("this is a Wayland session and"), std::string::npos) << log;
         EXPECT_FALSE(hotKeyHeld()) << "an X grab besides the portal";
         EXPECT_EQ(kde->backendLog().find(std::string("systemsettings://kcm_keys/") + kComponent), std::string::npos)
@@ -131,6 +136,10 @@ protected:
     // launcher, not sandboxed, has no application id), the shortcut's id the action.
     static constexpr const char* kComponent = "harnolt_hotkey_1124";
     static constexpr const char* kShortcut = "hotkey-1124";
+    static constexpr const char* kKeyless =
+        "KDE's portal bound Ctrl+F12, but another shortcut holds that key, so KDE gave harnolt's shortcut no key "
+        "and Ctrl+F12 does nothing here: free Ctrl+F12, or give harnolt_hotkey_1124 a key, in System Settings > "
+        "Shortcuts";
     static constexpr std::int32_t kQtCtrlF11 = 0x04000000 | 0x0100003a;  // Qt::CTRL | Qt::Key_F11
 
     SessionBus bus;
@@ -182,6 +191,25 @@ TEST_F(KdePortalE2eTest, TheKeysTheUserChoseInTheSettingsHoldFromOneStartToTheNe
     ASSERT_EQ(press(launcher, KEY_F11), 1u) << "the user's keys were lost";
     ASSERT_TRUE(waitRecords(2)) << logText();
     EXPECT_EQ(records().size(), 2u);
+}
+
+// Another program held Ctrl+F12 through the portal before the launcher started: KDE 5.27 answers
+// the launcher's shortcut bound all the same, and kglobalaccel gives the other the presses.
+TEST_F(KdePortalE2eTest, TheLogSaysWhenAnotherShortcutHoldsTheKeyAndAKeySetLaterWorks) {
+    int otherPressed = 0;
+    std::string why;
+    auto other = host::portal::GlobalShortcuts::open(*control, "other-program",
+                                                     [&](const host::HotKey&) { ++otherPressed; }, &why);
+    ASSERT_TRUE(other) << why;
+    ASSERT_TRUE(other->bind(host::HotKey{0, 1, host::ModControl, 0x7B}, &why)) << why;
+    Process launcher = startBound(true);
+    ASSERT_TRUE(waitFor([&] { return logText().find(kKeyless) != std::string::npos; })) << logText();
+    EXPECT_EQ(press(launcher, KEY_F12), 0u) << "the key reached the launcher: nothing was lost";
+    EXPECT_EQ(otherPressed, 1) << "the other program does not hold the key";
+    // The binding stays: a key the user gives the shortcut now reaches the launcher.
+    rebindInSettings(kQtCtrlF11);
+    ASSERT_EQ(press(launcher, KEY_F11), 1u) << "the key set in the settings does nothing";
+    ASSERT_TRUE(waitRecords(1)) << logText();
 }
 
 }  // namespace
