@@ -7,6 +7,8 @@
 #include <linux/input-event-codes.h>
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "e2e_fixture.h"
 #include "fake_input.h"
@@ -121,13 +123,16 @@ protected:
 
     // The user gives the launcher's shortcut other keys in the desktop's settings (System
     // Settings > Shortcuts writes them to kglobalaccel so).
-    void rebindInSettings(std::int32_t qtKeys) {
+    // Any other shortcut's keys are set so as well (none: the shortcut is freed).
+    void rebindInSettings(std::optional<std::int32_t> qtKeys, const std::string& component = kComponent,
+                          const std::string& shortcut = kShortcut) {
         auto call = host::dbus::Message::methodCall("org.kde.kglobalaccel", "/kglobalaccel", "org.kde.KGlobalAccel",
                                                     "setForeignShortcut");
         {
             host::dbus::Writer args = call.writer();
-            args.strings({kComponent, kShortcut, kComponent, kShortcut});
-            args.array("i").int32(qtKeys);
+            args.strings({component, shortcut, component, shortcut});
+            host::dbus::Writer keys = args.array("i");
+            if (qtKeys) keys.int32(*qtKeys);
         }
         const auto reply = control->callAndWait(call);
         ASSERT_FALSE(reply.isError()) << reply.errorName();
@@ -138,9 +143,10 @@ protected:
     static constexpr const char* kShortcut = "hotkey-1124";
     static constexpr const char* kKeyless =
         "KDE's portal bound Ctrl+F12, but another shortcut holds that key, so KDE gave harnolt's shortcut no key "
-        "and Ctrl+F12 does nothing here: free Ctrl+F12, or give harnolt_hotkey_1124 a key, in System Settings > "
-        "Shortcuts";
+        "and Ctrl+F12 does nothing here: in System Settings > Shortcuts, give harnolt_hotkey_1124 a key (Ctrl+F12 "
+        "once you free it from the other shortcut)";
     static constexpr std::int32_t kQtCtrlF11 = 0x04000000 | 0x0100003a;  // Qt::CTRL | Qt::Key_F11
+    static constexpr std::int32_t kQtCtrlF12 = 0x04000000 | 0x0100003b;
 
     SessionBus bus;
     std::unique_ptr<kde::KdeSession> kde;
@@ -206,10 +212,14 @@ TEST_F(KdePortalE2eTest, TheLogSaysWhenAnotherShortcutHoldsTheKeyAndAKeySetLater
     ASSERT_TRUE(waitFor([&] { return logText().find(kKeyless) != std::string::npos; })) << logText();
     EXPECT_EQ(press(launcher, KEY_F12), 0u) << "the key reached the launcher: nothing was lost";
     EXPECT_EQ(otherPressed, 1) << "the other program does not hold the key";
-    // The binding stays: a key the user gives the shortcut now reaches the launcher.
-    rebindInSettings(kQtCtrlF11);
-    ASSERT_EQ(press(launcher, KEY_F11), 1u) << "the key set in the settings does nothing";
+    // The binding stays: the user frees the key in the settings (the other program's session
+    // alone would keep it: KDE reserves the keys of shortcuts whose program is gone) and gives it
+    // to the launcher's shortcut, which has it at once.
+    rebindInSettings(std::nullopt, "other_program_hotkey_1", "hotkey-1");
+    rebindInSettings(kQtCtrlF12);
+    ASSERT_EQ(press(launcher, KEY_F12), 1u) << "the key set in the settings does nothing";
     ASSERT_TRUE(waitRecords(1)) << logText();
+    EXPECT_EQ(otherPressed, 1) << "the freed key still reached the other program";
 }
 
 }  // namespace

@@ -195,10 +195,10 @@ void GlobalShortcuts::tellWhenKeyless(const HotKey& key) {
     const std::string name = hotKeyName(key.modifiers, key.vk);
     std::fprintf(stderr,
                  "%s: KDE's portal bound %s, but another shortcut holds that key, so KDE gave %s's shortcut no key "
-                 "and %s does nothing here: free %s, or give %s a key, in System Settings > Shortcuts (a key set "
-                 "there works at once)\n",
-                 programName_.c_str(), name.c_str(), programName_.c_str(), name.c_str(), name.c_str(),
-                 component.c_str());
+                 "and %s does nothing here: in System Settings > Shortcuts, give %s a key (%s once you free it from "
+                 "the other shortcut); a key set there works at once\n",
+                 programName_.c_str(), name.c_str(), programName_.c_str(), name.c_str(), component.c_str(),
+                 name.c_str());
 }
 
 // Whether BindShortcuts' answer bound this key; why not in *why.
