@@ -7,6 +7,8 @@
 #include <linux/input-event-codes.h>
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "e2e_fixture.h"
 #include "fake_input.h"
@@ -38,12 +40,17 @@ protected:
     // The launcher started, its icon docked: it registered its hot key before it docked the icon,
     // through the portal alone. KDE 5.27 binds it from CreateSession and opens System Settings'
     // shortcut page for each BindShortcuts: a launcher started at each log-on must not ask that.
-    Process startBound() {
+    // It asked kglobalaccel for the shortcut's key before it docked the icon too, so a log that
+    // has not said the key is lost by then never will.
+    Process startBound(bool keyless = false) {
         Process launcher = start("harnolt.exe");
         icon = waitOneIcon();
         EXPECT_NE(icon, 0u) << "the icon never docked\n" << logText();
         const std::string log = logText();
         EXPECT_EQ(log.find("portal did not bind"), std::string::npos) << log;
+        if (!keyless) {
+            EXPECT_EQ(log.find(kKeyless), std::string::npos) << log;
+        }
         EXPECT_EQ(log.find("this is a Wayland session and"), std::string::npos) << log;
         EXPECT_FALSE(hotKeyHeld()) << "an X grab besides the portal";
         EXPECT_EQ(kde->backendLog().find(std::string("systemsettings://kcm_keys/") + kComponent), std::string::npos)
@@ -116,13 +123,16 @@ protected:
 
     // The user gives the launcher's shortcut other keys in the desktop's settings (System
     // Settings > Shortcuts writes them to kglobalaccel so).
-    void rebindInSettings(std::int32_t qtKeys) {
+    // Any other shortcut's keys are set so as well (none: the shortcut is freed).
+    void rebindInSettings(std::optional<std::int32_t> qtKeys, const std::string& component = kComponent,
+                          const std::string& shortcut = kShortcut) {
         auto call = host::dbus::Message::methodCall("org.kde.kglobalaccel", "/kglobalaccel", "org.kde.KGlobalAccel",
                                                     "setForeignShortcut");
         {
             host::dbus::Writer args = call.writer();
-            args.strings({kComponent, kShortcut, kComponent, kShortcut});
-            args.array("i").int32(qtKeys);
+            args.strings({component, shortcut, component, shortcut});
+            host::dbus::Writer keys = args.array("i");
+            if (qtKeys) keys.int32(*qtKeys);
         }
         const auto reply = control->callAndWait(call);
         ASSERT_FALSE(reply.isError()) << reply.errorName();
@@ -131,7 +141,12 @@ protected:
     // launcher, not sandboxed, has no application id), the shortcut's id the action.
     static constexpr const char* kComponent = "harnolt_hotkey_1124";
     static constexpr const char* kShortcut = "hotkey-1124";
+    static constexpr const char* kKeyless =
+        "KDE's portal bound Ctrl+F12, but another shortcut holds that key, so KDE gave harnolt's shortcut no key "
+        "and Ctrl+F12 does nothing here: in System Settings > Shortcuts, give harnolt_hotkey_1124 a key (Ctrl+F12 "
+        "once you free it from the other shortcut)";
     static constexpr std::int32_t kQtCtrlF11 = 0x04000000 | 0x0100003a;  // Qt::CTRL | Qt::Key_F11
+    static constexpr std::int32_t kQtCtrlF12 = 0x04000000 | 0x0100003b;
 
     SessionBus bus;
     std::unique_ptr<kde::KdeSession> kde;
@@ -182,6 +197,29 @@ TEST_F(KdePortalE2eTest, TheKeysTheUserChoseInTheSettingsHoldFromOneStartToTheNe
     ASSERT_EQ(press(launcher, KEY_F11), 1u) << "the user's keys were lost";
     ASSERT_TRUE(waitRecords(2)) << logText();
     EXPECT_EQ(records().size(), 2u);
+}
+
+// Another program held Ctrl+F12 through the portal before the launcher started: KDE 5.27 answers
+// the launcher's shortcut bound all the same, and kglobalaccel gives the other the presses.
+TEST_F(KdePortalE2eTest, TheLogSaysWhenAnotherShortcutHoldsTheKeyAndAKeySetLaterWorks) {
+    int otherPressed = 0;
+    std::string why;
+    auto other = host::portal::GlobalShortcuts::open(*control, "other-program",
+                                                     [&](const host::HotKey&) { ++otherPressed; }, &why);
+    ASSERT_TRUE(other) << why;
+    ASSERT_TRUE(other->bind(host::HotKey{0, 1, host::ModControl, 0x7B}, &why)) << why;
+    Process launcher = startBound(true);
+    ASSERT_TRUE(waitFor([&] { return logText().find(kKeyless) != std::string::npos; })) << logText();
+    EXPECT_EQ(press(launcher, KEY_F12), 0u) << "the key reached the launcher: nothing was lost";
+    EXPECT_EQ(otherPressed, 1) << "the other program does not hold the key";
+    // The binding stays: the user frees the key in the settings (the other program's session
+    // alone would keep it: KDE reserves the keys of shortcuts whose program is gone) and gives it
+    // to the launcher's shortcut, which has it at once.
+    rebindInSettings(std::nullopt, "other_program_hotkey_1", "hotkey-1");
+    rebindInSettings(kQtCtrlF12);
+    ASSERT_EQ(press(launcher, KEY_F12), 1u) << "the key set in the settings does nothing";
+    ASSERT_TRUE(waitRecords(1)) << logText();
+    EXPECT_EQ(otherPressed, 1) << "the freed key still reached the other program";
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <optional>
 #include <utility>
 
+#include "host/portal/kde_shortcut_registry.h"
+
 namespace host::portal {
 namespace {
 
@@ -153,7 +155,7 @@ dbus::Message GlobalShortcuts::createSessionCall(const HotKey& key, const std::s
         dbus::Writer args = create.writer();
         dbus::Writer options = args.array("{sv}");
         options.entry("handle_token", token);
-        options.entry("session_handle_token", pathElement(programName_ + "_hotkey_" + std::to_string(key.id)));
+        options.entry("session_handle_token", sessionTokenOf(key));
         dbus::Writer entry = options.dictEntry();
         entry.string("shortcuts");
         dbus::Writer value = entry.variant("a(sa{sv})");
@@ -178,6 +180,25 @@ dbus::Message GlobalShortcuts::bindShortcutsCall(const std::string& session, con
 
 std::string GlobalShortcuts::descriptionOf(const HotKey& key) const {
     return programName_ + ": " + hotKeyName(key.modifiers, key.vk);
+}
+
+// Also the name of the shortcut's component in KDE, which knows no application id for a program
+// that is not sandboxed.
+std::string GlobalShortcuts::sessionTokenOf(const HotKey& key) const {
+    return pathElement(programName_ + "_hotkey_" + std::to_string(key.id));
+}
+
+// The binding stays: keys the user gives the shortcut in the settings reach us at once.
+void GlobalShortcuts::tellWhenKeyless(const HotKey& key) {
+    const std::string component = sessionTokenOf(key);
+    if (kdeShortcutHasKey(bus_, component, shortcutIdOf(key)) != false) return;
+    const std::string name = hotKeyName(key.modifiers, key.vk);
+    std::fprintf(stderr,
+                 "%s: KDE's portal bound %s, but another shortcut holds that key, so KDE gave %s's shortcut no key "
+                 "and %s does nothing here: in System Settings > Shortcuts, give %s a key (%s once you free it from "
+                 "the other shortcut); a key set there works at once\n",
+                 programName_.c_str(), name.c_str(), programName_.c_str(), name.c_str(), component.c_str(),
+                 name.c_str());
 }
 
 // Whether BindShortcuts' answer bound this key; why not in *why.
@@ -262,6 +283,7 @@ bool GlobalShortcuts::bind(const HotKey& key, std::string* why) {
     // its BindShortcuts would only open System Settings' shortcut page, at every start.
     if (boundAsAsked(0, created, key, nullptr)) {
         sessions_.push_back(Session{key, session, id});
+        tellWhenKeyless(key);
         return true;
     }
     const std::string bindToken = nextToken();
@@ -272,6 +294,7 @@ bool GlobalShortcuts::bind(const HotKey& key, std::string* why) {
         return false;
     }
     sessions_.push_back(Session{key, session, id});
+    tellWhenKeyless(key);
     return true;
 }
 

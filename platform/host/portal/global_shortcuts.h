@@ -10,7 +10,8 @@
 // waits for the server's; the portal's Activated signal then comes, from the display's wait, as
 // the key handed to onPress. Signals count only from the portal's own connection. A portal that
 // restarts is asked again for every key held, with the same tokens, answer by answer from the
-// wait (never a wait inside it).
+// wait (never a wait inside it). KDE's portal answers a shortcut bound whose keys another holds:
+// kglobalaccel, asked after the bind, tells, and the log says what the user can do.
 #pragma once
 
 #include <functional>
@@ -58,6 +59,8 @@ private:
     std::string nextToken();
     std::string requestPath(const std::string& token) const;
     std::string descriptionOf(const HotKey& key) const;
+    std::string sessionTokenOf(const HotKey& key) const;
+    void tellWhenKeyless(const HotKey& key);
     dbus::Message createSessionCall(const HotKey& key, const std::string& token) const;
     dbus::Message bindShortcutsCall(const std::string& session, const HotKey& key, const std::string& token) const;
     static bool boundAsAsked(unsigned code, const dbus::Message& bound, const HotKey& key, std::string* why);

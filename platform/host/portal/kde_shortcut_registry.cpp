@@ -1,0 +1,28 @@
+#include "host/portal/kde_shortcut_registry.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace host::portal {
+
+std::optional<bool> kdeShortcutHasKey(dbus::Bus& bus, const std::string& component, const std::string& shortcutId) {
+    dbus::Message owner =
+        dbus::Message::methodCall("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetNameOwner");
+    owner.writer().string("org.kde.kglobalaccel");
+    const dbus::Message found = bus.callAndWait(owner);
+    if (found.isError()) return std::nullopt;  // no KDE here (and none started by asking)
+    const std::string registry = found.reader().string();
+
+    // The action's id as KDE's own clients name it: component and action, each with its name
+    // for people (which the lookup ignores).
+    dbus::Message ask = dbus::Message::methodCall(registry, "/kglobalaccel", "org.kde.KGlobalAccel", "shortcut");
+    ask.writer().strings({component, shortcutId, "", ""});
+    const dbus::Message keys = bus.callAndWait(ask, kKdeRegistryAnswerMillis);
+    if (keys.isError()) return std::nullopt;
+    const std::vector<std::int32_t> codes = keys.reader().int32s();
+    if (codes.empty()) return std::nullopt;  // a shortcut it does not know; one without keys answers 0
+    return std::any_of(codes.begin(), codes.end(), [](std::int32_t code) { return code != 0; });
+}
+
+}  // namespace host::portal
