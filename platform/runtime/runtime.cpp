@@ -1,12 +1,17 @@
 #include "runtime/runtime.h"
 
 #include "win32/frame.h"
+#include "win32/system_classes.h"
 
 namespace runtime {
 
 Run::Run(host::Machine& machine, host::Display& display, const win32::ResourceModule* resources,
          win32::Journaling journaling)
     : session_(machine, display, resources, journaling) {
+    {
+        win32::SessionScope scope(session_);
+        win32::registerSystemClasses();
+    }
     display.setLabelSource([this](host::WindowId id) {
         win32::SessionScope scope(session_);
         return win32::labelsOf(HWND(id));

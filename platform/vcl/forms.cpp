@@ -286,6 +286,7 @@ HWND TApplication::GetHandle() {
     if (!registerWindowClass("TApplication", ApplicationWindowProc)) return nullptr;
     handle_ = CreateWindowExA(0, "TApplication", Title.c_str(), WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU,
                               0, 0, 0, 0, nullptr, nullptr, classlib::moduleInstance(), nullptr);
+    vcl::SetMenuCommandWindow(handle_);
     return handle_;
 }
 

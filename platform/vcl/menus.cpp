@@ -1,12 +1,23 @@
 #include "vcl/menus.h"
 
-#include "vcl/forms.h"
 #include "vcl/form_description.h"
-#include "vcl/run_state.h"
 #include "classlib/run.h"
-#include <windows.h>
 
-TMenuItem::TMenuItem(TComponent* AOwner) : TStreamedComponent(AOwner), command_(vcl::run().nextMenuCommand++) {}
+namespace {
+
+// The menus' state for one run.
+struct MenuRun {
+    unsigned nextCommand = 1;
+    HWND commandWindow = nullptr;
+};
+
+MenuRun& menuRun() { return classlib::runState<MenuRun>(); }
+
+}  // namespace
+
+void vcl::SetMenuCommandWindow(HWND Window) { menuRun().commandWindow = Window; }
+
+TMenuItem::TMenuItem(TComponent* AOwner) : TStreamedComponent(AOwner), command_(menuRun().nextCommand++) {}
 
 void TMenuItem::Add(TMenuItem* Item) { items_.push_back(Item); }
 
@@ -46,7 +57,7 @@ void TPopupMenu::Popup(int X, int Y) {
         if (item->Caption == "-") AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
         else AppendMenuA(menu, MF_STRING, item->Command(), item->Caption.c_str());
     }
-    // The choice comes back as WM_COMMAND to the application's window, which clicks the item.
-    TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_RIGHTBUTTON, X, Y, 0, Application->Handle, nullptr);
+    // The choice comes back as WM_COMMAND to the command window, which clicks the item.
+    TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_RIGHTBUTTON, X, Y, 0, menuRun().commandWindow, nullptr);
     DestroyMenu(menu);
 }

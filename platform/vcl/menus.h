@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "vcl/classes.h"
+#include <windows.h>
 
 class TMenuItem : public TStreamedComponent {
 public:
@@ -39,8 +40,17 @@ public:
     int DesignTop = 0;
 
     // Shows the menu with its top-left corner at the screen point and returns when it has closed.
-    // A chosen item's OnClick runs afterwards, when its command reaches the application.
+    // A chosen item's OnClick runs afterwards, when its command reaches the command window.
     void Popup(int X, int Y);
 
     void ReadProperty(const AnsiString& Name, const vcl::DfmValue& Value, const TPublished& Published) override;
 };
+
+namespace vcl {
+
+// Where pop-up menus send their commands: the application's hidden window, which hands itself
+// over when it is made (with the first form's window) and clicks the chosen item when the
+// command comes back. Until then a menu has nowhere to send a choice and does not show.
+void SetMenuCommandWindow(HWND Window);
+
+}  // namespace vcl

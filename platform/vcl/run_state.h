@@ -23,7 +23,6 @@ struct RunState {
     std::vector<std::function<void()>> variableResets;
     std::map<HWND, TCustomForm*> formsByWindow;
     std::set<std::string> registeredClasses;  // lower-case window class names
-    unsigned nextMenuCommand = 1;
 
     RunState();
     // Runs with the run's end, when no platform call may be made any more (on Windows never:

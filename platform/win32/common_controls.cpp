@@ -1,25 +1,13 @@
 // InitCommonControls(Ex): makes the common control classes (here the progress bar) known.
-#include "win32/common_controls.h"
-
 #include "win32/controls.h"
 #include "win32/session.h"
-
-namespace win32 {
-namespace {
-struct CommonControls {
-    bool ready = false;
-};
-}  // namespace
-
-bool commonControlsReady() { return session().state<CommonControls>().ready; }
-
-}  // namespace win32
+#include "win32/system_classes.h"
 
 using namespace win32;
 
 void InitCommonControls() {
     session().journal().call("InitCommonControls");
-    session().state<CommonControls>().ready = true;
+    registerCommonControlClasses();
 }
 
 BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* init) {
@@ -27,6 +15,6 @@ BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* init) {
                              init ? Raw{"{" + std::to_string(init->dwSize) + ", " + journalArg(Hex{init->dwICC}) + "}"}
                                   : Raw{"NULL"});
     if (!init || init->dwSize != sizeof(INITCOMMONCONTROLSEX)) return FALSE;
-    if (init->dwICC & ICC_PROGRESS_CLASS) session().state<CommonControls>().ready = true;
+    if (init->dwICC & ICC_PROGRESS_CLASS) registerCommonControlClasses();
     return TRUE;
 }

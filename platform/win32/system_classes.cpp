@@ -1,8 +1,8 @@
-// The system's own window classes, registered on first use: the controls every program has, the
-// dialog class, and the common controls once InitCommonControls asked for them.
+// The system's own window classes: the controls every program has, the dialog class, and the
+// common controls once InitCommonControls asked for them. They live in the session's class table
+// like a program's, without an atom.
 #include "win32/system_classes.h"
 #include "win32/controls.h"
-#include "win32/common_controls.h"
 #include "win32/controls/button.h"
 #include "win32/controls/progress_bar.h"
 #include "win32/controls/static_text.h"
@@ -12,19 +12,21 @@
 #include "win32/windows.h"
 
 namespace win32 {
+namespace {
 
-bool registerSystemClass(const std::string& lowerName) {
-    WNDPROC proc = nullptr;
-    std::string name = lowerName;
-    int extra = 0;
-    if (lowerName == "button") proc = buttonProc;
-    else if (lowerName == "static") proc = staticProc;
-    else if (lowerName == kDialogClass) proc = dialogClassProc, extra = DLGWINDOWEXTRA;
-    else if (lowerName == PROGRESS_CLASSA && commonControlsReady()) proc = progressProc;
-    if (!proc) return false;
+void addSystemClass(const std::string& lowerName, WNDPROC proc, int extra = 0) {
     // COLOR_BTNFACE + 1: the button face, as a class background names a system colour.
-    windowTable().addClass(lowerName, WindowClass{name, 0, proc, {}, {}, HBRUSH(COLOR_BTNFACE + 1), extra});
-    return true;
+    windowTable().addClass(lowerName, WindowClass{lowerName, 0, proc, {}, {}, HBRUSH(COLOR_BTNFACE + 1), extra});
 }
+
+}  // namespace
+
+void registerSystemClasses() {
+    addSystemClass("button", buttonProc);
+    addSystemClass("static", staticProc);
+    addSystemClass(kDialogClass, dialogClassProc, DLGWINDOWEXTRA);
+}
+
+void registerCommonControlClasses() { addSystemClass(PROGRESS_CLASSA, progressProc); }
 
 }  // namespace win32

@@ -1,12 +1,13 @@
 // The system's window classes (system_classes.cpp).
 #pragma once
 
-#include <string>
-
 namespace win32 {
 
-// Registers a system window class ("button", "static", or a common control's after
-// InitCommonControls) the first time a window of it is made; false when there is no such class.
-bool registerSystemClass(const std::string& lowerName);
+// Registers the classes every program has from its start: "button", "static" and the dialog
+// class. The runtime does so when a run starts, as the system does for every process.
+void registerSystemClasses();
+
+// Registers the common control classes (the progress bar), which InitCommonControls(Ex) asks for.
+void registerCommonControlClasses();
 
 }  // namespace win32

@@ -9,7 +9,6 @@
 #include "win32/icons.h"
 #include "win32/paint/classic_look.h"
 #include "win32/session.h"
-#include "win32/system_classes.h"
 #include "win32/windows.h"
 
 namespace win32 {
@@ -194,7 +193,6 @@ HWND win32::createWindow(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWO
     auto& table = windowTable();
     std::string name = classNameOf(className);
     const WindowClass* found = table.findClass(name);
-    if (!found && registerSystemClass(lowerAscii(name))) found = table.findClass(name);
     if (!found) {
         SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
         return nullptr;

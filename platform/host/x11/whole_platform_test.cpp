@@ -14,6 +14,7 @@
 #include "win32/icons.h"
 #include "win32/paint/classic_look.h"
 #include "win32/session.h"
+#include "win32/system_classes.h"
 #include "win32/win32.h"
 
 namespace host::x11::testing {
@@ -77,6 +78,9 @@ protected:
     X11Display display{"harnolt", server.name()};
     win32::Session session{machine, display, nullptr};
     win32::SessionScope scope{session};
+
+    // What the runtime does when a run starts.
+    PlatformOnX() { win32::registerSystemClasses(); }
 };
 
 TEST_F(PlatformOnX, AMessageBoxTakesTheFocusAndAnswersEnterAndEsc) {

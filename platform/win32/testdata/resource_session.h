@@ -7,6 +7,7 @@
 #include "host/memory/memory_machine.h"
 #include "win32/resources.h"
 #include "win32/session.h"
+#include "win32/system_classes.h"
 
 namespace resource_tests {
 
@@ -16,6 +17,9 @@ protected:
     host::MemoryDisplay display;
     win32::Session session{machine, display, &harnoltResources(), win32::Journaling::On};
     win32::SessionScope scope{session};
+
+    // What the runtime does when a run starts.
+    ResourceSession() { win32::registerSystemClasses(); }
 
     // The bytes of a resource of sample.rc; fails the test when it is missing.
     std::span<const std::uint8_t> bytesOf(LPCSTR name, LPCSTR type) {
