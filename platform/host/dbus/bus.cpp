@@ -244,6 +244,13 @@ bool Bus::nameHasOwner(const std::string& name) {
     return dbus_bus_name_has_owner(connection_, name.c_str(), &error.e);
 }
 
+std::string Bus::nameOwner(const std::string& name) {
+    Message ask = Message::methodCall(kBusName, "/org/freedesktop/DBus", kBusName, "GetNameOwner");
+    ask.writer().string(name);
+    const Message owner = callAndWait(ask);
+    return owner && !owner.isError() ? owner.reader().string() : std::string();
+}
+
 DBusHandlerResult Bus::objectCall(DBusConnection*, DBusMessage* message, void* data) {
     Bus& bus = *static_cast<Bus*>(data);
     Message call(dbus_message_ref(message));

@@ -75,6 +75,9 @@ public:
     bool requestName(const std::string& name);
     void releaseName(const std::string& name);
     bool nameHasOwner(const std::string& name);
+    // The unique name of the connection that owns this name now; empty when none does (asking
+    // starts nothing).
+    std::string nameOwner(const std::string& name);
 
     // Method calls to an object path of ours. The handler answers (now or later, keeping the
     // call) with methodReturn/error; a call it does not take (false) is answered with

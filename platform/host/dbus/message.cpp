@@ -177,49 +177,22 @@ std::string Reader::string() {
     return text(p);
 }
 
-std::uint8_t Reader::byte() {
-    if (type() != DBUS_TYPE_BYTE) {
+template <typename Wire>
+Wire Reader::basic(int expected) {
+    Wire v{};
+    if (type() != expected) {
         failed_ = true;
-        return 0;
+        return v;
     }
-    unsigned char v = 0;
     dbus_message_iter_get_basic(&iter_, &v);
     dbus_message_iter_next(&iter_);
     return v;
 }
 
-std::int32_t Reader::int32() {
-    if (type() != DBUS_TYPE_INT32) {
-        failed_ = true;
-        return 0;
-    }
-    dbus_int32_t v = 0;
-    dbus_message_iter_get_basic(&iter_, &v);
-    dbus_message_iter_next(&iter_);
-    return v;
-}
-
-std::uint32_t Reader::uint32() {
-    if (type() != DBUS_TYPE_UINT32) {
-        failed_ = true;
-        return 0;
-    }
-    dbus_uint32_t v = 0;
-    dbus_message_iter_get_basic(&iter_, &v);
-    dbus_message_iter_next(&iter_);
-    return v;
-}
-
-bool Reader::boolean() {
-    if (type() != DBUS_TYPE_BOOLEAN) {
-        failed_ = true;
-        return false;
-    }
-    dbus_bool_t v = FALSE;
-    dbus_message_iter_get_basic(&iter_, &v);
-    dbus_message_iter_next(&iter_);
-    return v;
-}
+std::uint8_t Reader::byte() { return basic<unsigned char>(DBUS_TYPE_BYTE); }
+std::int32_t Reader::int32() { return basic<dbus_int32_t>(DBUS_TYPE_INT32); }
+std::uint32_t Reader::uint32() { return basic<dbus_uint32_t>(DBUS_TYPE_UINT32); }
+bool Reader::boolean() { return basic<dbus_bool_t>(DBUS_TYPE_BOOLEAN); }
 
 std::vector<std::string> Reader::strings() {
     std::vector<std::string> out;

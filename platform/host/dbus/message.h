@@ -110,6 +110,9 @@ public:
 
 private:
     Reader() = default;
+    // The basic value here as Wire (libdbus's own type for it), if it is of this type.
+    template <typename Wire>
+    Wire basic(int type);
     DBusMessageIter iter_{};
     bool failed_ = false;
 };

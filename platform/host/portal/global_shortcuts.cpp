@@ -69,11 +69,6 @@ std::string sessionHandleOf(const dbus::Message& response) {
     return value ? value->string() : std::string();
 }
 
-std::string replyText(const dbus::Message& reply) {
-    if (!reply || reply.isError()) return {};
-    return reply.reader().string();
-}
-
 std::string errorOf(const dbus::Message& reply) {
     if (!reply) return "no answer";
     dbus::Reader r = reply.reader();
@@ -114,9 +109,7 @@ std::unique_ptr<GlobalShortcuts> GlobalShortcuts::open(dbus::Bus& bus, std::stri
     const dbus::Message version = bus.callAndWait(get, 25000);
     if (version.isError()) return fail("the desktop portal offers no global shortcuts (" + errorOf(version) + ")");
 
-    dbus::Message owner = dbus::Message::methodCall(kBusName, kBusPath, kBusName, "GetNameOwner");
-    owner.writer().string(kPortal);
-    const std::string portalOwner = replyText(bus.callAndWait(owner));
+    const std::string portalOwner = bus.nameOwner(kPortal);
     if (portalOwner.empty()) return fail("the desktop portal left the session bus");
     return std::unique_ptr<GlobalShortcuts>(
         new GlobalShortcuts(bus, std::move(programName), portalOwner, std::move(onPress)));

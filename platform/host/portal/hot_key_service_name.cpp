@@ -2,20 +2,11 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
+
+#include "host/folder_spelling.h"
 
 namespace host::portal {
 namespace {
-
-std::string canonicalFolder(const std::string& prefix) {
-    std::error_code error;
-    std::filesystem::path path = std::filesystem::absolute(prefix, error);
-    const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
-    if (!error) path = resolved;
-    std::string text = path.lexically_normal().string();
-    while (text.size() > 1 && text.back() == '/') text.pop_back();
-    return text;
-}
 
 // A word as a shell reads it back: quoted unless it is plain.
 std::string shellWord(const std::string& word) {
@@ -31,7 +22,7 @@ std::string shellWord(const std::string& word) {
 
 std::string prefixTag(const std::string& prefix) {
     std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
-    for (unsigned char c : canonicalFolder(prefix)) hash = (hash ^ c) * 1099511628211ull;
+    for (unsigned char c : folderSpelling(prefix)) hash = (hash ^ c) * 1099511628211ull;
     char text[18];
     std::snprintf(text, sizeof text, "p%016llx", static_cast<unsigned long long>(hash));
     return text;
@@ -40,7 +31,7 @@ std::string prefixTag(const std::string& prefix) {
 std::string hotKeyServiceName(const std::string& prefix) { return "org.harnolt.HotKey." + prefixTag(prefix); }
 
 std::string hotKeyBindCommand(const std::string& tool, const std::string& prefix) {
-    return shellWord(tool) + " --prefix " + shellWord(canonicalFolder(prefix)) + " hotkey";
+    return shellWord(tool) + " --prefix " + shellWord(folderSpelling(prefix)) + " hotkey";
 }
 
 }  // namespace host::portal

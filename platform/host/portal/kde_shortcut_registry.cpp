@@ -7,12 +7,8 @@
 namespace host::portal {
 
 std::optional<bool> kdeShortcutHasKey(dbus::Bus& bus, const std::string& component, const std::string& shortcutId) {
-    dbus::Message owner =
-        dbus::Message::methodCall("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetNameOwner");
-    owner.writer().string("org.kde.kglobalaccel");
-    const dbus::Message found = bus.callAndWait(owner);
-    if (found.isError()) return std::nullopt;  // no KDE here (and none started by asking)
-    const std::string registry = found.reader().string();
+    const std::string registry = bus.nameOwner("org.kde.kglobalaccel");
+    if (registry.empty()) return std::nullopt;  // no KDE here (and none started by asking)
 
     // The action's id as KDE's own clients name it: component and action, each with its name
     // for people (which the lookup ignores).

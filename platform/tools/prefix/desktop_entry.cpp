@@ -7,6 +7,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "host/folder_spelling.h"
+
 namespace prefix_tool {
 namespace {
 
@@ -17,14 +19,6 @@ std::string homeFolder(const char* xdgName, const char* fallback, const char* wh
     if (!home || !*home)
         throw std::runtime_error(std::string("neither ") + xdgName + " nor HOME is set: no place for " + what);
     return std::string(home) + "/" + fallback;
-}
-
-// One spelling of a folder for comparing: absolute, without "." / ".." / links / a final slash.
-std::string sameFolder(const std::string& path) {
-    std::error_code ignored;
-    std::string canonical = std::filesystem::weakly_canonical(std::filesystem::absolute(path), ignored).string();
-    while (canonical.size() > 1 && canonical.back() == '/') canonical.pop_back();
-    return canonical;
 }
 
 }  // namespace
@@ -49,7 +43,7 @@ std::string userApplicationsFolder() {
 }
 
 std::string prefixLine(const std::string& prefix) {
-    return "X-Harnolt-Prefix=" + sameFolder(prefix);
+    return "X-Harnolt-Prefix=" + host::folderSpelling(prefix);
 }
 
 std::vector<std::string> entriesForPrefix(const std::string& folder, const std::string& prefix) {
@@ -65,7 +59,7 @@ std::vector<std::string> entriesForPrefix(const std::string& folder, const std::
         bool ours = false;
         if (tag != std::string::npos) {
             const auto start = tag + 18;
-            ours = sameFolder(content.substr(start, content.find('\n', start) - start)) == sameFolder(prefix);
+            ours = host::folderSpelling(content.substr(start, content.find('\n', start) - start)) == host::folderSpelling(prefix);
         } else {
             ours = content.find("harnolt-prefix\" --prefix " + desktopQuoted(prefix) + " ") != std::string::npos;
         }
