@@ -1,22 +1,15 @@
 #include "browser_discovery.h"
 
-#include <cerrno>
 #include <climits>
-#include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
-#include <poll.h>
-#include <spawn.h>
 #include <sstream>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 #include "host/text.h"
-
-extern char** environ;
+#include "program_output.h"
 
 namespace prefix_tool {
 namespace {
@@ -39,55 +32,10 @@ std::string environment(const char* name, const std::string& fallback) {
     return value && *value ? value : fallback;
 }
 
-// What a program prints on standard output, when it ends well within ten seconds.
-std::optional<std::string> outputOf(const std::vector<std::string>& arguments) {
-    int pipeFds[2];
-    if (pipe2(pipeFds, O_CLOEXEC) != 0) return std::nullopt;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    std::vector<char*> argv;
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeFds[1]);
-    if (error != 0) {
-        close(pipeFds[0]);
-        return std::nullopt;
-    }
-    std::string out;
-    bool timedOut = false;
-    while (true) {
-        pollfd p{pipeFds[0], POLLIN, 0};
-        int ready = poll(&p, 1, 10000);
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) {
-            timedOut = true;
-            break;
-        }
-        char buffer[4096];
-        ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0 || out.size() > 65536) break;
-        out.append(buffer, std::size_t(n));
-    }
-    close(pipeFds[0]);
-    if (timedOut) kill(pid, SIGKILL);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (timedOut || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-    return out;
-}
-
 std::optional<std::string> browserFromDesktopSetting() {
-    auto answer = outputOf({"xdg-settings", "get", "default-web-browser"});
-    if (!answer) return std::nullopt;
-    std::string id(host::trimmed(*answer));
+    const ProgramOutput answer = outputOf({"xdg-settings", "get", "default-web-browser"});
+    if (!answer.succeeded()) return std::nullopt;
+    std::string id(host::trimmed(answer.out));
     if (id.empty() || id.find('/') != std::string::npos || !id.ends_with(".desktop")) return std::nullopt;
     std::vector<std::string> folders{environment("XDG_DATA_HOME", environment("HOME", "") + "/.local/share")};
     for (const std::string& folder : splitList(environment("XDG_DATA_DIRS", "/usr/local/share:/usr/share")))

@@ -1,19 +1,11 @@
 #include "desktop_key_binding.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <optional>
 #include <string_view>
 
 #include "host/portal/hot_key_service_name.h"
-
-extern char** environ;
+#include "program_output.h"
 
 namespace prefix_tool {
 namespace {
@@ -24,58 +16,10 @@ constexpr const char* kListKey = "custom-keybindings";
 constexpr const char* kBindingsFolder = "/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/";
 constexpr const char* kTrigger = "<Control>F12";
 
-struct Ran {
-    bool started = false;
-    int status = -1;
-    std::string out, err;
-};
-
-// Everything from a descriptor to its end.
-std::string drain(int fd) {
-    std::string text;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return text;
-        text.append(buffer, std::size_t(got));
-    }
-}
-
-// gsettings with these arguments, to its end. Its error output is small and read after its
-// output, which it writes first.
-Ran gsettings(std::vector<std::string> args) {
+// gsettings with these arguments, its output without the final line ends.
+ProgramOutput gsettings(std::vector<std::string> args) {
     args.insert(args.begin(), "gsettings");
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    int out[2], err[2];
-    Ran ran;
-    if (pipe2(out, O_CLOEXEC) != 0) return ran;
-    if (pipe2(err, O_CLOEXEC) != 0) {
-        close(out[0]);
-        close(out[1]);
-        return ran;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    pid_t pid = 0;
-    ran.started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    close(err[1]);
-    if (ran.started) {
-        ran.out = drain(out[0]);
-        ran.err = drain(err[0]);
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-        ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    close(out[0]);
-    close(err[0]);
+    ProgramOutput ran = outputOf(args);
     while (!ran.out.empty() && ran.out.back() == '\n') ran.out.pop_back();
     while (!ran.err.empty() && ran.err.back() == '\n') ran.err.pop_back();
     return ran;
@@ -101,11 +45,13 @@ struct BindingList {
 
 BindingList readBindingList() {
     BindingList list;
-    const Ran ran = gsettings({"get", kMediaKeys, kListKey});
+    const ProgramOutput ran = gsettings({"get", kMediaKeys, kListKey});
     if (!ran.started) return list;
     if (ran.status != 0) {
-        // "No such schema": a desktop without GNOME's settings daemon. Anything else is a fault.
-        list.schema = ran.err.find("No such schema") == std::string::npos;
+        // "No such schema", or none at all: a desktop without GNOME's settings daemon. Anything
+        // else is a fault.
+        list.schema = ran.err.find("No such schema") == std::string::npos &&
+                      ran.err.find("No schemas installed") == std::string::npos;
         list.error = ran.err;
         return list;
     }
@@ -116,7 +62,7 @@ BindingList readBindingList() {
 }
 
 bool set(const std::string& schema, const std::string& key, const std::string& value, std::string& error) {
-    const Ran ran = gsettings({"set", schema, key, value});
+    const ProgramOutput ran = gsettings({"set", schema, key, value});
     if (ran.status == 0) return true;
     error = ran.err.empty() ? "gsettings set " + key + " failed" : ran.err;
     return false;
@@ -201,7 +147,7 @@ bool removeDesktopKeyBinding(const std::string& prefix, std::ostream& out, std::
         if (listed) ok = set(kMediaKeys, kListKey, stringArrayText(paths), error);
     }
     // The entry's own keys go too, listed or not (a list edited by hand may have lost it).
-    const Ran reset = gsettings({"reset-recursively", std::string(kCustomBinding) + ":" + path});
+    const ProgramOutput reset = gsettings({"reset-recursively", std::string(kCustomBinding) + ":" + path});
     if (ok && reset.status != 0) {
         ok = false;
         error = reset.err;

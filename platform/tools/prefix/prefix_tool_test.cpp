@@ -727,6 +727,7 @@ TEST_F(DesktopKeyBinding, InstallAddsNoneOutsideAWaylandSessionOnGnomeWithoutThe
         const Ran ran = toolOn(prefix, {"install", "--from", built, "--no-autostart"}, env);
         if (!c.gsettings) std::filesystem::create_symlink("/usr/bin/gsettings", bin + "/gsettings");
         EXPECT_EQ(ran.status, 0) << ran.err;
+        EXPECT_EQ(ran.err.find("key binding"), std::string::npos) << ran.err << "none of these is a fault";
         EXPECT_EQ(listed(), before);
         EXPECT_EQ(ran.out.find("Desktop key binding"), std::string::npos) << ran.out;
         EXPECT_EQ(ran.out.find("add a keyboard shortcut of the desktop that runs: ") != std::string::npos, c.hint) << ran.out;
