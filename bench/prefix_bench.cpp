@@ -124,7 +124,7 @@ int runPrefixBench(const Programs& programs, const Options& options, const std::
         deep.push_back({depth, deepKeyTimes(programs, work.path(), depth, 8000)});
     }
     std::ostringstream text;
-    text << kSection << "\n\nRun on " << utcNow("%Y-%m-%d %H:%M") << " UTC; re-run (from the repository's root):\n\n    "
+    text << kSection << "\n\nRun on " << utcNow("%Y-%m-%d %H:%M") << " UTC at commit " << options.one("commit", "?") << "; re-run (from the repository's root):\n\n    "
          << command << "\n\nResident memory of harnolt at rest (started, a first press answered and three more, then "
          << "idle), with one string value of the given size in HKEY_LOCAL_MACHINE:\n\n"
          << "| HKLM hive | VmRSS at rest MiB | VmHWM (peak, at start) MiB |\n|---|---|---|\n";
