@@ -81,7 +81,12 @@ void makeFolders(const std::string& path) {
     }
 }
 
+// TryExec: once the tool is gone (its package purged), the desktop skips the entry.
 std::string writeAutostartEntry(const std::string& prefix) {
+    const std::string tool = executablePath();
+    if (auto problem = entryTextProblem(tool))
+        throw std::runtime_error("cannot write the log-on entry: the path of harnolt-prefix, " + printablePath(tool) + ", " +
+                                 *problem + " (--no-autostart leaves it out)");
     const std::string folder = autostartFolder();
     makeFolders(folder);
     const std::string path = folder + "/harnolt.desktop";
@@ -90,7 +95,8 @@ std::string writeAutostartEntry(const std::string& prefix) {
               "Type=Application\n"
               "Name=Harnolt\n"
               "Comment=Starts the programs of the Harnolt prefix's Run keys at log-on\n"
-              "Exec=" + desktopQuoted(executablePath()) + " --prefix " + desktopQuoted(prefix) + " logon\n"
+              "TryExec=" + entryString(tool) + "\n"
+              "Exec=" + desktopQuoted(tool) + " --prefix " + desktopQuoted(prefix) + " logon\n"
               "Terminal=false\n"
               "NoDisplay=true\n" +
                   prefixLine(prefix) + "\n",
@@ -171,6 +177,11 @@ int runInstall(host::posix::PosixMachine& machine, const std::vector<std::string
         }
     }
     const std::string& prefix = machine.prefix();
+    // The prefix is named in the log-on and menu entries and in the desktop's key binding: a
+    // path they cannot carry as it is would be read as another one, or another command.
+    if (auto problem = entryTextProblem(prefix))
+        throw std::runtime_error("refusing the prefix " + printablePath(prefix) + ": " + *problem +
+                                 ", which the desktop's entries cannot name; choose a folder whose path has none");
     host::posix::createPrefix(prefix);
     const std::string windows = host::posix::windowsDirectoryPath(prefix);
     {

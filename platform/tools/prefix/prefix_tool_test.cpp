@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <gio/gdesktopappinfo.h>
 #include <map>
 #include <spawn.h>
 #include <sstream>
@@ -10,6 +11,7 @@
 #include <sys/wait.h>
 
 #include "browser_discovery.h"
+#include "desktop_entry.h"
 #include "desktop_key_binding.h"
 #include "host/dbus/testing/session_bus.h"
 #include "host/portal/hot_key_service_name.h"
@@ -175,6 +177,7 @@ TEST_F(PrefixTool, InstallSetsUpAPrefixAndTwiceGivesTheSamePrefix) {
     EXPECT_EQ(readFile(config + "/autostart/harnolt.desktop"),
               "[Desktop Entry]\nType=Application\nName=Harnolt\n"
               "Comment=Starts the programs of the Harnolt prefix's Run keys at log-on\n"
+              "TryExec=" HARNOLT_PREFIX_TOOL "\n"
               "Exec=\"" HARNOLT_PREFIX_TOOL "\" --prefix \"" + prefix + "\" logon\n"
               "Terminal=false\nNoDisplay=true\nX-Harnolt-Prefix=" + prefix + "\n");
 
@@ -182,6 +185,105 @@ TEST_F(PrefixTool, InstallSetsUpAPrefixAndTwiceGivesTheSamePrefix) {
     Ran second = tool({"install", "--from", built});
     ASSERT_EQ(second.status, 0) << second.err;
     EXPECT_EQ(snapshot(folder.path() + "/prefix"), before);
+}
+
+// GLib's reading of a key of an entry's [Desktop Entry] group: what a desktop makes of it.
+std::optional<std::string> glibValue(const std::string& entry, const char* key) {
+    GKeyFile* file = g_key_file_new();
+    std::optional<std::string> value;
+    if (g_key_file_load_from_file(file, entry.c_str(), G_KEY_FILE_NONE, nullptr))
+        if (gchar* text = g_key_file_get_string(file, G_KEY_FILE_DESKTOP_GROUP, key, nullptr)) {
+            value = text;
+            g_free(text);
+        }
+    g_key_file_free(file);
+    return value;
+}
+
+// Runs an entry as a desktop does at log-on, through GLib's launcher, and waits for what it
+// started to end; false when GLib would not run it (malformed, or its TryExec is missing).
+bool launchedByGLib(const std::string& entry, const std::string& records) {
+    GDesktopAppInfo* info = g_desktop_app_info_new_from_filename(entry.c_str());
+    if (!info) return false;
+    GAppLaunchContext* context = g_app_launch_context_new();
+    g_app_launch_context_setenv(context, "HARNOLT_RECORD_DIR", records.c_str());
+    GPid pid = 0;
+    const bool launched = g_desktop_app_info_launch_uris_as_manager(
+        info, nullptr, context, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr,
+        [](GDesktopAppInfo*, GPid started, gpointer into) { *static_cast<GPid*>(into) = started; }, &pid, nullptr);
+    int status = 0;
+    if (pid > 0) waitpid(pid, &status, 0);
+    g_object_unref(context);
+    g_object_unref(info);
+    return launched && pid > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The log-on entry of a prefix whose path holds every character the entries escape or quote:
+// GLib reads back the same prefix, runs logon on exactly it, and uninstall finds the entry again.
+TEST_F(PrefixTool, TheLogOnEntryCarriesAnyPrefixAsGLibReadsIt) {
+    const std::string names[] = {
+        " lead and trail ",
+        "q\"uote'd $HOME `id` ;#=[x]",
+        "100% %u %%f",
+        "back\\slash \\n \\s \\\\",
+        "\u00e9t\u00e9 \u65e5\u672c",
+    };
+    const std::string entry = config + "/autostart/harnolt.desktop";
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+        prefix = folder.path() + "/" + names[i];
+        Ran ran = tool({"install", "--from", built, "--browser", "/x"});
+        ASSERT_EQ(ran.status, 0) << names[i] << ": " << ran.err;
+        EXPECT_EQ(glibValue(entry, "X-Harnolt-Prefix"), prefix);
+        EXPECT_EQ(glibValue(entry, "TryExec"), HARNOLT_PREFIX_TOOL);
+        const std::string logon = records + "/" + std::to_string(i);
+        std::filesystem::create_directories(logon);
+        EXPECT_TRUE(launchedByGLib(entry, logon)) << readFile(entry);
+        EXPECT_TRUE(waitFor([&] {
+            for (const auto& e : std::filesystem::directory_iterator(logon))
+                if (readFile(e.path().string()).find("\nprefix=" + prefix + "\n") != std::string::npos) return true;
+            return false;
+        }, host::posix::test::WakeOn::changeIn(logon))) << names[i] << ": logon did not run on this prefix";
+        EXPECT_EQ(tool({"uninstall"}).status, 0);
+        EXPECT_FALSE(std::filesystem::exists(entry)) << names[i];
+    }
+}
+
+// A path the entries cannot carry as it is meant: a line of its own would be a key of the entry,
+// run at log-on. install refuses it before making anything, and says why without the raw bytes.
+TEST_F(PrefixTool, InstallRefusesAPrefixTheDesktopsEntriesCannotName) {
+    const struct {
+        std::string name, problem, shown;
+    } cases[] = {
+        {"nl\nExec=sh -c \"id > PWNED\"\nX-A=", "control character", "nl\\nExec=sh -c \"id > PWNED\"\\nX-A="},
+        {"tab\there", "control character", "tab\\x09here"},
+        {"esc\x1b[31m", "control character", "esc\\x1b[31m"},
+        {"latin1-\xe9t\xe9", "not UTF-8", "latin1-\\xe9t\\xe9"},
+    };
+    for (const auto& c : cases) {
+        prefix = folder.path() + "/" + c.name;
+        Ran ran = tool({"install", "--from", built, "--browser", "/x"});
+        EXPECT_EQ(ran.status, 1) << c.shown;
+        EXPECT_NE(ran.err.find(c.problem), std::string::npos) << ran.err;
+        EXPECT_NE(ran.err.find(folder.path() + "/" + c.shown), std::string::npos) << ran.err;
+        EXPECT_EQ(std::count(ran.err.begin(), ran.err.end(), '\n'), 1) << ran.err;
+        EXPECT_FALSE(std::filesystem::exists(prefix));
+        EXPECT_FALSE(std::filesystem::exists(config + "/autostart/harnolt.desktop"));
+    }
+}
+
+// After the package is purged the tool is gone: the desktop skips the log-on entry left behind.
+TEST_F(PrefixTool, TheLogOnEntryIsSkippedOnceTheToolIsGone) {
+    const std::string usrBin = folder.path() + "/usr/bin";
+    copyExecutable(HARNOLT_PREFIX_TOOL, usrBin + "/harnolt-prefix");
+    auto env = environment();
+    env["HARNOLT_PREFIX"] = prefix;
+    ASSERT_EQ(runTool({"install", "--from", built, "--browser", "/x"}, env, folder.path(), usrBin + "/harnolt-prefix").status, 0);
+    const std::string entry = config + "/autostart/harnolt.desktop";
+    EXPECT_TRUE(launchedByGLib(entry, records));
+    std::filesystem::remove(usrBin + "/harnolt-prefix");
+    GDesktopAppInfo* info = g_desktop_app_info_new_from_filename(entry.c_str());
+    EXPECT_EQ(info, nullptr) << readFile(entry);
+    if (info) g_object_unref(info);
 }
 
 TEST_F(PrefixTool, InstallKeepsABrowserThatIsSetUnlessToldOne) {
@@ -804,8 +906,43 @@ TEST(DesktopEntry, ExecLinesGiveTheirProgram) {
         {"[Desktop Entry]\nExec=\"/unterminated\n", std::nullopt},
         {"[Desktop Entry]\nExec=\n", std::nullopt},
         {"[Desktop Entry]\nExec=surely-not-a-program-here %u\n", std::nullopt},
+        {"[Desktop Entry]\nExec=\"/opt/100%%/browser\" %u\n", "/opt/100%/browser"},
+        {"[Desktop Entry]\nExec=/opt/100%%/b\n", "/opt/100%/b"},
+        {"[Desktop Entry]\nExec='/opt/single q/b' %U\n", "/opt/single q/b"},
+        {"[Desktop Entry]\nExec=/opt/x\\\\ y %U\n", "/opt/x y"},
+        {"[Desktop Entry]\nExec=%u /opt/after-code\n", "/opt/after-code"},
+        {"[Desktop Entry]\nExec=\"/opt/b\" %z\n", std::nullopt},  // no desktop knows %z
+        {"[Desktop Entry]\nExec=\"/opt/b\" 100%\n", std::nullopt},
+        {"[Desktop Entry]\nExec=  /opt/b\n", "/opt/b"},
     };
     for (const auto& c : cases) EXPECT_EQ(desktopEntryProgram(c.file), c.program) << c.file;
+}
+
+// An Exec value as written, and the arguments it runs.
+TEST(DesktopEntry, ExecValuesGiveTheirArguments) {
+    using Arguments = std::vector<std::string>;
+    const struct {
+        const char* value;
+        std::optional<Arguments> arguments;
+    } cases[] = {
+        {"a  b\tc", Arguments{"a", "b", "c"}},
+        {"\"a b\" %U \"c%%d\" '%%' %i%c", Arguments{"a b", "c%d", "%"}},
+        {"\"q\\\\\"\\\\`\\\\$\\\\\\\\\"", Arguments{"q\"`$\\"}},
+        {"\"keep\\\\x\"", Arguments{"keep\\x"}},  // only those four are escapes in quotes
+        {"a\\sb", Arguments{"a", "b"}},            // \s is a blank, one that separates
+        {"\"a\\sb\"", Arguments{"a b"}},
+        {"\"\" x", Arguments{"", "x"}},
+        {"", Arguments{}},
+        {"\"open", std::nullopt},
+        {"'open", std::nullopt},
+        {"trailing\\\\", std::nullopt},
+        {"%", std::nullopt},
+        {"%x", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(execArguments(c.value), c.arguments) << c.value;
+    // What the writer quotes is read back as it was, through both layers of escapes.
+    for (const std::string argument : {"/opt/a b", "q\"`$\\ 100% %u", " lead", "x\\n"})
+        EXPECT_EQ(execArguments(desktopQuoted(argument) + " %u"), Arguments{argument}) << argument;
 }
 
 }  // namespace
