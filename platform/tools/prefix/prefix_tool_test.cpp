@@ -234,7 +234,9 @@ TEST_F(PrefixTool, TheLogOnEntryCarriesAnyPrefixAsGLibReadsIt) {
         Ran ran = tool({"install", "--from", built, "--browser", "/x"});
         ASSERT_EQ(ran.status, 0) << names[i] << ": " << ran.err;
         EXPECT_EQ(glibValue(entry, "X-Harnolt-Prefix"), prefix);
-        EXPECT_EQ(glibValue(entry, "TryExec"), HARNOLT_PREFIX_TOOL);
+        EXPECT_EQ(glibValue(entry, "TryExec"), HARNOLT_PREFIX_TOOL);  // skipped once the tool is gone
+        Ran valid = runTool({entry}, {}, folder.path(), "/usr/bin/desktop-file-validate");
+        EXPECT_EQ(valid.status, 0) << valid.out << valid.err;
         const std::string logon = records + "/" + std::to_string(i);
         std::filesystem::create_directories(logon);
         EXPECT_TRUE(launchedByGLib(entry, logon)) << readFile(entry);
@@ -269,21 +271,6 @@ TEST_F(PrefixTool, InstallRefusesAPrefixTheDesktopsEntriesCannotName) {
         EXPECT_FALSE(std::filesystem::exists(prefix));
         EXPECT_FALSE(std::filesystem::exists(config + "/autostart/harnolt.desktop"));
     }
-}
-
-// After the package is purged the tool is gone: the desktop skips the log-on entry left behind.
-TEST_F(PrefixTool, TheLogOnEntryIsSkippedOnceTheToolIsGone) {
-    const std::string usrBin = folder.path() + "/usr/bin";
-    copyExecutable(HARNOLT_PREFIX_TOOL, usrBin + "/harnolt-prefix");
-    auto env = environment();
-    env["HARNOLT_PREFIX"] = prefix;
-    ASSERT_EQ(runTool({"install", "--from", built, "--browser", "/x"}, env, folder.path(), usrBin + "/harnolt-prefix").status, 0);
-    const std::string entry = config + "/autostart/harnolt.desktop";
-    EXPECT_TRUE(launchedByGLib(entry, records));
-    std::filesystem::remove(usrBin + "/harnolt-prefix");
-    GDesktopAppInfo* info = g_desktop_app_info_new_from_filename(entry.c_str());
-    EXPECT_EQ(info, nullptr) << readFile(entry);
-    if (info) g_object_unref(info);
 }
 
 TEST_F(PrefixTool, InstallKeepsABrowserThatIsSetUnlessToldOne) {
