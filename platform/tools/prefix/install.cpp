@@ -22,6 +22,7 @@
 #include "host/posix/prefix.h"
 #include "host/posix/temporary_file.h"
 #include "host/windows_path.h"
+#include "prefix_contents.h"
 #include "prefix_tool.h"
 
 namespace prefix_tool {
@@ -166,12 +167,15 @@ int runInstall(host::posix::PosixMachine& machine, const std::vector<std::string
     std::string from = executableFolder();
     std::optional<std::string> browser;
     bool autostart = true;
+    bool forceFolder = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if ((args[i] == "--from" || args[i] == "--browser") && i + 1 < args.size()) {
             (args[i] == "--from" ? from : browser.emplace()) = args[i + 1];
             ++i;
         } else if (args[i] == "--no-autostart") {
             autostart = false;
+        } else if (args[i] == "--force-folder") {
+            forceFolder = true;
         } else {
             throw UsageError("install: unknown argument " + args[i]);
         }
@@ -182,6 +186,10 @@ int runInstall(host::posix::PosixMachine& machine, const std::vector<std::string
     if (auto problem = entryTextProblem(prefix))
         throw std::runtime_error("refusing the prefix " + printablePath(prefix) + ": " + *problem +
                                  ", which the desktop's entries cannot name; choose a folder whose path has none");
+    // A purge removes what is the prefix's: a folder that holds the user's files, or the home
+    // itself, is no place for one.
+    if (auto reason = unsuitablePrefixFolder(prefix, forceFolder))
+        throw std::runtime_error("refusing the prefix " + printablePath(prefix) + ": " + *reason);
     host::posix::createPrefix(prefix);
     const std::string windows = host::posix::windowsDirectoryPath(prefix);
     {

@@ -12,6 +12,7 @@
 
 #include "browser_discovery.h"
 #include "desktop_entry.h"
+#include "prefix_contents.h"
 #include "desktop_key_binding.h"
 #include "host/dbus/testing/session_bus.h"
 #include "host/portal/hot_key_service_name.h"
@@ -698,6 +699,134 @@ TEST_F(PrefixTool, UninstallEndsTheLauncherAndRemovesWhatWasAddedForThisPrefixOn
     EXPECT_EQ(refused.status, 1);
     EXPECT_NE(refused.err.find("is not a prefix"), std::string::npos) << refused.err;
     EXPECT_EQ(readFile(prefix + "/keep"), "mine");
+}
+
+// Where install makes no prefix: a purge there would reach the user's own files.
+TEST_F(PrefixTool, InstallRefusesTheHomeItsParentsAndAFolderOfOtherFiles) {
+    const std::string home = folder.path() + "/home/me";
+    writeFile(home + "/notes.txt", "mine");
+    writeFile(folder.path() + "/photos/cat.jpg", "cat");
+    std::filesystem::create_directories(folder.path() + "/look-alike/drive_c");
+    writeFile(folder.path() + "/look-alike/system.reg", "");
+    writeFile(folder.path() + "/look-alike/src/main.c", "int main;");
+    std::filesystem::create_symlink(home, folder.path() + "/link-to-home");
+    std::filesystem::create_directories(folder.path() + "/empty");
+    const struct {
+        std::string prefix;
+        std::vector<std::string> flags;
+        std::string refusal;  // "" for an install that goes ahead
+    } cases[] = {
+        {home, {}, "it is your home folder"},
+        {home + "/", {}, "it is your home folder"},
+        {folder.path() + "/link-to-home", {}, "it is your home folder"},
+        {folder.path() + "/home", {}, "your home folder " + home + " is in it"},
+        {folder.path() + "/home", {"--force-folder"}, "your home folder"},
+        {folder.path() + "/photos", {}, "it holds what is not a prefix's ('cat.jpg')"},
+        {folder.path() + "/look-alike", {}, "it holds what is not a prefix's ('src/')"},
+        {folder.path() + "/empty", {}, ""},
+        {folder.path() + "/new/prefix", {}, ""},
+        {folder.path() + "/photos", {"--force-folder"}, ""},
+        {folder.path() + "/photos", {}, ""},  // a prefix now, with the photos beside it
+    };
+    auto env = environment();
+    env["HOME"] = home;
+    for (const auto& c : cases) {
+        const auto before = snapshot(folder.path());
+        std::vector<std::string> args{"--prefix", c.prefix, "install", "--from", built, "--browser", "/x", "--no-autostart"};
+        args.insert(args.end(), c.flags.begin(), c.flags.end());
+        Ran ran = runTool(args, env, folder.path());
+        if (c.refusal.empty()) {
+            EXPECT_EQ(ran.status, 0) << c.prefix << ": " << ran.err;
+            EXPECT_TRUE(host::posix::prefixExists(c.prefix)) << c.prefix;
+            continue;
+        }
+        EXPECT_EQ(ran.status, 1) << c.prefix;
+        EXPECT_NE(ran.err.find(c.refusal), std::string::npos) << c.prefix << ": " << ran.err;
+        auto after = snapshot(folder.path());
+        after.erase(folder.path() + "/out");
+        after.erase(folder.path() + "/err");
+        auto unchanged = before;
+        unchanged.erase(folder.path() + "/out");
+        unchanged.erase(folder.path() + "/err");
+        EXPECT_EQ(after, unchanged) << c.prefix;
+    }
+}
+
+// The root, checked without a tool that would write there were the check wrong.
+TEST(PrefixFolder, TheRootIsNoPrefix) {
+    EXPECT_EQ(forbiddenPrefixFolder("/"), "it is the root folder");
+    EXPECT_EQ(forbiddenPrefixFolder("/tmp/.."), "it is the root folder");
+    EXPECT_EQ(forbiddenPrefixFolder("//"), "it is the root folder");
+    EXPECT_TRUE(unsuitablePrefixFolder("/", true));
+}
+
+// A purge removes the names a prefix holds and nothing else; links are removed, never followed.
+TEST_F(PrefixTool, PurgeRemovesOnlyWhatThePrefixHolds) {
+    const std::string outside = folder.path() + "/outside";
+    writeFile(outside + "/precious", "mine");
+    const struct {
+        std::string name;
+        std::function<void(const std::string&)> arrange;
+        std::vector<std::string> staying;  // empty: the folder goes
+        std::string said;
+    } cases[] = {
+        {"plain", [](const std::string&) {}, {}, "Removed the prefix '"},
+        {"photos",
+         [](const std::string& p) {
+             writeFile(p + "/photos/cat.jpg", "cat");
+             writeFile(p + "/harnolt.log", "log");
+             writeFile(p + "/harnolt.log.1", "older log");
+             writeFile(p + "/system.reg.tmp-Ab12Cd", "");
+             writeFile(p + "/settings.new-4242", "");
+             writeFile(p + "/user.reg.tmp-short", "");
+             writeFile(p + "/notes.txt", "mine");
+         },
+         {"notes.txt", "photos", "user.reg.tmp-short"},
+         "what is not the prefix's stays there: 'notes.txt', 'photos/', 'user.reg.tmp-short'"},
+        {"links",
+         [&](const std::string& p) {
+             std::filesystem::create_symlink(outside, p + "/drive_c/windows/outside");
+             std::filesystem::create_symlink(outside, p + "/shortcut");
+             std::filesystem::remove(p + "/user.reg");
+             std::filesystem::create_symlink(outside + "/precious", p + "/user.reg");
+         },
+         {"shortcut"}, "'shortcut'"},
+    };
+    auto env = environment();
+    env["HOME"] = folder.path() + "/home";
+    for (const auto& c : cases) {
+        prefix = folder.path() + "/" + c.name;
+        ASSERT_EQ(tool({"install", "--from", built, "--browser", "/x", "--no-autostart"}).status, 0) << c.name;
+        c.arrange(prefix);
+        Ran ran = runTool({"--prefix", prefix, "uninstall", "--purge"}, env, folder.path());
+        EXPECT_EQ(ran.status, 0) << c.name << ": " << ran.err;
+        EXPECT_NE(ran.out.find(c.said), std::string::npos) << c.name << ": " << ran.out;
+        std::vector<std::string> left;
+        std::error_code gone;
+        for (const auto& e : std::filesystem::directory_iterator(prefix, gone)) left.push_back(e.path().filename().string());
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, c.staying) << c.name;
+        EXPECT_EQ(std::filesystem::exists(prefix), !c.staying.empty()) << c.name;
+        EXPECT_EQ(readFile(outside + "/precious"), "mine") << c.name;
+    }
+    EXPECT_EQ(readFile(folder.path() + "/photos/photos/cat.jpg"), "cat");
+
+    // What is not a prefix is not purged at all: the look-alike, the home with a prefix's names.
+    const std::string lookAlike = folder.path() + "/look-alike", home = folder.path() + "/home";
+    for (const std::string& p : {lookAlike, home}) {
+        std::filesystem::create_directories(p + "/drive_c");
+        writeFile(p + "/src/main.c", "int main;");
+    }
+    writeFile(lookAlike + "/system.reg", "");
+    writeFile(home + "/system.reg", "REGEDIT4\n");
+    for (const auto& [p, refusal] : {std::pair{lookAlike, std::string("is not a prefix")},
+                                     std::pair{home, std::string("it is your home folder")}}) {
+        const auto before = snapshot(p);
+        Ran ran = runTool({"--prefix", p, "uninstall", "--purge"}, env, folder.path());
+        EXPECT_EQ(ran.status, 1) << p;
+        EXPECT_NE(ran.err.find(refusal), std::string::npos) << ran.err;
+        EXPECT_EQ(snapshot(p), before) << p;
+    }
 }
 
 // A GNOME desktop as its gsettings sees it, kept in the test's folder: the keyfile backend under

@@ -1,6 +1,6 @@
 // uninstall: removes what the Linux side added for a prefix (the log-on entry, menu entries in the
 // user's folders, the desktop's key binding), ends its running launcher and, with --purge,
-// removes the prefix itself. The Windows side of an install (the programs in C:\Windows and
+// removes the prefix itself (what the folder holds that is not the prefix's stays). The Windows side of an install (the programs in C:\Windows and
 // their registry entries) is harnuninst's to remove.
 #include <cerrno>
 #include <chrono>
@@ -14,6 +14,7 @@
 #include "desktop_entry.h"
 #include "desktop_key_binding.h"
 #include "host/posix/prefix.h"
+#include "prefix_contents.h"
 #include "prefix_tool.h"
 
 namespace prefix_tool {
@@ -70,23 +71,6 @@ bool removeFile(const std::string& path, std::ostream& out, std::ostream& err) {
     return false;
 }
 
-// Removes a prefix and nothing else: a folder that does not look like one stays.
-bool purge(const std::string& prefix, std::ostream& out, std::ostream& err) {
-    std::error_code error;
-    if (!host::posix::prefixExists(prefix) || !fs::is_regular_file(host::posix::systemHivePath(prefix), error) ||
-        fs::weakly_canonical(prefix, error) == "/") {
-        err << "harnolt-prefix: " << prefix << " is not a prefix; it was not removed\n";
-        return false;
-    }
-    fs::remove_all(prefix, error);
-    if (error) {
-        err << "harnolt-prefix: cannot remove " << prefix << ": " << error.message() << '\n';
-        return false;
-    }
-    out << "Removed the prefix " << prefix << '\n';
-    return true;
-}
-
 }  // namespace
 
 int runUninstall(const std::string& prefix, const std::vector<std::string>& args, std::ostream& out,
@@ -104,7 +88,7 @@ int runUninstall(const std::string& prefix, const std::vector<std::string>& args
     ok = removeDesktopKeyBinding(prefix, out, err) && ok;
 
     if (purgePrefix) {
-        if (host::posix::prefixExists(prefix)) ok = purge(prefix, out, err) && ok;
+        if (host::posix::prefixExists(prefix)) ok = prefix_tool::purgePrefix(prefix, out, err) && ok;
     } else if (host::posix::prefixExists(prefix)) {
         out << "The prefix " << prefix << " stays ('harnolt-prefix --prefix " << prefix
             << " uninstall --purge' removes it)\n";
