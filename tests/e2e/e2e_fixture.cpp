@@ -146,15 +146,17 @@ xcb_window_t E2eTest::waitPopup() {
     return popup;
 }
 
+bool E2eTest::runsFromPrefix(const std::filesystem::path& process) const {
+    const std::string folder = path("drive_c/");
+    std::error_code error;
+    const std::string exe = std::filesystem::read_symlink(process / "exe", error).string();
+    return !error && exe.compare(0, folder.size(), folder) == 0;
+}
+
 std::vector<pid_t> E2eTest::prefixPrograms() const {
     std::vector<pid_t> pids;
-    const std::string folder = path("drive_c/");
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        std::error_code error;
-        const std::string exe = std::filesystem::read_symlink(entry.path() / "exe", error).string();
-        if (!error && exe.compare(0, folder.size(), folder) == 0)
-            pids.push_back(pid_t(std::atoi(entry.path().filename().c_str())));
-    }
+    for (const auto& entry : std::filesystem::directory_iterator("/proc"))
+        if (runsFromPrefix(entry.path())) pids.push_back(pid_t(std::atoi(entry.path().filename().c_str())));
     return pids;
 }
 
@@ -163,7 +165,9 @@ void E2eTest::stopPrefixPrograms() {
     for (pid_t pid : prefixPrograms()) {
         const int pidfd = int(syscall(SYS_pidfd_open, pid, 0));
         if (pidfd < 0) continue;
-        syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0);
+        // Looked at again once held: the number may have gone to another process before the pidfd
+        // was opened, and the pidfd then holds that one.
+        if (runsFromPrefix("/proc/" + std::to_string(pid))) syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0);
         pollfd fd{pidfd, POLLIN, 0};
         poll(&fd, 1, 5000);
         close(pidfd);

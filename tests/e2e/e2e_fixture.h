@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -47,9 +48,11 @@ protected:
     // Our menu: a viewable override-redirect top-level window of the menu class (never managed).
     xcb_window_t shownPopup();
     xcb_window_t waitPopup();
-    // Ends what is left of the programs run from the prefix (the log-on ones too), by pid.
+    // Ends what is left of the programs run from the prefix (the log-on ones too), by pidfd.
     void stopPrefixPrograms();
     std::vector<pid_t> prefixPrograms() const;
+    // Whether the process of this /proc folder runs a program of the prefix's drive C.
+    bool runsFromPrefix(const std::filesystem::path& process) const;
     Process start(const std::string& program, const std::vector<std::string>& args = {});
     // As start, by a user without root's right to write any file: as root (CI), the test's folder
     // goes to the unprivileged user "nobody", who runs the program.

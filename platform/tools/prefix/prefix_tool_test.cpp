@@ -701,6 +701,24 @@ TEST_F(PrefixTool, UninstallEndsTheLauncherAndRemovesWhatWasAddedForThisPrefixOn
     EXPECT_EQ(readFile(prefix + "/keep"), "mine");
 }
 
+// The launcher ends on uninstall's SIGTERM and its number goes at once to an unrelated process:
+// that one is never signalled (a wait that polled the number would take it for the launcher and
+// kill it). In a process namespace of its own, where the probe hands the number over.
+TEST_F(PrefixTool, UninstallNeverSignalsAProcessThatGotTheLaunchersNumber) {
+    if (runTool({"--user", "--map-root-user", "--pid", "--fork", "--mount-proc", "true"}, {}, folder.path(),
+                "/usr/bin/unshare").status != 0)
+        GTEST_SKIP() << "no process namespace of a user's own here (unshare --user --pid fails)";
+    ASSERT_EQ(tool({"install", "--from", built, "--browser", "/x", "--no-autostart"}).status, 0);
+    Ran ran = runTool({"--user", "--map-root-user", "--pid", "--fork", "--mount-proc", PID_REUSE_PROBE,
+                       prefix + "/drive_c/windows/harnolt.exe", "/bin/sleep", HARNOLT_PREFIX_TOOL, "--prefix", prefix,
+                       "uninstall"},
+                      environment(), folder.path(), "/usr/bin/unshare");
+    if (ran.status == 2) GTEST_SKIP() << "no number could be handed over: " << ran.err;
+    EXPECT_NE(ran.out.find("reused "), std::string::npos) << ran.out << ran.err;
+    EXPECT_EQ(ran.status, 0) << ran.out << ran.err;
+    EXPECT_NE(ran.out.find("bystander alive"), std::string::npos) << ran.out;
+}
+
 // Where install makes no prefix: a purge there would reach the user's own files.
 TEST_F(PrefixTool, InstallRefusesTheHomeItsParentsAndAFolderOfOtherFiles) {
     const std::string home = folder.path() + "/home/me";
