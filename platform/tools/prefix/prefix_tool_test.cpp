@@ -829,6 +829,17 @@ TEST_F(PrefixTool, PurgeRemovesOnlyWhatThePrefixHolds) {
     }
     EXPECT_EQ(readFile(folder.path() + "/photos/photos/cat.jpg"), "cat");
 
+    // A prefix named by a link: its files go, the link and the folder it points to stay.
+    std::filesystem::create_directories(folder.path() + "/real");
+    std::filesystem::create_symlink(folder.path() + "/real", folder.path() + "/link");
+    prefix = folder.path() + "/link";
+    ASSERT_EQ(tool({"install", "--from", built, "--browser", "/x", "--no-autostart"}).status, 0);
+    Ran viaLink = runTool({"--prefix", prefix, "uninstall", "--purge"}, env, folder.path());
+    EXPECT_EQ(viaLink.status, 0) << viaLink.err;
+    EXPECT_NE(viaLink.out.find("it is a link, which stays"), std::string::npos) << viaLink.out;
+    EXPECT_TRUE(std::filesystem::is_symlink(prefix));
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path() + "/real"));
+
     // What is not a prefix is not purged at all: the look-alike, the home with a prefix's names.
     const std::string lookAlike = folder.path() + "/look-alike", home = folder.path() + "/home";
     for (const std::string& p : {lookAlike, home}) {
