@@ -22,6 +22,7 @@
 #include "host/posix/prefix.h"
 #include "host/posix/temporary_file.h"
 #include "host/windows_path.h"
+#include "prefix_contents.h"
 #include "prefix_tool.h"
 
 namespace prefix_tool {
@@ -81,7 +82,12 @@ void makeFolders(const std::string& path) {
     }
 }
 
+// TryExec: once the tool is gone (its package purged), the desktop skips the entry.
 std::string writeAutostartEntry(const std::string& prefix) {
+    const std::string tool = executablePath();
+    if (auto problem = entryTextProblem(tool))
+        throw std::runtime_error("cannot write the log-on entry: the path of harnolt-prefix, " + printablePath(tool) + ", " +
+                                 *problem + " (--no-autostart leaves it out)");
     const std::string folder = autostartFolder();
     makeFolders(folder);
     const std::string path = folder + "/harnolt.desktop";
@@ -90,7 +96,8 @@ std::string writeAutostartEntry(const std::string& prefix) {
               "Type=Application\n"
               "Name=Harnolt\n"
               "Comment=Starts the programs of the Harnolt prefix's Run keys at log-on\n"
-              "Exec=" + desktopQuoted(executablePath()) + " --prefix " + desktopQuoted(prefix) + " logon\n"
+              "TryExec=" + entryString(tool) + "\n"
+              "Exec=" + desktopQuoted(tool) + " --prefix " + desktopQuoted(prefix) + " logon\n"
               "Terminal=false\n"
               "NoDisplay=true\n" +
                   prefixLine(prefix) + "\n",
@@ -160,17 +167,29 @@ int runInstall(host::posix::PosixMachine& machine, const std::vector<std::string
     std::string from = executableFolder();
     std::optional<std::string> browser;
     bool autostart = true;
+    bool forceFolder = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if ((args[i] == "--from" || args[i] == "--browser") && i + 1 < args.size()) {
             (args[i] == "--from" ? from : browser.emplace()) = args[i + 1];
             ++i;
         } else if (args[i] == "--no-autostart") {
             autostart = false;
+        } else if (args[i] == "--force-folder") {
+            forceFolder = true;
         } else {
             throw UsageError("install: unknown argument " + args[i]);
         }
     }
     const std::string& prefix = machine.prefix();
+    // The prefix is named in the log-on and menu entries and in the desktop's key binding: a
+    // path they cannot carry as it is would be read as another one, or another command.
+    if (auto problem = entryTextProblem(prefix))
+        throw std::runtime_error("refusing the prefix " + printablePath(prefix) + ": " + *problem +
+                                 ", which the desktop's entries cannot name; choose a folder whose path has none");
+    // A purge removes what is the prefix's: a folder that holds the user's files, or the home
+    // itself, is no place for one.
+    if (auto reason = unsuitablePrefixFolder(prefix, forceFolder))
+        throw std::runtime_error("refusing the prefix " + printablePath(prefix) + ": " + *reason);
     host::posix::createPrefix(prefix);
     const std::string windows = host::posix::windowsDirectoryPath(prefix);
     {

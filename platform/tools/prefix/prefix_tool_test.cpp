@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <gio/gdesktopappinfo.h>
 #include <map>
 #include <spawn.h>
 #include <sstream>
@@ -10,6 +11,8 @@
 #include <sys/wait.h>
 
 #include "browser_discovery.h"
+#include "desktop_entry.h"
+#include "prefix_contents.h"
 #include "desktop_key_binding.h"
 #include "host/dbus/testing/session_bus.h"
 #include "host/portal/hot_key_service_name.h"
@@ -175,6 +178,7 @@ TEST_F(PrefixTool, InstallSetsUpAPrefixAndTwiceGivesTheSamePrefix) {
     EXPECT_EQ(readFile(config + "/autostart/harnolt.desktop"),
               "[Desktop Entry]\nType=Application\nName=Harnolt\n"
               "Comment=Starts the programs of the Harnolt prefix's Run keys at log-on\n"
+              "TryExec=" HARNOLT_PREFIX_TOOL "\n"
               "Exec=\"" HARNOLT_PREFIX_TOOL "\" --prefix \"" + prefix + "\" logon\n"
               "Terminal=false\nNoDisplay=true\nX-Harnolt-Prefix=" + prefix + "\n");
 
@@ -182,6 +186,92 @@ TEST_F(PrefixTool, InstallSetsUpAPrefixAndTwiceGivesTheSamePrefix) {
     Ran second = tool({"install", "--from", built});
     ASSERT_EQ(second.status, 0) << second.err;
     EXPECT_EQ(snapshot(folder.path() + "/prefix"), before);
+}
+
+// GLib's reading of a key of an entry's [Desktop Entry] group: what a desktop makes of it.
+std::optional<std::string> glibValue(const std::string& entry, const char* key) {
+    GKeyFile* file = g_key_file_new();
+    std::optional<std::string> value;
+    if (g_key_file_load_from_file(file, entry.c_str(), G_KEY_FILE_NONE, nullptr))
+        if (gchar* text = g_key_file_get_string(file, G_KEY_FILE_DESKTOP_GROUP, key, nullptr)) {
+            value = text;
+            g_free(text);
+        }
+    g_key_file_free(file);
+    return value;
+}
+
+// Runs an entry as a desktop does at log-on, through GLib's launcher, and waits for what it
+// started to end; false when GLib would not run it (malformed, or its TryExec is missing).
+bool launchedByGLib(const std::string& entry, const std::string& records) {
+    GDesktopAppInfo* info = g_desktop_app_info_new_from_filename(entry.c_str());
+    if (!info) return false;
+    GAppLaunchContext* context = g_app_launch_context_new();
+    g_app_launch_context_setenv(context, "HARNOLT_RECORD_DIR", records.c_str());
+    GPid pid = 0;
+    const bool launched = g_desktop_app_info_launch_uris_as_manager(
+        info, nullptr, context, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr,
+        [](GDesktopAppInfo*, GPid started, gpointer into) { *static_cast<GPid*>(into) = started; }, &pid, nullptr);
+    int status = 0;
+    if (pid > 0) waitpid(pid, &status, 0);
+    g_object_unref(context);
+    g_object_unref(info);
+    return launched && pid > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The log-on entry of a prefix whose path holds every character the entries escape or quote:
+// GLib reads back the same prefix, runs logon on exactly it, and uninstall finds the entry again.
+TEST_F(PrefixTool, TheLogOnEntryCarriesAnyPrefixAsGLibReadsIt) {
+    const std::string names[] = {
+        " lead and trail ",
+        "q\"uote'd $HOME `id` ;#=[x]",
+        "100% %u %%f",
+        "back\\slash \\n \\s \\\\",
+        "\u00e9t\u00e9 \u65e5\u672c",
+    };
+    const std::string entry = config + "/autostart/harnolt.desktop";
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+        prefix = folder.path() + "/" + names[i];
+        Ran ran = tool({"install", "--from", built, "--browser", "/x"});
+        ASSERT_EQ(ran.status, 0) << names[i] << ": " << ran.err;
+        EXPECT_EQ(glibValue(entry, "X-Harnolt-Prefix"), prefix);
+        EXPECT_EQ(glibValue(entry, "TryExec"), HARNOLT_PREFIX_TOOL);  // skipped once the tool is gone
+        Ran valid = runTool({entry}, {}, folder.path(), "/usr/bin/desktop-file-validate");
+        EXPECT_EQ(valid.status, 0) << valid.out << valid.err;
+        const std::string logon = records + "/" + std::to_string(i);
+        std::filesystem::create_directories(logon);
+        EXPECT_TRUE(launchedByGLib(entry, logon)) << readFile(entry);
+        EXPECT_TRUE(waitFor([&] {
+            for (const auto& e : std::filesystem::directory_iterator(logon))
+                if (readFile(e.path().string()).find("\nprefix=" + prefix + "\n") != std::string::npos) return true;
+            return false;
+        }, host::posix::test::WakeOn::changeIn(logon))) << names[i] << ": logon did not run on this prefix";
+        EXPECT_EQ(tool({"uninstall"}).status, 0);
+        EXPECT_FALSE(std::filesystem::exists(entry)) << names[i];
+    }
+}
+
+// A path the entries cannot carry as it is meant: a line of its own would be a key of the entry,
+// run at log-on. install refuses it before making anything, and says why without the raw bytes.
+TEST_F(PrefixTool, InstallRefusesAPrefixTheDesktopsEntriesCannotName) {
+    const struct {
+        std::string name, problem, shown;
+    } cases[] = {
+        {"nl\nExec=sh -c \"id > PWNED\"\nX-A=", "control character", "nl\\nExec=sh -c \"id > PWNED\"\\nX-A="},
+        {"tab\there", "control character", "tab\\x09here"},
+        {"esc\x1b[31m", "control character", "esc\\x1b[31m"},
+        {"latin1-\xe9t\xe9", "not UTF-8", "latin1-\\xe9t\\xe9"},
+    };
+    for (const auto& c : cases) {
+        prefix = folder.path() + "/" + c.name;
+        Ran ran = tool({"install", "--from", built, "--browser", "/x"});
+        EXPECT_EQ(ran.status, 1) << c.shown;
+        EXPECT_NE(ran.err.find(c.problem), std::string::npos) << ran.err;
+        EXPECT_NE(ran.err.find(folder.path() + "/" + c.shown), std::string::npos) << ran.err;
+        EXPECT_EQ(std::count(ran.err.begin(), ran.err.end(), '\n'), 1) << ran.err;
+        EXPECT_FALSE(std::filesystem::exists(prefix));
+        EXPECT_FALSE(std::filesystem::exists(config + "/autostart/harnolt.desktop"));
+    }
 }
 
 TEST_F(PrefixTool, InstallKeepsABrowserThatIsSetUnlessToldOne) {
@@ -611,6 +701,163 @@ TEST_F(PrefixTool, UninstallEndsTheLauncherAndRemovesWhatWasAddedForThisPrefixOn
     EXPECT_EQ(readFile(prefix + "/keep"), "mine");
 }
 
+// The launcher ends on uninstall's SIGTERM and its number goes at once to an unrelated process:
+// that one is never signalled (a wait that polled the number would take it for the launcher and
+// kill it). In a process namespace of its own, where the probe hands the number over.
+TEST_F(PrefixTool, UninstallNeverSignalsAProcessThatGotTheLaunchersNumber) {
+    if (runTool({"--user", "--map-root-user", "--pid", "--fork", "--mount-proc", "true"}, {}, folder.path(),
+                "/usr/bin/unshare").status != 0)
+        GTEST_SKIP() << "no process namespace of a user's own here (unshare --user --pid fails)";
+    ASSERT_EQ(tool({"install", "--from", built, "--browser", "/x", "--no-autostart"}).status, 0);
+    Ran ran = runTool({"--user", "--map-root-user", "--pid", "--fork", "--mount-proc", PID_REUSE_PROBE,
+                       prefix + "/drive_c/windows/harnolt.exe", "/bin/sleep", HARNOLT_PREFIX_TOOL, "--prefix", prefix,
+                       "uninstall"},
+                      environment(), folder.path(), "/usr/bin/unshare");
+    if (ran.status == 2) GTEST_SKIP() << "no number could be handed over: " << ran.err;
+    EXPECT_NE(ran.out.find("reused "), std::string::npos) << ran.out << ran.err;
+    EXPECT_EQ(ran.status, 0) << ran.out << ran.err;
+    EXPECT_NE(ran.out.find("bystander alive"), std::string::npos) << ran.out;
+}
+
+// Where install makes no prefix: a purge there would reach the user's own files.
+TEST_F(PrefixTool, InstallRefusesTheHomeItsParentsAndAFolderOfOtherFiles) {
+    const std::string home = folder.path() + "/home/me";
+    writeFile(home + "/notes.txt", "mine");
+    writeFile(folder.path() + "/photos/cat.jpg", "cat");
+    std::filesystem::create_directories(folder.path() + "/look-alike/drive_c");
+    writeFile(folder.path() + "/look-alike/system.reg", "");
+    writeFile(folder.path() + "/look-alike/src/main.c", "int main;");
+    std::filesystem::create_symlink(home, folder.path() + "/link-to-home");
+    std::filesystem::create_directories(folder.path() + "/empty");
+    const struct {
+        std::string prefix;
+        std::vector<std::string> flags;
+        std::string refusal;  // "" for an install that goes ahead
+    } cases[] = {
+        {home, {}, "it is your home folder"},
+        {home + "/", {}, "it is your home folder"},
+        {folder.path() + "/link-to-home", {}, "it is your home folder"},
+        {folder.path() + "/home", {}, "your home folder " + home + " is in it"},
+        {folder.path() + "/home", {"--force-folder"}, "your home folder"},
+        {folder.path() + "/photos", {}, "it holds what is not a prefix's ('cat.jpg')"},
+        {folder.path() + "/look-alike", {}, "it holds what is not a prefix's ('src/')"},
+        {folder.path() + "/empty", {}, ""},
+        {folder.path() + "/new/prefix", {}, ""},
+        {folder.path() + "/photos", {"--force-folder"}, ""},
+        {folder.path() + "/photos", {}, ""},  // a prefix now, with the photos beside it
+    };
+    auto env = environment();
+    env["HOME"] = home;
+    for (const auto& c : cases) {
+        const auto before = snapshot(folder.path());
+        std::vector<std::string> args{"--prefix", c.prefix, "install", "--from", built, "--browser", "/x", "--no-autostart"};
+        args.insert(args.end(), c.flags.begin(), c.flags.end());
+        Ran ran = runTool(args, env, folder.path());
+        if (c.refusal.empty()) {
+            EXPECT_EQ(ran.status, 0) << c.prefix << ": " << ran.err;
+            EXPECT_TRUE(host::posix::prefixExists(c.prefix)) << c.prefix;
+            continue;
+        }
+        EXPECT_EQ(ran.status, 1) << c.prefix;
+        EXPECT_NE(ran.err.find(c.refusal), std::string::npos) << c.prefix << ": " << ran.err;
+        auto after = snapshot(folder.path());
+        after.erase(folder.path() + "/out");
+        after.erase(folder.path() + "/err");
+        auto unchanged = before;
+        unchanged.erase(folder.path() + "/out");
+        unchanged.erase(folder.path() + "/err");
+        EXPECT_EQ(after, unchanged) << c.prefix;
+    }
+}
+
+// The root, checked without a tool that would write there were the check wrong.
+TEST(PrefixFolder, TheRootIsNoPrefix) {
+    EXPECT_EQ(forbiddenPrefixFolder("/"), "it is the root folder");
+    EXPECT_EQ(forbiddenPrefixFolder("/tmp/.."), "it is the root folder");
+    EXPECT_EQ(forbiddenPrefixFolder("//"), "it is the root folder");
+    EXPECT_TRUE(unsuitablePrefixFolder("/", true));
+}
+
+// A purge removes the names a prefix holds and nothing else; links are removed, never followed.
+TEST_F(PrefixTool, PurgeRemovesOnlyWhatThePrefixHolds) {
+    const std::string outside = folder.path() + "/outside";
+    writeFile(outside + "/precious", "mine");
+    const struct {
+        std::string name;
+        std::function<void(const std::string&)> arrange;
+        std::vector<std::string> staying;  // empty: the folder goes
+        std::string said;
+    } cases[] = {
+        {"plain", [](const std::string&) {}, {}, "Removed the prefix '"},
+        {"photos",
+         [](const std::string& p) {
+             writeFile(p + "/photos/cat.jpg", "cat");
+             writeFile(p + "/harnolt.log", "log");
+             writeFile(p + "/harnolt.log.1", "older log");
+             writeFile(p + "/system.reg.tmp-Ab12Cd", "");
+             writeFile(p + "/settings.new-4242", "");
+             writeFile(p + "/user.reg.tmp-short", "");
+             writeFile(p + "/notes.txt", "mine");
+         },
+         {"notes.txt", "photos", "user.reg.tmp-short"},
+         "what is not the prefix's stays there: 'notes.txt', 'photos/', 'user.reg.tmp-short'"},
+        {"links",
+         [&](const std::string& p) {
+             std::filesystem::create_symlink(outside, p + "/drive_c/windows/outside");
+             std::filesystem::create_symlink(outside, p + "/shortcut");
+             std::filesystem::remove(p + "/user.reg");
+             std::filesystem::create_symlink(outside + "/precious", p + "/user.reg");
+         },
+         {"shortcut"}, "'shortcut'"},
+    };
+    auto env = environment();
+    env["HOME"] = folder.path() + "/home";
+    for (const auto& c : cases) {
+        prefix = folder.path() + "/" + c.name;
+        ASSERT_EQ(tool({"install", "--from", built, "--browser", "/x", "--no-autostart"}).status, 0) << c.name;
+        c.arrange(prefix);
+        Ran ran = runTool({"--prefix", prefix, "uninstall", "--purge"}, env, folder.path());
+        EXPECT_EQ(ran.status, 0) << c.name << ": " << ran.err;
+        EXPECT_NE(ran.out.find(c.said), std::string::npos) << c.name << ": " << ran.out;
+        std::vector<std::string> left;
+        std::error_code gone;
+        for (const auto& e : std::filesystem::directory_iterator(prefix, gone)) left.push_back(e.path().filename().string());
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, c.staying) << c.name;
+        EXPECT_EQ(std::filesystem::exists(prefix), !c.staying.empty()) << c.name;
+        EXPECT_EQ(readFile(outside + "/precious"), "mine") << c.name;
+    }
+    EXPECT_EQ(readFile(folder.path() + "/photos/photos/cat.jpg"), "cat");
+
+    // A prefix named by a link: its files go, the link and the folder it points to stay.
+    std::filesystem::create_directories(folder.path() + "/real");
+    std::filesystem::create_symlink(folder.path() + "/real", folder.path() + "/link");
+    prefix = folder.path() + "/link";
+    ASSERT_EQ(tool({"install", "--from", built, "--browser", "/x", "--no-autostart"}).status, 0);
+    Ran viaLink = runTool({"--prefix", prefix, "uninstall", "--purge"}, env, folder.path());
+    EXPECT_EQ(viaLink.status, 0) << viaLink.err;
+    EXPECT_NE(viaLink.out.find("it is a link, which stays"), std::string::npos) << viaLink.out;
+    EXPECT_TRUE(std::filesystem::is_symlink(prefix));
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path() + "/real"));
+
+    // What is not a prefix is not purged at all: the look-alike, the home with a prefix's names.
+    const std::string lookAlike = folder.path() + "/look-alike", home = folder.path() + "/home";
+    for (const std::string& p : {lookAlike, home}) {
+        std::filesystem::create_directories(p + "/drive_c");
+        writeFile(p + "/src/main.c", "int main;");
+    }
+    writeFile(lookAlike + "/system.reg", "");
+    writeFile(home + "/system.reg", "REGEDIT4\n");
+    for (const auto& [p, refusal] : {std::pair{lookAlike, std::string("is not a prefix")},
+                                     std::pair{home, std::string("it is your home folder")}}) {
+        const auto before = snapshot(p);
+        Ran ran = runTool({"--prefix", p, "uninstall", "--purge"}, env, folder.path());
+        EXPECT_EQ(ran.status, 1) << p;
+        EXPECT_NE(ran.err.find(refusal), std::string::npos) << ran.err;
+        EXPECT_EQ(snapshot(p), before) << p;
+    }
+}
+
 // A GNOME desktop as its gsettings sees it, kept in the test's folder: the keyfile backend under
 // XDG_CONFIG_HOME, the schemas the system has installed (gnome-settings-daemon-common's
 // media-keys among them), and gsettings as the only program on the PATH.
@@ -804,8 +1051,43 @@ TEST(DesktopEntry, ExecLinesGiveTheirProgram) {
         {"[Desktop Entry]\nExec=\"/unterminated\n", std::nullopt},
         {"[Desktop Entry]\nExec=\n", std::nullopt},
         {"[Desktop Entry]\nExec=surely-not-a-program-here %u\n", std::nullopt},
+        {"[Desktop Entry]\nExec=\"/opt/100%%/browser\" %u\n", "/opt/100%/browser"},
+        {"[Desktop Entry]\nExec=/opt/100%%/b\n", "/opt/100%/b"},
+        {"[Desktop Entry]\nExec='/opt/single q/b' %U\n", "/opt/single q/b"},
+        {"[Desktop Entry]\nExec=/opt/x\\\\ y %U\n", "/opt/x y"},
+        {"[Desktop Entry]\nExec=%u /opt/after-code\n", "/opt/after-code"},
+        {"[Desktop Entry]\nExec=\"/opt/b\" %z\n", std::nullopt},  // no desktop knows %z
+        {"[Desktop Entry]\nExec=\"/opt/b\" 100%\n", std::nullopt},
+        {"[Desktop Entry]\nExec=  /opt/b\n", "/opt/b"},
     };
     for (const auto& c : cases) EXPECT_EQ(desktopEntryProgram(c.file), c.program) << c.file;
+}
+
+// An Exec value as written, and the arguments it runs.
+TEST(DesktopEntry, ExecValuesGiveTheirArguments) {
+    using Arguments = std::vector<std::string>;
+    const struct {
+        const char* value;
+        std::optional<Arguments> arguments;
+    } cases[] = {
+        {"a  b\tc", Arguments{"a", "b", "c"}},
+        {"\"a b\" %U \"c%%d\" '%%' %i%c", Arguments{"a b", "c%d", "%"}},
+        {"\"q\\\\\"\\\\`\\\\$\\\\\\\\\"", Arguments{"q\"`$\\"}},
+        {"\"keep\\\\x\"", Arguments{"keep\\x"}},  // only those four are escapes in quotes
+        {"a\\sb", Arguments{"a", "b"}},            // \s is a blank, one that separates
+        {"\"a\\sb\"", Arguments{"a b"}},
+        {"\"\" x", Arguments{"", "x"}},
+        {"", Arguments{}},
+        {"\"open", std::nullopt},
+        {"'open", std::nullopt},
+        {"trailing\\\\", std::nullopt},
+        {"%", std::nullopt},
+        {"%x", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(execArguments(c.value), c.arguments) << c.value;
+    // What the writer quotes is read back as it was, through both layers of escapes.
+    for (const std::string argument : {"/opt/a b", "q\"`$\\ 100% %u", " lead", "x\\n"})
+        EXPECT_EQ(execArguments(desktopQuoted(argument) + " %u"), Arguments{argument}) << argument;
 }
 
 }  // namespace
