@@ -22,7 +22,8 @@ constexpr const char* kSettingsText =
     "# restart-command: what a program's restart request (ExitWindowsEx) runs, split into\n"
     "# arguments as a Windows command line and started without a shell; for example\n"
     "# restart-command = systemctl reboot\n"
-    "# Unset, restart requests are refused.\n";
+    "# Unset, a restart request restarts this prefix: the programs it runs end, the files\n"
+    "# left for the restart are removed and the programs of its Run keys start again.\n";
 
 [[noreturn]] void fail(const std::string& what, const std::string& path, int error) {
     throw std::runtime_error("cannot create " + what + " " + path + ": " + std::strerror(error));

@@ -18,6 +18,7 @@
 #include "host/portal/session_type.h"
 #include "host/posix/file_lock.h"
 #include "host/posix/host_path.h"
+#include "host/posix/logon_programs.h"
 #include "host/posix/posix_machine.h"
 #include "host/posix/prefix.h"
 #include "host/posix/temporary_file.h"
@@ -32,7 +33,7 @@ using host::RegistryStatus;
 using host::RegistryTree;
 
 constexpr const char* kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Harnolt";
-constexpr const char* kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+using host::posix::kRunKey;
 constexpr const char* kHttpCommandKey = "Software\\Classes\\http\\shell\\open\\command";
 
 std::string readAll(const std::string& path, bool& ok) {
@@ -221,35 +222,19 @@ int runInstall(host::posix::PosixMachine& machine, const std::vector<std::string
 }
 
 int runLogon(host::posix::PosixMachine& machine, std::ostream& err) {
-    int result = kSuccess;
-    const std::pair<Hive, const char*> hives[] = {{Hive::LocalMachine, "HKEY_LOCAL_MACHINE"},
-                                                  {Hive::CurrentUser, "HKEY_CURRENT_USER"}};
-    for (auto [hive, rootName] : hives) {
-        std::vector<std::pair<std::string, std::string>> commands;  // value name, command line
-        RegistryStatus status = machine.readRegistry(hive, [&](const RegistryTree& tree) {
-            for (const std::string& name : tree.valueNames(kRunKey)) {
-                auto v = tree.value(kRunKey, name);
-                if (v->type != 1 && v->type != 2) continue;
-                commands.emplace_back(name, std::string(v->data.begin(), std::find(v->data.begin(), v->data.end(), 0)));
-            }
-        });
-        if (status != RegistryStatus::Ok) {
-            err << "harnolt-prefix: cannot read " << rootName << "\\" << kRunKey << ": "
-                << registryError(machine, hive, status) << '\n';
-            result = kFailure;
-            continue;
-        }
-        for (const auto& [name, commandLine] : commands) {
-            host::ProcessRequest request;
-            request.commandLine = commandLine;
-            host::ProcessStart start = machine.startProcess(request);
-            if (start.started) continue;
-            err << "harnolt-prefix: " << rootName << "\\" << kRunKey << "\\" << name << ": cannot start " << commandLine
-                << ": " << win32Text(start.error) << '\n';
-            result = kFailure;
+    machine.logProgramOutput();
+    const std::vector<host::posix::LogonFailure> failures = host::posix::startLogonPrograms(machine);
+    for (const host::posix::LogonFailure& failure : failures) {
+        if (failure.unreadable) {
+            const Hive hive = failure.key.starts_with("HKEY_LOCAL_MACHINE") ? Hive::LocalMachine : Hive::CurrentUser;
+            err << "harnolt-prefix: cannot read " << failure.key << ": " << registryError(machine, hive, *failure.unreadable)
+                << '\n';
+        } else {
+            err << "harnolt-prefix: " << failure.key << "\\" << failure.name << ": cannot start " << failure.commandLine
+                << ": " << win32Text(failure.error) << '\n';
         }
     }
-    return result;
+    return failures.empty() ? kSuccess : kFailure;
 }
 
 }  // namespace prefix_tool

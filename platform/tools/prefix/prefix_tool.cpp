@@ -129,7 +129,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         if (verb == "install") return runInstall(machine, rest, out, err);
         if (verb == "logon") return runLogon(machine, err);
         if (verb == "start") return runStart(machine, out, err);
-        if (verb == "uninstaller") return runUninstaller(machine, err);
+        if (verb == "uninstaller") return runUninstaller(machine, out, err);
         if (verb == "reg") return runReg(machine, rest, out, err);
         return runPath(machine.prefix(), rest, out, err);
     } catch (const UsageError& e) {

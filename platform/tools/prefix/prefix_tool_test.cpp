@@ -16,6 +16,7 @@
 #include "host/portal/testing/stand_in_portal.h"
 #include "host/posix/posix_machine.h"
 #include "host/posix/prefix.h"
+#include "host/posix/program_log.h"
 #include "host/posix/test_prefix.h"
 
 extern char** environ;
@@ -609,6 +610,52 @@ TEST_F(PrefixTool, UninstallEndsTheLauncherAndRemovesWhatWasAddedForThisPrefixOn
     EXPECT_EQ(refused.status, 1);
     EXPECT_NE(refused.err.find("is not a prefix"), std::string::npos) << refused.err;
     EXPECT_EQ(readFile(prefix + "/keep"), "mine");
+}
+
+// The menu entry "Uninstall Harnolt": the uninstaller, then, once it ended with the launcher
+// gone from the prefix, what install added to the desktop; not when the launcher stays.
+TEST_F(PrefixTool, UninstallerRemovesWhatInstallAddedToTheDesktopOnceThePrefixLacksTheLauncher) {
+    writeFile(built + "/harnuninst", "#!/bin/sh\n[ \"$1\" = /keep ] || /bin/rm \"$HARNOLT_PREFIX/drive_c/windows/harnolt.exe\"\n", 0755);
+    ASSERT_EQ(tool({"install", "--from", built, "--browser", "/x"}).status, 0);
+    const std::string autostart = config + "/autostart/harnolt.desktop";
+    ASSERT_TRUE(std::filesystem::exists(autostart));
+    ASSERT_EQ(reg({"add", std::string("HKLM\\") + kUninstall, "/v", "UninstallString", "/d", "C:\\Windows\\harnuninst.exe /keep", "/f"}).status, 0);
+    Ran kept = tool({"uninstaller"});  // cancelled, or the removal failed
+    EXPECT_EQ(kept.status, 0) << kept.err;
+    EXPECT_TRUE(std::filesystem::exists(autostart));
+
+    ASSERT_EQ(reg({"add", std::string("HKLM\\") + kUninstall, "/v", "UninstallString", "/d", "C:\\Windows\\harnuninst.exe", "/f"}).status, 0);
+    Ran ran = tool({"uninstaller"});
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_FALSE(std::filesystem::exists(prefix + "/drive_c/windows/harnolt.exe"));
+    EXPECT_FALSE(std::filesystem::exists(autostart));
+    EXPECT_NE(ran.out.find("Removed " + autostart), std::string::npos) << ran.out;
+}
+
+// Whichever way the launcher starts (the menu entry runs start, the log-on entry logon), its
+// output goes to the prefix's log, appended, and a full log is moved to harnolt.log.1 first.
+TEST_F(PrefixTool, EveryStartRouteWritesToThePrefixsLogWhichStaysBounded) {
+    ASSERT_EQ(tool({"install", "--from", built, "--browser", "/x"}).status, 0);
+    const std::string log = prefix + "/harnolt.log";
+    const std::string full(host::posix::kProgramLogLimit, 'x');
+    writeFile(log, full);
+    auto env = environment();
+    env["HARNOLT_PREFIX"] = prefix;
+    copyExecutable(HARNOLT_PREFIX_TOOL, built + "/harnolt-prefix");  // beside the programs: start installs nothing
+    EXPECT_EQ(runTool({"start"}, env, folder.path(), built + "/harnolt-prefix").status, 0);
+    ASSERT_EQ(startsRecorded(1).size(), 1u);
+    EXPECT_EQ(tool({"logon"}).status, 0);
+    ASSERT_EQ(startsRecorded(2).size(), 2u);
+    for (const auto& e : std::filesystem::directory_iterator(records)) {
+        const std::string record = readFile(e.path().string());
+        EXPECT_NE(record.find("stdout=" + log + "\n"), std::string::npos) << record;
+        EXPECT_NE(record.find("stderr=" + log + "\n"), std::string::npos) << record;
+    }
+    EXPECT_EQ(readFile(log + ".1"), full);
+    EXPECT_LT(std::filesystem::file_size(log), host::posix::kProgramLogLimit);
+    struct stat st {};
+    ASSERT_EQ(stat(log.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 // A GNOME desktop as its gsettings sees it, kept in the test's folder: the keyfile backend under

@@ -1,0 +1,57 @@
+#include "host/posix/prefix_restart.h"
+
+#include <errno.h>  // program_invocation_short_name
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <utility>
+
+#include "host/posix/logon_programs.h"
+#include "host/posix/posix_machine.h"
+#include "host/posix/prefix_processes.h"
+
+namespace host::posix {
+
+std::string removalsAtRestartPath(const std::string& prefix) { return prefix + "/removals-at-restart"; }
+
+bool scheduleRemovalAtRestart(const std::string& prefix, const std::string& windowsPath) {
+    if (windowsPath.find('\n') != std::string::npos) return false;
+    const int fd = open(removalsAtRestartPath(prefix).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    const std::string line = windowsPath + "\n";  // one write: lines of two programs never mix
+    const bool written = write(fd, line.data(), line.size()) == ssize_t(line.size());
+    return close(fd) == 0 && written;
+}
+
+// The programs of the prefix end first, so that nothing holds the files; the Run keys are read
+// last, after the removals, as a computer that starts again reads them.
+void PosixMachine::restartPrefix() {
+    const char* program = program_invocation_short_name;
+    const std::vector<pid_t> ended = endProcessesRunningFrom(prefix_ + "/drive_c");
+
+    const std::string list = removalsAtRestartPath(prefix_);
+    std::ifstream scheduled(list);
+    for (std::string path; std::getline(scheduled, path);) {
+        const FileResult result = deleteFile(path);
+        if (result != FileResult::Deleted && result != FileResult::NotFound)
+            std::fprintf(stderr, "%s: the restart could not remove %s\n", program, path.c_str());
+    }
+    unlink(list.c_str());  // as Windows, a removal that failed is not tried again
+
+    const bool logging = std::exchange(logOutput_, true);
+    const std::vector<LogonFailure> failures = startLogonPrograms(*this);
+    logOutput_ = logging;
+    for (const LogonFailure& failure : failures) {
+        if (failure.unreadable)
+            std::fprintf(stderr, "%s: the restart could not read %s\n", program, failure.key.c_str());
+        else
+            std::fprintf(stderr, "%s: the restart could not start %s (%s\\%s, Win32 error %u)\n", program,
+                         failure.commandLine.c_str(), failure.key.c_str(), failure.name.c_str(), failure.error);
+    }
+    std::fprintf(stderr, "%s: restarted the prefix %s: %zu of its programs ended, its log-on programs started\n",
+                 program, prefix_.c_str(), ended.size());
+}
+
+}  // namespace host::posix
