@@ -111,6 +111,24 @@ std::string browserCommand(const std::string& prefix, const std::string& browser
     return "\"" + windows + "\" \"%1\"";
 }
 
+// Why the browser named cannot be started, if it cannot: a host path, or a Windows one on the
+// prefix's drives.
+std::optional<std::string> whyNoBrowserAt(const std::string& prefix, const std::string& browser) {
+    const std::optional<std::string> host =
+        host::parseWindowsPath(browser) ? host::posix::hostPathOf(prefix, browser) : std::optional(absolute(browser));
+    if (!host) return "there is no drive for " + browser + " (C: is the prefix's drive_c, Z: the host's /)";
+    struct stat st {};
+    if (stat(host->c_str(), &st) != 0) {
+        if (browser.find('/') == std::string::npos && !host::parseWindowsPath(browser))
+            return "there is no program " + browser + " in this folder (a name alone is not looked for in PATH: give its "
+                   "whole path, as 'command -v " + browser + "' prints it)";
+        return "there is no program at " + *host + " (" + std::strerror(errno) + ")";
+    }
+    if (S_ISDIR(st.st_mode)) return *host + " is a folder, not a program";
+    if (access(host->c_str(), X_OK) != 0) return *host + " is not executable";
+    return std::nullopt;
+}
+
 std::string registryError(host::posix::PosixMachine& machine, Hive hive, RegistryStatus status) {
     const std::string& file = machine.hivePath(hive);
     switch (status) {
@@ -172,6 +190,13 @@ int runInstall(host::posix::PosixMachine& machine, const std::vector<std::string
         }
     }
     const std::string& prefix = machine.prefix();
+    if (browser) {
+        if (auto why = whyNoBrowserAt(prefix, *browser)) {
+            err << "harnolt-prefix: install: " << *why << "; --browser names the browser's program, such as "
+                << "/usr/bin/firefox. Nothing was changed.\n";
+            return kFailure;
+        }
+    }
     host::posix::createPrefix(prefix);
     const std::string windows = host::posix::windowsDirectoryPath(prefix);
     {
@@ -187,8 +212,12 @@ int runInstall(host::posix::PosixMachine& machine, const std::vector<std::string
 
     // The browser is looked for only when it is needed, and outside the hive's lock.
     bool browserSet = false;
+    std::optional<std::string> keptBrowser;
     RegistryStatus status = machine.readRegistry(Hive::LocalMachine, [&](const RegistryTree& tree) {
-        browserSet = tree.value(kHttpCommandKey, "").has_value();
+        auto value = tree.value(kHttpCommandKey, "");
+        browserSet = value.has_value();
+        if (value && (value->type == 1 || value->type == 2))
+            keptBrowser.emplace(value->data.begin(), std::find(value->data.begin(), value->data.end(), 0));
     });
     std::optional<std::string> command;
     if (browser) {
@@ -216,6 +245,7 @@ int runInstall(host::posix::PosixMachine& machine, const std::vector<std::string
     }
     out << "Installed Harnolt in " << prefix << '\n';
     if (command) out << "Browser: " << *command << '\n';
+    else if (keptBrowser) out << "Browser: " << *keptBrowser << " (already set; install --browser PATH changes it)\n";
     if (autostart) out << "Log-on entry: " << writeAutostartEntry(prefix) << '\n';
     if (host::portal::isWaylandSession() && !portalOffersGlobalShortcuts()) addKeyBinding(prefix, out, err);
     return kSuccess;

@@ -192,6 +192,7 @@ TEST_F(PrefixTool, InstallKeepsABrowserThatIsSetUnlessToldOne) {
     EXPECT_EQ(hive(host::Hive::LocalMachine).value(kHttpCommand, ""), host::regString("\"C:\\b.exe\" \"%1\""));
     EXPECT_FALSE(std::filesystem::exists(config + "/autostart/harnolt.desktop"));
 
+    writeFile(prefix + "/drive_c/b/browser", "", 0755);
     ASSERT_EQ(tool({"install", "--from", built, "--no-autostart", "--browser", prefix + "/drive_c/b/browser"}).status, 0);
     EXPECT_EQ(hive(host::Hive::LocalMachine).value(kHttpCommand, ""), host::regString("\"C:\\b\\browser\" \"%1\""));
 }
@@ -242,7 +243,7 @@ TEST_F(PrefixTool, InstallWithoutTheBuiltProgramsFails) {
 }
 
 TEST_F(PrefixTool, LogonStartsEveryRunValueAndNamesTheOnesThatFail) {
-    ASSERT_EQ(tool({"install", "--from", built, "--no-autostart", "--browser", "/x"}).status, 0);
+    ASSERT_EQ(tool({"install", "--from", built, "--no-autostart", "--browser", "/bin/sh"}).status, 0);
     ASSERT_EQ(reg({"add", std::string("HKCU\\") + kRun, "/v", "Broken", "/d", "C:\\Missing\\x.exe"}).status, 0);
     ASSERT_EQ(reg({"add", std::string("HKCU\\") + kRun, "/v", "Second", "/d", "\"C:\\Windows\\HARNUNINST.EXE\" two words"}).status, 0);
     Ran ran = tool({"logon"});
@@ -267,12 +268,12 @@ TEST_F(PrefixTool, OnlyInstallMakesAPrefix) {
     }
     EXPECT_EQ(tool({"install", "--what"}).status, 2);
     EXPECT_FALSE(std::filesystem::exists(prefix)) << "install's usage error made it";
-    ASSERT_EQ(tool({"install", "--from", built, "--no-autostart", "--browser", "/x"}).status, 0);
+    ASSERT_EQ(tool({"install", "--from", built, "--no-autostart", "--browser", "/bin/sh"}).status, 0);
     EXPECT_EQ(tool({"reg", "query", "HKLM\\Software"}).status, 0);
 }
 
 TEST_F(PrefixTool, InstallRemovesWhatAKilledInstallLeft) {
-    ASSERT_EQ(tool({"install", "--from", built, "--no-autostart", "--browser", "/x"}).status, 0);
+    ASSERT_EQ(tool({"install", "--from", built, "--no-autostart", "--browser", "/bin/sh"}).status, 0);
     const std::string windows = prefix + "/drive_c/windows";
     const std::vector<std::string> stale = {windows + "/harnolt.exe.tmp-Ab12Cd", windows + "/harnuninst.exe.tmp-q1W2e3"};
     for (const auto& path : stale) writeFile(path, "half a program");
@@ -456,7 +457,7 @@ TEST_F(PrefixTool, ADamagedOrReadOnlyHiveFailsTheCommand) {
     host::posix::createPrefix(prefix);
     writeFile(host::posix::systemHivePath(prefix), "REGEDIT4\n[HKEY_LOCAL_MACHINE\\A\n");
     EXPECT_EQ(reg({"query", "HKLM\\A"}).status, 1);
-    EXPECT_EQ(tool({"install", "--from", built, "--no-autostart", "--browser", "/b"}).status, 1);
+    EXPECT_EQ(tool({"install", "--from", built, "--no-autostart", "--browser", "/bin/sh"}).status, 1);
     EXPECT_EQ(readFile(host::posix::systemHivePath(prefix)), "REGEDIT4\n[HKEY_LOCAL_MACHINE\\A\n");
     writeFile(host::posix::userHivePath(prefix), "REGEDIT4\n", 0444);
     Ran ran = reg({"add", "HKCU\\A"});
@@ -509,7 +510,7 @@ TEST_F(PrefixTool, InstalledBesideItsProgramsTheToolTakesThemFromItsOwnFolderAnd
     writeFile(usrBin + "/harnuninst", "#!/bin/sh\necho uninstaller\n", 0755);
     auto env = environment();
     env["HARNOLT_PREFIX"] = prefix;
-    Ran ran = runTool({"install", "--browser", "/x"}, env, folder.path(), usrBin + "/harnolt-prefix");
+    Ran ran = runTool({"install", "--browser", "/bin/sh"}, env, folder.path(), usrBin + "/harnolt-prefix");
     ASSERT_EQ(ran.status, 0) << ran.err;
     EXPECT_EQ(readFile(prefix + "/drive_c/windows/harnolt.exe"), readFile(HARNOLT_RECORDER));
     EXPECT_EQ(readFile(prefix + "/drive_c/windows/harnuninst.exe"), "#!/bin/sh\necho uninstaller\n");
@@ -521,6 +522,8 @@ TEST_F(PrefixTool, InstalledBesideItsProgramsTheToolTakesThemFromItsOwnFolderAnd
 TEST_F(PrefixTool, StartInstallsWhenNeededAndStartsTheLauncherUninstallerStartsTheUninstaller) {
     auto env = environment();
     env["HARNOLT_PREFIX"] = prefix;
+    env["HARNOLT_RECORD_READY"] = "harnolt: ready (process 1): hot key Ctrl+F12: X grab; tray icon: XEmbed";
+    desktopBrowser("/usr/bin/browser %u");
     EXPECT_EQ(tool({"uninstaller"}).status, 1);  // no prefix yet
     copyExecutable(HARNOLT_PREFIX_TOOL, built + "/harnolt-prefix");  // beside the programs it installs
     Ran start = runTool({"start", "--no-autostart"}, env, folder.path(), built + "/harnolt-prefix");
@@ -534,7 +537,7 @@ TEST_F(PrefixTool, StartInstallsWhenNeededAndStartsTheLauncherUninstallerStartsT
     EXPECT_NE(starts[0].find("harnolt.exe"), std::string::npos) << starts[0];
 
     start = runTool({"start"}, env, folder.path(), built + "/harnolt-prefix");  // installed: starts only
-    EXPECT_EQ(start.out, "");
+    EXPECT_EQ(start.out, "Harnolt runs (process 1): hot key Ctrl+F12: X grab; tray icon: XEmbed\n");
     EXPECT_EQ(startsRecorded(2).size(), 2u);
 
     writeFile(built + "/harnuninst", readFile(HARNOLT_RECORDER) + "upgraded", 0755);  // a newer package
@@ -568,7 +571,7 @@ pid_t spawnPaused(const std::string& program, const std::string& records) {
 }
 
 TEST_F(PrefixTool, UninstallEndsTheLauncherAndRemovesWhatWasAddedForThisPrefixOnly) {
-    ASSERT_EQ(tool({"install", "--from", built, "--browser", "/x"}).status, 0);
+    ASSERT_EQ(tool({"install", "--from", built, "--browser", "/bin/sh"}).status, 0);
     const std::string menu = data + "/home/applications";
     std::filesystem::create_directories(menu);
     writeFile(menu + "/harnolt.desktop", "[Desktop Entry]\nExec=x\nX-Harnolt-Prefix=" + prefix + "/\n");
@@ -616,7 +619,7 @@ TEST_F(PrefixTool, UninstallEndsTheLauncherAndRemovesWhatWasAddedForThisPrefixOn
 // gone from the prefix, what install added to the desktop; not when the launcher stays.
 TEST_F(PrefixTool, UninstallerRemovesWhatInstallAddedToTheDesktopOnceThePrefixLacksTheLauncher) {
     writeFile(built + "/harnuninst", "#!/bin/sh\n[ \"$1\" = /keep ] || /bin/rm \"$HARNOLT_PREFIX/drive_c/windows/harnolt.exe\"\n", 0755);
-    ASSERT_EQ(tool({"install", "--from", built, "--browser", "/x"}).status, 0);
+    ASSERT_EQ(tool({"install", "--from", built, "--browser", "/bin/sh"}).status, 0);
     const std::string autostart = config + "/autostart/harnolt.desktop";
     ASSERT_TRUE(std::filesystem::exists(autostart));
     ASSERT_EQ(reg({"add", std::string("HKLM\\") + kUninstall, "/v", "UninstallString", "/d", "C:\\Windows\\harnuninst.exe /keep", "/f"}).status, 0);
@@ -635,12 +638,13 @@ TEST_F(PrefixTool, UninstallerRemovesWhatInstallAddedToTheDesktopOnceThePrefixLa
 // Whichever way the launcher starts (the menu entry runs start, the log-on entry logon), its
 // output goes to the prefix's log, appended, and a full log is moved to harnolt.log.1 first.
 TEST_F(PrefixTool, EveryStartRouteWritesToThePrefixsLogWhichStaysBounded) {
-    ASSERT_EQ(tool({"install", "--from", built, "--browser", "/x"}).status, 0);
+    ASSERT_EQ(tool({"install", "--from", built, "--browser", "/bin/sh"}).status, 0);
     const std::string log = prefix + "/harnolt.log";
     const std::string full(host::posix::kProgramLogLimit, 'x');
     writeFile(log, full);
     auto env = environment();
     env["HARNOLT_PREFIX"] = prefix;
+    env["HARNOLT_RECORD_READY"] = "harnolt: ready (process 1): hot key Ctrl+F12: X grab; tray icon: XEmbed";
     copyExecutable(HARNOLT_PREFIX_TOOL, built + "/harnolt-prefix");  // beside the programs: start installs nothing
     EXPECT_EQ(runTool({"start"}, env, folder.path(), built + "/harnolt-prefix").status, 0);
     ASSERT_EQ(startsRecorded(1).size(), 1u);
@@ -656,6 +660,68 @@ TEST_F(PrefixTool, EveryStartRouteWritesToThePrefixsLogWhichStaysBounded) {
     struct stat st {};
     ASSERT_EQ(stat(log.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// start listens to the launcher until it says it is ready or ends: each answer (here the
+// stand-in's, as it is told to say it) and a prefix the launcher cannot run in.
+TEST_F(PrefixTool, StartSaysWhetherTheLauncherBecameReadyAndWhyNot) {
+    copyExecutable(HARNOLT_PREFIX_TOOL, built + "/harnolt-prefix");
+    ASSERT_EQ(tool({"install", "--from", built, "--browser", "/bin/sh"}).status, 0);
+    struct Case {
+        const char* said;  // nullptr: says nothing and ends
+        int status;
+        const char* out;
+        const char* err;
+    };
+    const Case cases[] = {
+        {"harnolt: ready (process 7): hot key Ctrl+F12: X grab; tray icon: XEmbed", 0,
+         "Harnolt runs (process 7): hot key Ctrl+F12: X grab; tray icon: XEmbed\n", ""},
+        {"harnolt: ready (process 7): hot key Ctrl+F12: refused: held by another program; tray icon: XEmbed", 0,
+         "Harnolt runs (process 7)", "Ctrl+F12 does nothing while this launcher runs (Ctrl+F12: refused: held by another program); close the program"},
+        {"harnolt: ready (process 7): hot key none; tray icon: none", 1, "Harnolt runs (process 7)",
+         "the launcher took no hot key and shows no icon: it may be showing a message"},
+        {"harnolt: ended (status 0): it found the window \"Harnolt\" (Tform1) of another program", 1, "",
+         "Harnolt did not start: another launcher already runs on display :4 (one runs per display); close it"},
+        {"harnolt: ended (status 1): cannot open display ':4'", 1, "",
+         "Harnolt did not start: cannot open display ':4'; start it in a desktop session"},
+        {"harnolt: ended (status 3): the sky fell", 1, "", "Harnolt ended at once (status 3): the sky fell"},
+        {nullptr, 1, "", "Harnolt ended before it was ready; its log says nothing"},
+    };
+    for (const Case& c : cases) {
+        auto env = environment();
+        env["HARNOLT_PREFIX"] = prefix;
+        env["DISPLAY"] = ":4";
+        env["HARNOLT_RECORD_READY"] = c.said ? c.said : "";
+        Ran ran = runTool({"start"}, env, folder.path(), built + "/harnolt-prefix");
+        const std::string what = c.said ? c.said : "(nothing)";
+        EXPECT_EQ(ran.status, c.status) << what << '\n' << ran.err;
+        if (*c.out) EXPECT_EQ(ran.out.rfind(c.out, 0), 0u) << what << '\n' << ran.out;
+        else EXPECT_EQ(ran.out, "") << what;
+        if (*c.err) EXPECT_NE(ran.err.find(std::string("harnolt-prefix: ") + c.err), std::string::npos) << what << '\n' << ran.err;
+        else EXPECT_EQ(ran.err, "") << what;
+    }
+    ASSERT_EQ(reg({"delete", std::string("HKLM\\") + kHttpCommand, "/f"}).status, 0);
+    Ran broken = tool({"start"});
+    EXPECT_EQ(broken.status, 1);
+    EXPECT_NE(broken.err.find("Harnolt cannot run in " + prefix + ": no browser is set"), std::string::npos) << broken.err;
+}
+
+// The real launcher where there is no display: start says so.
+TEST_F(PrefixTool, StartWithoutADisplaySaysSo) {
+    copyExecutable(HARNOLT_LAUNCHER, built + "/harnolt");
+    copyExecutable(HARNOLT_PREFIX_TOOL, built + "/harnolt-prefix");
+    auto env = environment();
+    env["HARNOLT_PREFIX"] = prefix;
+    env["DISPLAY"] = "";
+    env["WAYLAND_DISPLAY"] = "";
+    ASSERT_EQ(runTool({"install", "--browser", "/bin/sh"}, env, folder.path(), built + "/harnolt-prefix").status, 0);
+    Ran ran = runTool({"start"}, env, folder.path(), built + "/harnolt-prefix");
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_NE(ran.err.find("harnolt-prefix: Harnolt did not start: cannot open display: DISPLAY is not set; start it in "
+                           "a desktop session"),
+              std::string::npos)
+        << ran.err;
+    EXPECT_NE(readFile(prefix + "/harnolt.log").find("harnolt: cannot open display"), std::string::npos);
 }
 
 // A GNOME desktop as its gsettings sees it, kept in the test's folder: the keyfile backend under
