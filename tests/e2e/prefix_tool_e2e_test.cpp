@@ -2,6 +2,7 @@
 // second start on the same display says why it ended, and status tells what runs.
 #include <xcb/xcb.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -42,6 +43,40 @@ TEST_F(PrefixToolE2eTest, StartSaysTheLauncherIsReadyAndASecondOneOnTheDisplayIs
     std::ifstream log(path("harnolt.log"));
     const std::string launcherLog{std::istreambuf_iterator<char>(log), {}};
     EXPECT_NE(launcherLog.find("harnolt: ready (process "), std::string::npos) << launcherLog;
+}
+
+// status on a desktop (an X11 session): the launcher as start left it, then gone; hotkey there
+// says the key is the launcher's own X grab.
+TEST_F(PrefixToolE2eTest, StatusTellsHowTheLauncherRunsAndHotkeySaysItsKeyIsAnXGrab) {
+    int status = -1;
+    std::string said = toolSaid({"status"}, status);
+    EXPECT_EQ(status, 3) << said;
+    EXPECT_NE(said.find("Launcher:     not running"), std::string::npos) << said;
+    ASSERT_EQ(prefixTool({"start"}), 0) << logText();
+    const std::vector<pid_t> launcher = prefixPrograms();
+    ASSERT_EQ(launcher.size(), 1u);
+
+    said = toolSaid({"status"}, status);
+    EXPECT_EQ(status, 0) << said;
+    EXPECT_NE(said.find("Launcher:     running (process " + std::to_string(launcher[0]) + ")\n"
+                        "Hot key:      Ctrl+F12: X grab (held by the launcher)\n"
+                        "Tray icon:    XEmbed\n"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("starts " HARNOLT_RECORDER "\n"), std::string::npos) << said;
+    EXPECT_NE(said.find("Log:          " + path("harnolt.log") + "\n    harnolt: ready (process "), std::string::npos) << said;
+
+    said = toolSaid({"hotkey"}, status);
+    EXPECT_EQ(status, 1) << said;
+    const std::string prefix = std::filesystem::path(path("harnolt.log")).parent_path().string();
+    EXPECT_NE(said.find("harnolt-prefix: this is an X11 session, where the launcher of " + prefix + " (process " + std::to_string(launcher[0]) + ") hears Ctrl+F12 itself, by an X grab"),
+              std::string::npos)
+        << said;
+
+    stopPrefixPrograms();
+    said = toolSaid({"status"}, status);
+    EXPECT_EQ(status, 3) << said;
+    EXPECT_NE(said.find("Launcher:     not running"), std::string::npos) << said;
 }
 
 }  // namespace

@@ -20,7 +20,8 @@ struct Held {
 };
 
 bool under(const std::string& path, const std::string& folder) {
-    return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
+    return path == folder ||
+           (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/');
 }
 
 // The pidfd is opened before the program is looked at: if the number changed hands in between,

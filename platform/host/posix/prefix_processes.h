@@ -10,9 +10,9 @@
 
 namespace host::posix {
 
-// Every process whose program file lies under the folder (also one deleted or replaced since it
-// started), but not this process.
-std::vector<pid_t> processesRunningFrom(const std::string& folder);
+// Every process whose program file is `path` or lies under it, a folder (also one deleted or
+// replaced since it started), but not this process.
+std::vector<pid_t> processesRunningFrom(const std::string& path);
 
 // Asks each of them to end (SIGTERM), waits up to `patience` for all, then makes the rest end
 // (SIGKILL). Answers the ones that were there to end.

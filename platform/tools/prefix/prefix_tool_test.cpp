@@ -724,6 +724,57 @@ TEST_F(PrefixTool, StartWithoutADisplaySaysSo) {
     EXPECT_NE(readFile(prefix + "/harnolt.log").find("harnolt: cannot open display"), std::string::npos);
 }
 
+// status in each state: no prefix, installed and not running, running as it said when ready
+// (the key held, or refused), and started some other way (its log says nothing of it).
+TEST_F(PrefixTool, StatusSaysWhatRunsAndHowWithExitStatusThreeWhenNothingDoes) {
+    Ran none = tool({"status"});
+    EXPECT_EQ(none.status, 3);
+    EXPECT_NE(none.out.find("there is none"), std::string::npos) << none.out;
+
+    ASSERT_EQ(tool({"install", "--from", built, "--browser", "/bin/sh"}).status, 0);
+    writeFile(prefix + "/harnolt.log", "harnolt: first\nharnolt: second\n");
+    Ran stopped = tool({"status"});
+    EXPECT_EQ(stopped.status, 3);
+    EXPECT_NE(stopped.out.find("Launcher:     not running ('harnolt-prefix --prefix " + prefix + " start' starts it)\n"),
+              std::string::npos) << stopped.out;
+    EXPECT_NE(stopped.out.find("Browser:      \"Z:\\bin\\sh\" \"%1\"\n              starts /bin/sh\n"), std::string::npos)
+        << stopped.out;
+    EXPECT_NE(stopped.out.find("Log-on entry: " + config + "/autostart/harnolt.desktop\n"), std::string::npos) << stopped.out;
+    EXPECT_NE(stopped.out.find("Log:          " + prefix + "/harnolt.log\n    harnolt: first\n    harnolt: second\n"),
+              std::string::npos) << stopped.out;
+
+    const pid_t launcher = spawnPaused(prefix + "/drive_c/windows/harnolt.exe", records);
+    ASSERT_GT(launcher, 0);
+    ASSERT_EQ(startsRecorded(1).size(), 1u);
+    Ran unknown = tool({"status"});
+    EXPECT_EQ(unknown.status, 0);
+    EXPECT_NE(unknown.out.find("Launcher:     running (process " + std::to_string(launcher) + ")\nHot key:      unknown"),
+              std::string::npos) << unknown.out;
+    struct Case {
+        std::string said, hotKey, tray;
+    };
+    const Case cases[] = {
+        {"hot key Ctrl+F12: X grab; tray icon: XEmbed", "Ctrl+F12: X grab (held by the launcher)", "XEmbed"},
+        {"hot key Ctrl+F12: the desktop's portal; tray icon: StatusNotifierItem",
+         "Ctrl+F12: the desktop's portal (held by the launcher)", "StatusNotifierItem"},
+        {"hot key Ctrl+F12: refused: held by another program; tray icon: none",
+         "Ctrl+F12: refused: held by another program (not held: Ctrl+F12 does nothing)", "none"},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(prefix + "/harnolt.log", std::ios::app)
+            << "harnolt: ready (process " << launcher << "): " << c.said << '\n'
+            << "harnolt: ready (process 1): hot key Ctrl+F12: X grab; tray icon: XEmbed\n";  // another launcher's
+        Ran running = tool({"status"});
+        EXPECT_EQ(running.status, 0) << c.said;
+        EXPECT_NE(running.out.find("Hot key:      " + c.hotKey + "\nTray icon:    " + c.tray + "\n"), std::string::npos)
+            << running.out;
+    }
+    kill(launcher, SIGKILL);
+    int status = 0;
+    waitpid(launcher, &status, 0);
+    EXPECT_EQ(tool({"status"}).status, 3);
+}
+
 // A GNOME desktop as its gsettings sees it, kept in the test's folder: the keyfile backend under
 // XDG_CONFIG_HOME, the schemas the system has installed (gnome-settings-daemon-common's
 // media-keys among them), and gsettings as the only program on the PATH.
