@@ -85,8 +85,12 @@ void createPrefix(const std::string& prefix) {
     makeDirectories(windowsDirectoryPath(prefix), end == std::string::npos ? 0 : end + 1);
     const std::pair<std::string, const char*> hives[] = {{systemHivePath(prefix), "HKEY_LOCAL_MACHINE"},
                                                          {userHivePath(prefix), "HKEY_CURRENT_USER"}};
+    // Each hive starts with the key every Windows-like computer has in both (a user's
+    // 'reg export HKCU\Software' works on a new prefix).
+    RegistryTree initial;
+    initial.createKey("Software");
     for (const auto& [path, root] : hives)
-        if (int error = HiveFile(path, root).createIfMissing()) fail("file", path, error);
+        if (int error = HiveFile(path, root).createIfMissing(initial)) fail("file", path, error);
     createFile(settingsPath(prefix), kSettingsText);
     removeEarlierVersionsTemporaries(settingsPath(prefix));
 }

@@ -71,7 +71,9 @@ int runPath(const std::string& prefix, const std::vector<std::string>& args, std
     if (args.size() != 1) throw UsageError("path takes one Windows path");
     auto host = host::posix::hostPathOf(prefix, args[0]);
     if (!host) {
-        err << "harnolt-prefix: not an absolute path on drive C: or Z:: " << args[0] << '\n';
+        err << "harnolt-prefix: path: " << args[0]
+            << " is not an absolute path on drive C: or Z: (the prefix's drive_c and the host's /), such as "
+               "C:\\Windows\\harnolt.exe\n";
         return kFailure;
     }
     out << *host << '\n';
@@ -117,6 +119,11 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         if (i == args.size()) throw UsageError("no command given");
         const std::string verb = args[i];
         const std::vector<std::string> rest(args.begin() + long(i) + 1, args.end());
+        // The habit of other tools: the option after the command. Not for reg, whose data may be anything.
+        if (verb != "reg" && verb != "path")
+            for (const std::string& arg : rest)
+                if (arg == "--prefix" || arg.starts_with("--prefix="))
+                    throw UsageError("--prefix goes before the command: harnolt-prefix --prefix DIR " + verb);
         static const std::vector<std::string> verbs{"install", "logon", "start", "status", "uninstaller", "uninstall", "hotkey", "reg", "path"};
         if (std::find(verbs.begin(), verbs.end(), verb) == verbs.end()) throw UsageError("unknown command " + verb);
         if ((verb == "logon" || verb == "start" || verb == "status" || verb == "uninstaller") && !rest.empty())

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <functional>
 #include <map>
 #include <spawn.h>
 #include <sstream>
@@ -773,6 +774,57 @@ TEST_F(PrefixTool, StatusSaysWhatRunsAndHowWithExitStatusThreeWhenNothingDoes) {
     int status = 0;
     waitpid(launcher, &status, 0);
     EXPECT_EQ(tool({"status"}).status, 3);
+}
+
+// The usual mistakes: each says what happened and what to do, with the status it deserves.
+TEST_F(PrefixTool, EachUsualMistakeSaysWhatHappenedAndWhatToDo) {
+    const std::string other = folder.path() + "/not-a-prefix";
+    struct Case {
+        std::vector<std::string> args;  // after --prefix PREFIX
+        std::function<void()> before;
+        int status;
+        std::string said;  // in what the tool printed (standard error, else output)
+    };
+    const Case cases[] = {
+        {{"install", "--prefix", "elsewhere"}, [] {}, 2,
+         "harnolt-prefix: --prefix goes before the command: harnolt-prefix --prefix DIR install\n"},
+        {{"start", "--prefix=elsewhere"}, [] {}, 2, "--prefix goes before the command: harnolt-prefix --prefix DIR start"},
+        {{"path", "D:\\x"}, [&] { host::posix::createPrefix(prefix); }, 1,
+         "harnolt-prefix: path: D:\\x is not an absolute path on drive C: or Z: (the prefix's drive_c and the host's /), "
+         "such as C:\\Windows\\harnolt.exe\n"},
+        {{"install", "--from", built, "--browser", "/nonexistent/browser"}, [] {}, 1,
+         "harnolt-prefix: install: there is no program at /nonexistent/browser (No such file or directory); --browser "
+         "names the browser's program, such as /usr/bin/firefox. Nothing was changed.\n"},
+        {{"install", "--from", built, "--browser", "firefox"}, [] {}, 1,
+         "there is no program firefox in this folder (a name alone is not looked for in PATH: give its whole path, as "
+         "'command -v firefox' prints it)"},
+        {{"install", "--from", built, "--browser", "/"}, [] {}, 1, "install: / is a folder, not a program"},
+        {{"reg", "export", "HKCU\\Software", folder.path() + "/backup.reg"}, [&] { host::posix::createPrefix(prefix); }, 0,
+         ""},
+        {{"status"}, [] {}, 3, "(there is none: 'harnolt-prefix --prefix " + prefix + " install' makes one)"},
+        {{"uninstall", "--purge"}, [&] { std::filesystem::remove_all(prefix); }, 0,
+         "There is no prefix in " + prefix + " (removed already?): nothing to purge\n"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(prefix);
+        c.before();
+        Ran ran = tool(c.args);
+        EXPECT_EQ(ran.status, c.status) << c.args[0] << ' ' << c.args.back() << '\n' << ran.err;
+        const std::string& said = ran.err.empty() ? ran.out : ran.err;
+        EXPECT_NE(said.find(c.said), std::string::npos) << c.args[0] << ' ' << c.args.back() << '\n' << said;
+        EXPECT_EQ(said.find("::"), std::string::npos) << said;
+    }
+    EXPECT_FALSE(std::filesystem::exists(prefix + "/system.reg")) << "a refused install changed nothing";
+
+    // A folder that is no prefix is never purged, and says so.
+    writeFile(other + "/keep", "mine");
+    Ran refused = runTool({"--prefix", other, "uninstall", "--purge"}, environment(), folder.path());
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("harnolt-prefix: " + other + " is not a prefix (it holds no drive_c); it was not removed. "
+                               "'harnolt-prefix --prefix DIR uninstall --purge' names the prefix to remove\n"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_EQ(readFile(other + "/keep"), "mine");
 }
 
 // A GNOME desktop as its gsettings sees it, kept in the test's folder: the keyfile backend under
