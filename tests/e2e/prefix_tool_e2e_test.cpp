@@ -11,9 +11,13 @@
 namespace e2e {
 namespace {
 
+constexpr xcb_keysym_t kReturn = 0xff0d;
+
 class PrefixToolE2eTest : public E2eTest {
 protected:
     void SetUp() override {
+        // The log-on and menu entries go to the test's folder, never the user's.
+        environment = {"XDG_CONFIG_HOME=" + path("../config"), "XDG_DATA_HOME=" + path("../share")};
         install();
         startTray();
     }
@@ -77,6 +81,40 @@ TEST_F(PrefixToolE2eTest, StatusTellsHowTheLauncherRunsAndHotkeySaysItsKeyIsAnXG
     said = toolSaid({"status"}, status);
     EXPECT_EQ(status, 3) << said;
     EXPECT_NE(said.find("Launcher:     not running"), std::string::npos) << said;
+}
+
+// The menu entry "Uninstall Harnolt" with no restart-command set: the dialog's restart restarts
+// the prefix, which ends the launcher and starts nothing, and then the entries install added
+// to the desktop go.
+TEST_F(PrefixToolE2eTest, UninstallFromTheMenuLeavesNothingRunningNothingToStartAndNoEntries) {
+    ASSERT_EQ(prefixTool({"install", "--from", HARNOLT_PROGRAMS_DIR, "--browser", HARNOLT_RECORDER}), 0);  // log-on entry too
+    const std::string logonEntry = path("../config/autostart/harnolt.desktop");
+    ASSERT_TRUE(std::filesystem::exists(logonEntry));
+    ASSERT_EQ(prefixTool({"start"}), 0) << logText();
+    ASSERT_EQ(prefixPrograms().size(), 1u);
+
+    Process menuEntry({HARNOLT_PREFIX_TOOL, "uninstaller"}, sessionEnvironment(), path("../menu-entry.log"));
+    const xcb_window_t dialog = waitActiveTopLevel("#32770", "HarnUninst");
+    ASSERT_NE(dialog, 0u) << "no uninstall dialog";
+    ASSERT_TRUE(waitFor([&] { return !exists("drive_c/windows/harnolt.exe"); }));
+    const host::Point origin = probe.rootOrigin(dialog);
+    probe.moveTo({origin.x + 10, origin.y + 10});
+    probe.sync();
+    probe.tap(kReturn);  // "restart"
+    EXPECT_EQ(menuEntry.waitExit(), 0);
+
+    EXPECT_TRUE(prefixPrograms().empty()) << "the launcher runs on after the restart";
+    EXPECT_FALSE(std::filesystem::exists(logonEntry));
+    EXPECT_FALSE(hotKeyHeld());
+    std::ifstream log(path("harnolt.log"));
+    const std::string launcherLog{std::istreambuf_iterator<char>(log), {}};
+    EXPECT_NE(launcherLog.find("harnuninst: restarted the prefix " + std::filesystem::path(path("x")).parent_path().string() +
+                               ": 1 of its programs ended"),
+              std::string::npos)
+        << launcherLog << "\n(the menu entry's output)\n" << [&] {
+               std::ifstream said(path("../menu-entry.log"));
+               return std::string(std::istreambuf_iterator<char>(said), {});
+           }();
 }
 
 }  // namespace

@@ -1,11 +1,12 @@
 #include "host/posix/prefix_restart.h"
 
-#include <errno.h>  // program_invocation_short_name
+#include <errno.h>  // program_invocation_name
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
+#include <string_view>
 #include <utility>
 
 #include "host/posix/logon_programs.h"
@@ -13,6 +14,18 @@
 #include "host/posix/prefix_processes.h"
 
 namespace host::posix {
+
+namespace {
+
+// This program's name as its messages carry it: harnuninst for C:\Windows\harnuninst.exe.
+std::string programName() {
+    std::string_view name = program_invocation_name;
+    name.remove_prefix(name.find_last_of("/\\") + 1);  // none: npos + 1 is 0
+    if (name.ends_with(".exe")) name.remove_suffix(4);
+    return std::string(name);
+}
+
+}  // namespace
 
 std::string removalsAtRestartPath(const std::string& prefix) { return prefix + "/removals-at-restart"; }
 
@@ -28,7 +41,8 @@ bool scheduleRemovalAtRestart(const std::string& prefix, const std::string& wind
 // The programs of the prefix end first, so that nothing holds the files; the Run keys are read
 // last, after the removals, as a computer that starts again reads them.
 void PosixMachine::restartPrefix() {
-    const char* program = program_invocation_short_name;
+    const std::string name = programName();
+    const char* program = name.c_str();
     const std::vector<pid_t> ended = endProcessesRunningFrom(prefix_ + "/drive_c");
 
     const std::string list = removalsAtRestartPath(prefix_);
