@@ -126,6 +126,7 @@ bool PosixMachine::deleteFileAtRestart(const std::string& windowsPath) {
 }
 
 ProcessStart PosixMachine::startProcess(const ProcessRequest& request) {
+    const int ready = std::exchange(readyFd_, -1);  // for this start alone, whether it starts or not
     const std::string program = programOf(request);
     auto path = hostPathOf(prefix_, program);
     if (!path) return failed(kErrorPathNotFound);
@@ -149,7 +150,7 @@ ProcessStart PosixMachine::startProcess(const ProcessRequest& request) {
     std::vector<std::string> settings = childSettings_;
     HandedOn handedOn;
     if (logOutput_) handedOn.output = openProgramLog(prefix_);  // none: the output goes where it went
-    if (int ready = std::exchange(readyFd_, -1); ready >= 0) {
+    if (ready >= 0) {
         handedOn.extra = ready;
         settings.push_back("HARNOLT_READY_FD=3");
     }
