@@ -2,11 +2,10 @@
 
 #include <algorithm>
 
-#include "host/posix/posix_machine.h"
 
 namespace host::posix {
 
-std::vector<LogonFailure> startLogonPrograms(PosixMachine& machine) {
+std::vector<LogonFailure> startLogonPrograms(Machine& machine) {
     std::vector<LogonFailure> failures;
     const std::pair<Hive, const char*> hives[] = {{Hive::LocalMachine, "HKEY_LOCAL_MACHINE"},
                                                   {Hive::CurrentUser, "HKEY_CURRENT_USER"}};

@@ -10,8 +10,6 @@
 
 namespace host::posix {
 
-class PosixMachine;
-
 struct LogonFailure {
     std::string key;  // the Run key, with its root's long name
     std::optional<RegistryStatus> unreadable;  // the key could not be read, else:
@@ -22,6 +20,6 @@ struct LogonFailure {
 constexpr const char* kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 
 // Starts every one (HKLM's first); answers those that did not start.
-std::vector<LogonFailure> startLogonPrograms(PosixMachine& machine);
+std::vector<LogonFailure> startLogonPrograms(Machine& machine);
 
 }  // namespace host::posix

@@ -168,7 +168,9 @@ bool PosixMachine::requestRestart(unsigned) {
     auto command = readSetting(prefix_, "restart-command");
     auto arguments = command ? splitCommandLine(*command) : std::vector<std::string>{};
     if (arguments.empty()) {
-        restartPrefix();
+        const bool logging = std::exchange(logOutput_, true);  // what the restart starts writes to the log
+        restartPrefix(*this, prefix_);
+        logOutput_ = logging;
         return true;
     }
     // A host command: a bare name is looked up in PATH, as a shell would.

@@ -44,7 +44,6 @@ public:
 
 private:
     HiveFile& hive(Hive h) { return h == Hive::LocalMachine ? system_ : user_; }
-    void restartPrefix();  // prefix_restart.cpp
 
     std::string prefix_;
     HiveFile system_;

@@ -7,10 +7,8 @@
 #include <cstdio>
 #include <fstream>
 #include <string_view>
-#include <utility>
 
 #include "host/posix/logon_programs.h"
-#include "host/posix/posix_machine.h"
 #include "host/posix/prefix_processes.h"
 
 namespace host::posix {
@@ -40,23 +38,21 @@ bool scheduleRemovalAtRestart(const std::string& prefix, const std::string& wind
 
 // The programs of the prefix end first, so that nothing holds the files; the Run keys are read
 // last, after the removals, as a computer that starts again reads them.
-void PosixMachine::restartPrefix() {
+void restartPrefix(Machine& machine, const std::string& prefix) {
     const std::string name = programName();
     const char* program = name.c_str();
-    const std::vector<pid_t> ended = endProcessesRunningFrom(prefix_ + "/drive_c");
+    const std::vector<pid_t> ended = endProcessesRunningFrom(prefix + "/drive_c");
 
-    const std::string list = removalsAtRestartPath(prefix_);
+    const std::string list = removalsAtRestartPath(prefix);
     std::ifstream scheduled(list);
     for (std::string path; std::getline(scheduled, path);) {
-        const FileResult result = deleteFile(path);
+        const FileResult result = machine.deleteFile(path);
         if (result != FileResult::Deleted && result != FileResult::NotFound)
             std::fprintf(stderr, "%s: the restart could not remove %s\n", program, path.c_str());
     }
     unlink(list.c_str());  // as Windows, a removal that failed is not tried again
 
-    const bool logging = std::exchange(logOutput_, true);
-    const std::vector<LogonFailure> failures = startLogonPrograms(*this);
-    logOutput_ = logging;
+    const std::vector<LogonFailure> failures = startLogonPrograms(machine);
     for (const LogonFailure& failure : failures) {
         if (failure.unreadable)
             std::fprintf(stderr, "%s: the restart could not read %s\n", program, failure.key.c_str());
@@ -65,7 +61,7 @@ void PosixMachine::restartPrefix() {
                          failure.commandLine.c_str(), failure.key.c_str(), failure.name.c_str(), failure.error);
     }
     std::fprintf(stderr, "%s: restarted the prefix %s: %zu of its programs ended, its log-on programs started\n",
-                 program, prefix_.c_str(), ended.size());
+                 program, prefix.c_str(), ended.size());
 }
 
 }  // namespace host::posix

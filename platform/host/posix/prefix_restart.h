@@ -6,7 +6,13 @@
 
 #include <string>
 
+#include "host/machine.h"
+
 namespace host::posix {
+
+// Restarts the prefix of the machine (its folder: `prefix`); what the machine starts goes on
+// writing where it says.
+void restartPrefix(Machine& machine, const std::string& prefix);
 
 // The prefix's list of files to remove at its next restart (Windows paths, one a line).
 std::string removalsAtRestartPath(const std::string& prefix);
