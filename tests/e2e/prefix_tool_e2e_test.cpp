@@ -29,21 +29,32 @@ protected:
     }
 };
 
-TEST_F(PrefixToolE2eTest, StartSaysTheLauncherIsReadyAndASecondOneOnTheDisplayIsNot) {
+TEST_F(PrefixToolE2eTest, StartSaysTheLauncherIsReadyAlreadyRunsOrIsRefusedBesideAnotherPrefixsOnTheDisplay) {
     int status = -1;
     std::string said = toolSaid({"start"}, status);
     EXPECT_EQ(status, 0) << said;
     EXPECT_NE(said.find("Harnolt runs (process "), std::string::npos) << said;
     EXPECT_NE(said.find("hot key Ctrl+F12: X grab; tray icon: XEmbed"), std::string::npos) << said;
     EXPECT_TRUE(hotKeyHeld()) << "ready before the key was taken";
-    ASSERT_EQ(prefixPrograms().size(), 1u);
 
-    said = toolSaid({"start"}, status);
+    const std::vector<pid_t> launcher = prefixPrograms();
+    ASSERT_EQ(launcher.size(), 1u);
+    said = toolSaid({"start"}, status);  // this prefix's own runs already: nothing to do
+    EXPECT_EQ(status, 0) << said;
+    EXPECT_NE(said.find("Harnolt already runs from this prefix (process " + std::to_string(launcher[0]) + ")\n"),
+              std::string::npos)
+        << said;
+
+    const std::string other = path("../other");
+    ASSERT_EQ(prefixTool({"--prefix", other, "install", "--from", HARNOLT_PROGRAMS_DIR, "--browser", HARNOLT_RECORDER,
+                          "--no-autostart"}),
+              0);
+    said = toolSaid({"--prefix", other, "start"}, status);
     EXPECT_EQ(status, 1) << said;
     EXPECT_NE(said.find("harnolt-prefix: Harnolt did not start: another launcher already runs on display " + server.name()),
               std::string::npos)
         << said;
-    EXPECT_EQ(prefixPrograms().size(), 1u);
+    EXPECT_EQ(prefixPrograms(), launcher);
     std::ifstream log(path("harnolt.log"));
     const std::string launcherLog{std::istreambuf_iterator<char>(log), {}};
     EXPECT_NE(launcherLog.find("harnolt: ready (process "), std::string::npos) << launcherLog;

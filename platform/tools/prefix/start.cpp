@@ -78,6 +78,14 @@ std::string logSince(const std::string& prefix, std::uintmax_t from) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The display a process of ours was started on ($DISPLAY in its environment).
+std::string displayOf(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
+    for (std::string entry; std::getline(in, entry, '\0');)
+        if (entry.starts_with("DISPLAY=")) return entry.substr(8);
+    return {};
+}
+
 std::string displayName() {
     const char* display = std::getenv("DISPLAY");
     return display && *display ? display : "(none)";
@@ -140,9 +148,9 @@ int runStart(host::posix::PosixMachine& machine, std::ostream& out, std::ostream
     std::error_code error;
     const std::uintmax_t logEnd = std::filesystem::file_size(host::posix::programLogPath(machine.prefix()), error);
     machine.handReadinessTo(pipe[1]);
-    const bool started = startProgram(machine, "C:\\Windows\\harnolt.exe", err).started;
+    const host::ProcessStart started = startProgram(machine, "C:\\Windows\\harnolt.exe", err);
     close(pipe[1]);
-    if (!started) {
+    if (!started.started) {
         close(pipe[0]);
         return kFailure;
     }
@@ -155,6 +163,14 @@ int runStart(host::posix::PosixMachine& machine, std::ostream& out, std::ostream
             return kSuccess;
         case Readiness::Kind::Ended:
         case Readiness::Kind::Silent: break;
+    }
+    // The launcher it found may be this prefix's own: then there is nothing to do.
+    if (heard.said.find("it found the window") != std::string::npos) {
+        for (pid_t pid : host::posix::processesRunningFrom(windows + "/harnolt.exe")) {
+            if (pid == pid_t(started.processId) || displayOf(pid) != displayName()) continue;  // the one that just ended
+            out << "Harnolt already runs from this prefix (process " << pid << ")\n";
+            return kSuccess;
+        }
     }
     return reportEnded(heard, logSince(machine.prefix(), error ? 0 : logEnd), err);
 }
