@@ -91,6 +91,13 @@ std::string displayName() {
     return display && *display ? display : "(none)";
 }
 
+// A launcher of the prefix on our display, but for the one that just ended.
+std::optional<pid_t> launcherOnThisDisplay(const std::string& launcher, pid_t justEnded) {
+    for (pid_t pid : host::posix::processesRunningFrom(launcher))
+        if (pid != justEnded && displayOf(pid) == displayName()) return pid;
+    return std::nullopt;
+}
+
 int reportReady(const std::string& said, std::ostream& out, std::ostream& err) {
     out << "Harnolt runs " << said << '\n';
     const std::size_t hotKey = said.find("hot key "), tray = said.find("; tray icon: ");
@@ -166,9 +173,8 @@ int runStart(host::posix::PosixMachine& machine, std::ostream& out, std::ostream
     }
     // The launcher it found may be this prefix's own: then there is nothing to do.
     if (heard.said.find("it found the window") != std::string::npos) {
-        for (pid_t pid : host::posix::processesRunningFrom(windows + "/harnolt.exe")) {
-            if (pid == pid_t(started.processId) || displayOf(pid) != displayName()) continue;  // the one that just ended
-            out << "Harnolt already runs from this prefix (process " << pid << ")\n";
+        if (auto running = launcherOnThisDisplay(windows + "/harnolt.exe", pid_t(started.processId))) {
+            out << "Harnolt already runs from this prefix (process " << *running << ")\n";
             return kSuccess;
         }
     }
