@@ -195,14 +195,14 @@ RegistryStatus HiveFile::applyChange(const std::function<bool(RegistryTree&)>& c
     return status;
 }
 
-int HiveFile::createIfMissing() {
+int HiveFile::createIfMissing(const RegistryTree& initial) {
     FileLock lock(lockPath_, FileLock::Mode::Exclusive, FileLock::Missing::Create, true);
     if (!lock.held()) return lock.error();
     struct stat st {};
     if (lstat(path_.c_str(), &st) == 0) return 0;
     if (errno != ENOENT) return errno;
     removeStaleTemporaries();
-    return write(RegistryTree(), lock.fd(), generationOf(lock) + 1) == RegistryStatus::Ok ? 0 : EIO;
+    return write(initial, lock.fd(), generationOf(lock) + 1) == RegistryStatus::Ok ? 0 : EIO;
 }
 
 RegistryStatus HiveFile::write(const RegistryTree& tree, int lockFd, std::uint64_t generation) {

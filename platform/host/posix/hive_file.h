@@ -37,8 +37,9 @@ public:
     RegistryStatus update(const std::function<bool(RegistryTree&)>& change);
     // False when the hive file lacks its owner's write bit (our form of a read-only file).
     bool mayWrite() const;
-    // Writes the empty hive when there is no file, under the lock; 0, else an errno.
-    int createIfMissing();
+    // Writes the hive, with what it starts with, when there is no file, under the lock; 0, else an
+    // errno.
+    int createIfMissing(const RegistryTree& initial = RegistryTree());
 
     const std::string& path() const { return path_; }
 

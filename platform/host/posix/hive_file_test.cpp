@@ -42,14 +42,15 @@ protected:
     }
 };
 
-TEST_F(HiveOnDisk, ANewPrefixHasItsPartsEmpty) {
+// Each hive holds only the Software key, which every Windows-like computer has in both.
+TEST_F(HiveOnDisk, ANewPrefixHasItsPartsEmptyButForTheSoftwareKeys) {
     PosixMachine machine(prefix);
-    for (const std::string& hive : {systemHive, userHive})
-        EXPECT_EQ(readFile(hive), "Windows Registry Editor Version 5.00\n");
+    EXPECT_EQ(readFile(systemHive), "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\Software]\n");
+    EXPECT_EQ(readFile(userHive), "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software]\n");
     EXPECT_TRUE(std::filesystem::is_directory(prefix + "/drive_c/windows"));
     EXPECT_FALSE(readSetting(prefix, "restart-command"));
     EXPECT_EQ(machine.windowsDirectory(), "C:\\Windows");
-    machine.readRegistry(Hive::LocalMachine, [](const RegistryTree& t) { EXPECT_EQ(t.subkeyCount(""), 0u); });
+    machine.readRegistry(Hive::LocalMachine, [](const RegistryTree& t) { EXPECT_EQ(t.subkeyCount(""), 1u); });
 }
 
 TEST_F(HiveOnDisk, ReadsAPersonsExportAndWritesItsOwnFormOnlyOnChange) {

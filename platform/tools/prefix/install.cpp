@@ -18,6 +18,7 @@
 #include "host/portal/session_type.h"
 #include "host/posix/file_lock.h"
 #include "host/posix/host_path.h"
+#include "host/posix/logon_programs.h"
 #include "host/posix/posix_machine.h"
 #include "host/posix/prefix.h"
 #include "host/posix/temporary_file.h"
@@ -33,7 +34,7 @@ using host::RegistryStatus;
 using host::RegistryTree;
 
 constexpr const char* kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Harnolt";
-constexpr const char* kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+using host::posix::kRunKey;
 constexpr const char* kHttpCommandKey = "Software\\Classes\\http\\shell\\open\\command";
 
 std::string readAll(const std::string& path, bool& ok) {
@@ -117,6 +118,24 @@ std::string browserCommand(const std::string& prefix, const std::string& browser
     return "\"" + windows + "\" \"%1\"";
 }
 
+// Why the browser named cannot be started, if it cannot: a host path, or a Windows one on the
+// prefix's drives.
+std::optional<std::string> whyNoBrowserAt(const std::string& prefix, const std::string& browser) {
+    const std::optional<std::string> host =
+        host::parseWindowsPath(browser) ? host::posix::hostPathOf(prefix, browser) : std::optional(absolute(browser));
+    if (!host) return "there is no drive for " + browser + " (C: is the prefix's drive_c, Z: the host's /)";
+    struct stat st {};
+    if (stat(host->c_str(), &st) != 0) {
+        if (browser.find('/') == std::string::npos && !host::parseWindowsPath(browser))
+            return "there is no program " + browser + " in this folder (a name alone is not looked for in PATH: give its "
+                   "whole path, as 'command -v " + browser + "' prints it)";
+        return "there is no program at " + *host + " (" + std::strerror(errno) + ")";
+    }
+    if (S_ISDIR(st.st_mode)) return *host + " is a folder, not a program";
+    if (access(host->c_str(), X_OK) != 0) return *host + " is not executable";
+    return std::nullopt;
+}
+
 std::string registryError(host::posix::PosixMachine& machine, Hive hive, RegistryStatus status) {
     const std::string& file = machine.hivePath(hive);
     switch (status) {
@@ -190,6 +209,13 @@ int runInstall(host::posix::PosixMachine& machine, const std::vector<std::string
     // itself, is no place for one.
     if (auto reason = unsuitablePrefixFolder(prefix, forceFolder))
         throw std::runtime_error("refusing the prefix " + printablePath(prefix) + ": " + *reason);
+    if (browser) {
+        if (auto why = whyNoBrowserAt(prefix, *browser)) {
+            err << "harnolt-prefix: install: " << *why << "; --browser names the browser's program, such as "
+                << "/usr/bin/firefox. Nothing was changed.\n";
+            return kFailure;
+        }
+    }
     host::posix::createPrefix(prefix);
     const std::string windows = host::posix::windowsDirectoryPath(prefix);
     {
@@ -205,8 +231,12 @@ int runInstall(host::posix::PosixMachine& machine, const std::vector<std::string
 
     // The browser is looked for only when it is needed, and outside the hive's lock.
     bool browserSet = false;
+    std::optional<std::string> keptBrowser;
     RegistryStatus status = machine.readRegistry(Hive::LocalMachine, [&](const RegistryTree& tree) {
-        browserSet = tree.value(kHttpCommandKey, "").has_value();
+        auto value = tree.value(kHttpCommandKey, "");
+        browserSet = value.has_value();
+        if (value && (value->type == 1 || value->type == 2))
+            keptBrowser.emplace(value->data.begin(), std::find(value->data.begin(), value->data.end(), 0));
     });
     std::optional<std::string> command;
     if (browser) {
@@ -234,41 +264,26 @@ int runInstall(host::posix::PosixMachine& machine, const std::vector<std::string
     }
     out << "Installed Harnolt in " << prefix << '\n';
     if (command) out << "Browser: " << *command << '\n';
+    else if (keptBrowser) out << "Browser: " << *keptBrowser << " (already set; install --browser PATH changes it)\n";
     if (autostart) out << "Log-on entry: " << writeAutostartEntry(prefix) << '\n';
     if (host::portal::isWaylandSession() && !portalOffersGlobalShortcuts()) addKeyBinding(prefix, out, err);
     return kSuccess;
 }
 
 int runLogon(host::posix::PosixMachine& machine, std::ostream& err) {
-    int result = kSuccess;
-    const std::pair<Hive, const char*> hives[] = {{Hive::LocalMachine, "HKEY_LOCAL_MACHINE"},
-                                                  {Hive::CurrentUser, "HKEY_CURRENT_USER"}};
-    for (auto [hive, rootName] : hives) {
-        std::vector<std::pair<std::string, std::string>> commands;  // value name, command line
-        RegistryStatus status = machine.readRegistry(hive, [&](const RegistryTree& tree) {
-            for (const std::string& name : tree.valueNames(kRunKey)) {
-                auto v = tree.value(kRunKey, name);
-                if (v->type != 1 && v->type != 2) continue;
-                commands.emplace_back(name, std::string(v->data.begin(), std::find(v->data.begin(), v->data.end(), 0)));
-            }
-        });
-        if (status != RegistryStatus::Ok) {
-            err << "harnolt-prefix: cannot read " << rootName << "\\" << kRunKey << ": "
-                << registryError(machine, hive, status) << '\n';
-            result = kFailure;
-            continue;
-        }
-        for (const auto& [name, commandLine] : commands) {
-            host::ProcessRequest request;
-            request.commandLine = commandLine;
-            host::ProcessStart start = machine.startProcess(request);
-            if (start.started) continue;
-            err << "harnolt-prefix: " << rootName << "\\" << kRunKey << "\\" << name << ": cannot start " << commandLine
-                << ": " << win32Text(start.error) << '\n';
-            result = kFailure;
+    machine.logProgramOutput();
+    const std::vector<host::posix::LogonFailure> failures = host::posix::startLogonPrograms(machine);
+    for (const host::posix::LogonFailure& failure : failures) {
+        if (failure.unreadable) {
+            const Hive hive = failure.key.starts_with("HKEY_LOCAL_MACHINE") ? Hive::LocalMachine : Hive::CurrentUser;
+            err << "harnolt-prefix: cannot read " << failure.key << ": " << registryError(machine, hive, *failure.unreadable)
+                << '\n';
+        } else {
+            err << "harnolt-prefix: " << failure.key << "\\" << failure.name << ": cannot start " << failure.commandLine
+                << ": " << win32Text(failure.error) << '\n';
         }
     }
-    return result;
+    return failures.empty() ? kSuccess : kFailure;
 }
 
 }  // namespace prefix_tool

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gio/gdesktopappinfo.h>
+#include <functional>
 #include <map>
 #include <spawn.h>
 #include <sstream>
@@ -19,6 +20,7 @@
 #include "host/portal/testing/stand_in_portal.h"
 #include "host/posix/posix_machine.h"
 #include "host/posix/prefix.h"
+#include "host/posix/program_log.h"
 #include "host/posix/test_prefix.h"
 
 extern char** environ;
@@ -232,7 +234,7 @@ TEST_F(PrefixTool, TheLogOnEntryCarriesAnyPrefixAsGLibReadsIt) {
     const std::string entry = config + "/autostart/harnolt.desktop";
     for (std::size_t i = 0; i < std::size(names); ++i) {
         prefix = folder.path() + "/" + names[i];
-        Ran ran = tool({"install", "--from", built, "--browser", "/x"});
+        Ran ran = tool({"install", "--from", built, "--browser", "/bin/sh"});
         ASSERT_EQ(ran.status, 0) << names[i] << ": " << ran.err;
         EXPECT_EQ(glibValue(entry, "X-Harnolt-Prefix"), prefix);
         EXPECT_EQ(glibValue(entry, "TryExec"), HARNOLT_PREFIX_TOOL);  // skipped once the tool is gone
@@ -264,7 +266,7 @@ TEST_F(PrefixTool, InstallRefusesAPrefixTheDesktopsEntriesCannotName) {
     };
     for (const auto& c : cases) {
         prefix = folder.path() + "/" + c.name;
-        Ran ran = tool({"install", "--from", built, "--browser", "/x"});
+        Ran ran = tool({"install", "--from", built, "--browser", "/bin/sh"});
         EXPECT_EQ(ran.status, 1) << c.shown;
         EXPECT_NE(ran.err.find(c.problem), std::string::npos) << ran.err;
         EXPECT_NE(ran.err.find(folder.path() + "/" + c.shown), std::string::npos) << ran.err;
@@ -281,6 +283,7 @@ TEST_F(PrefixTool, InstallKeepsABrowserThatIsSetUnlessToldOne) {
     EXPECT_EQ(hive(host::Hive::LocalMachine).value(kHttpCommand, ""), host::regString("\"C:\\b.exe\" \"%1\""));
     EXPECT_FALSE(std::filesystem::exists(config + "/autostart/harnolt.desktop"));
 
+    writeFile(prefix + "/drive_c/b/browser", "", 0755);
     ASSERT_EQ(tool({"install", "--from", built, "--no-autostart", "--browser", prefix + "/drive_c/b/browser"}).status, 0);
     EXPECT_EQ(hive(host::Hive::LocalMachine).value(kHttpCommand, ""), host::regString("\"C:\\b\\browser\" \"%1\""));
 }
@@ -331,7 +334,7 @@ TEST_F(PrefixTool, InstallWithoutTheBuiltProgramsFails) {
 }
 
 TEST_F(PrefixTool, LogonStartsEveryRunValueAndNamesTheOnesThatFail) {
-    ASSERT_EQ(tool({"install", "--from", built, "--no-autostart", "--browser", "/x"}).status, 0);
+    ASSERT_EQ(tool({"install", "--from", built, "--no-autostart", "--browser", "/bin/sh"}).status, 0);
     ASSERT_EQ(reg({"add", std::string("HKCU\\") + kRun, "/v", "Broken", "/d", "C:\\Missing\\x.exe"}).status, 0);
     ASSERT_EQ(reg({"add", std::string("HKCU\\") + kRun, "/v", "Second", "/d", "\"C:\\Windows\\HARNUNINST.EXE\" two words"}).status, 0);
     Ran ran = tool({"logon"});
@@ -356,12 +359,12 @@ TEST_F(PrefixTool, OnlyInstallMakesAPrefix) {
     }
     EXPECT_EQ(tool({"install", "--what"}).status, 2);
     EXPECT_FALSE(std::filesystem::exists(prefix)) << "install's usage error made it";
-    ASSERT_EQ(tool({"install", "--from", built, "--no-autostart", "--browser", "/x"}).status, 0);
+    ASSERT_EQ(tool({"install", "--from", built, "--no-autostart", "--browser", "/bin/sh"}).status, 0);
     EXPECT_EQ(tool({"reg", "query", "HKLM\\Software"}).status, 0);
 }
 
 TEST_F(PrefixTool, InstallRemovesWhatAKilledInstallLeft) {
-    ASSERT_EQ(tool({"install", "--from", built, "--no-autostart", "--browser", "/x"}).status, 0);
+    ASSERT_EQ(tool({"install", "--from", built, "--no-autostart", "--browser", "/bin/sh"}).status, 0);
     const std::string windows = prefix + "/drive_c/windows";
     const std::vector<std::string> stale = {windows + "/harnolt.exe.tmp-Ab12Cd", windows + "/harnuninst.exe.tmp-q1W2e3"};
     for (const auto& path : stale) writeFile(path, "half a program");
@@ -545,7 +548,7 @@ TEST_F(PrefixTool, ADamagedOrReadOnlyHiveFailsTheCommand) {
     host::posix::createPrefix(prefix);
     writeFile(host::posix::systemHivePath(prefix), "REGEDIT4\n[HKEY_LOCAL_MACHINE\\A\n");
     EXPECT_EQ(reg({"query", "HKLM\\A"}).status, 1);
-    EXPECT_EQ(tool({"install", "--from", built, "--no-autostart", "--browser", "/b"}).status, 1);
+    EXPECT_EQ(tool({"install", "--from", built, "--no-autostart", "--browser", "/bin/sh"}).status, 1);
     EXPECT_EQ(readFile(host::posix::systemHivePath(prefix)), "REGEDIT4\n[HKEY_LOCAL_MACHINE\\A\n");
     writeFile(host::posix::userHivePath(prefix), "REGEDIT4\n", 0444);
     Ran ran = reg({"add", "HKCU\\A"});
@@ -598,7 +601,7 @@ TEST_F(PrefixTool, InstalledBesideItsProgramsTheToolTakesThemFromItsOwnFolderAnd
     writeFile(usrBin + "/harnuninst", "#!/bin/sh\necho uninstaller\n", 0755);
     auto env = environment();
     env["HARNOLT_PREFIX"] = prefix;
-    Ran ran = runTool({"install", "--browser", "/x"}, env, folder.path(), usrBin + "/harnolt-prefix");
+    Ran ran = runTool({"install", "--browser", "/bin/sh"}, env, folder.path(), usrBin + "/harnolt-prefix");
     ASSERT_EQ(ran.status, 0) << ran.err;
     EXPECT_EQ(readFile(prefix + "/drive_c/windows/harnolt.exe"), readFile(HARNOLT_RECORDER));
     EXPECT_EQ(readFile(prefix + "/drive_c/windows/harnuninst.exe"), "#!/bin/sh\necho uninstaller\n");
@@ -610,6 +613,8 @@ TEST_F(PrefixTool, InstalledBesideItsProgramsTheToolTakesThemFromItsOwnFolderAnd
 TEST_F(PrefixTool, StartInstallsWhenNeededAndStartsTheLauncherUninstallerStartsTheUninstaller) {
     auto env = environment();
     env["HARNOLT_PREFIX"] = prefix;
+    env["HARNOLT_RECORD_READY"] = "harnolt: ready (process 1): hot key Ctrl+F12: X grab; tray icon: XEmbed";
+    desktopBrowser("/usr/bin/browser %u");
     EXPECT_EQ(tool({"uninstaller"}).status, 1);  // no prefix yet
     copyExecutable(HARNOLT_PREFIX_TOOL, built + "/harnolt-prefix");  // beside the programs it installs
     Ran start = runTool({"start", "--no-autostart"}, env, folder.path(), built + "/harnolt-prefix");
@@ -623,7 +628,7 @@ TEST_F(PrefixTool, StartInstallsWhenNeededAndStartsTheLauncherUninstallerStartsT
     EXPECT_NE(starts[0].find("harnolt.exe"), std::string::npos) << starts[0];
 
     start = runTool({"start"}, env, folder.path(), built + "/harnolt-prefix");  // installed: starts only
-    EXPECT_EQ(start.out, "");
+    EXPECT_EQ(start.out, "Harnolt runs (process 1): hot key Ctrl+F12: X grab; tray icon: XEmbed\n");
     EXPECT_EQ(startsRecorded(2).size(), 2u);
 
     writeFile(built + "/harnuninst", readFile(HARNOLT_RECORDER) + "upgraded", 0755);  // a newer package
@@ -657,7 +662,7 @@ pid_t spawnPaused(const std::string& program, const std::string& records) {
 }
 
 TEST_F(PrefixTool, UninstallEndsTheLauncherAndRemovesWhatWasAddedForThisPrefixOnly) {
-    ASSERT_EQ(tool({"install", "--from", built, "--browser", "/x"}).status, 0);
+    ASSERT_EQ(tool({"install", "--from", built, "--browser", "/bin/sh"}).status, 0);
     const std::string menu = data + "/home/applications";
     std::filesystem::create_directories(menu);
     writeFile(menu + "/harnolt.desktop", "[Desktop Entry]\nExec=x\nX-Harnolt-Prefix=" + prefix + "/\n");
@@ -708,7 +713,7 @@ TEST_F(PrefixTool, UninstallNeverSignalsAProcessThatGotTheLaunchersNumber) {
     if (runTool({"--user", "--map-root-user", "--pid", "--fork", "--mount-proc", "true"}, {}, folder.path(),
                 "/usr/bin/unshare").status != 0)
         GTEST_SKIP() << "no process namespace of a user's own here (unshare --user --pid fails)";
-    ASSERT_EQ(tool({"install", "--from", built, "--browser", "/x", "--no-autostart"}).status, 0);
+    ASSERT_EQ(tool({"install", "--from", built, "--browser", "/bin/sh", "--no-autostart"}).status, 0);
     Ran ran = runTool({"--user", "--map-root-user", "--pid", "--fork", "--mount-proc", PID_REUSE_PROBE,
                        prefix + "/drive_c/windows/harnolt.exe", "/bin/sleep", HARNOLT_PREFIX_TOOL, "--prefix", prefix,
                        "uninstall"},
@@ -750,7 +755,7 @@ TEST_F(PrefixTool, InstallRefusesTheHomeItsParentsAndAFolderOfOtherFiles) {
     env["HOME"] = home;
     for (const auto& c : cases) {
         const auto before = snapshot(folder.path());
-        std::vector<std::string> args{"--prefix", c.prefix, "install", "--from", built, "--browser", "/x", "--no-autostart"};
+        std::vector<std::string> args{"--prefix", c.prefix, "install", "--from", built, "--browser", "/bin/sh", "--no-autostart"};
         args.insert(args.end(), c.flags.begin(), c.flags.end());
         Ran ran = runTool(args, env, folder.path());
         if (c.refusal.empty()) {
@@ -814,7 +819,7 @@ TEST_F(PrefixTool, PurgeRemovesOnlyWhatThePrefixHolds) {
     env["HOME"] = folder.path() + "/home";
     for (const auto& c : cases) {
         prefix = folder.path() + "/" + c.name;
-        ASSERT_EQ(tool({"install", "--from", built, "--browser", "/x", "--no-autostart"}).status, 0) << c.name;
+        ASSERT_EQ(tool({"install", "--from", built, "--browser", "/bin/sh", "--no-autostart"}).status, 0) << c.name;
         c.arrange(prefix);
         Ran ran = runTool({"--prefix", prefix, "uninstall", "--purge"}, env, folder.path());
         EXPECT_EQ(ran.status, 0) << c.name << ": " << ran.err;
@@ -833,7 +838,7 @@ TEST_F(PrefixTool, PurgeRemovesOnlyWhatThePrefixHolds) {
     std::filesystem::create_directories(folder.path() + "/real");
     std::filesystem::create_symlink(folder.path() + "/real", folder.path() + "/link");
     prefix = folder.path() + "/link";
-    ASSERT_EQ(tool({"install", "--from", built, "--browser", "/x", "--no-autostart"}).status, 0);
+    ASSERT_EQ(tool({"install", "--from", built, "--browser", "/bin/sh", "--no-autostart"}).status, 0);
     Ran viaLink = runTool({"--prefix", prefix, "uninstall", "--purge"}, env, folder.path());
     EXPECT_EQ(viaLink.status, 0) << viaLink.err;
     EXPECT_NE(viaLink.out.find("it is a link, which stays"), std::string::npos) << viaLink.out;
@@ -856,6 +861,217 @@ TEST_F(PrefixTool, PurgeRemovesOnlyWhatThePrefixHolds) {
         EXPECT_NE(ran.err.find(refusal), std::string::npos) << ran.err;
         EXPECT_EQ(snapshot(p), before) << p;
     }
+}
+
+// The menu entry "Uninstall Harnolt": the uninstaller, then, once it ended with the launcher
+// gone from the prefix, what install added to the desktop; not when the launcher stays.
+TEST_F(PrefixTool, UninstallerRemovesWhatInstallAddedToTheDesktopOnceThePrefixLacksTheLauncher) {
+    writeFile(built + "/harnuninst", "#!/bin/sh\n[ \"$1\" = /keep ] || /bin/rm \"$HARNOLT_PREFIX/drive_c/windows/harnolt.exe\"\n", 0755);
+    ASSERT_EQ(tool({"install", "--from", built, "--browser", "/bin/sh"}).status, 0);
+    const std::string autostart = config + "/autostart/harnolt.desktop";
+    ASSERT_TRUE(std::filesystem::exists(autostart));
+    ASSERT_EQ(reg({"add", std::string("HKLM\\") + kUninstall, "/v", "UninstallString", "/d", "C:\\Windows\\harnuninst.exe /keep", "/f"}).status, 0);
+    Ran kept = tool({"uninstaller"});  // cancelled, or the removal failed
+    EXPECT_EQ(kept.status, 0) << kept.err;
+    EXPECT_TRUE(std::filesystem::exists(autostart));
+
+    ASSERT_EQ(reg({"add", std::string("HKLM\\") + kUninstall, "/v", "UninstallString", "/d", "C:\\Windows\\harnuninst.exe", "/f"}).status, 0);
+    Ran ran = tool({"uninstaller"});
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_FALSE(std::filesystem::exists(prefix + "/drive_c/windows/harnolt.exe"));
+    EXPECT_FALSE(std::filesystem::exists(autostart));
+    EXPECT_NE(ran.out.find("Removed " + autostart), std::string::npos) << ran.out;
+}
+
+// Whichever way the launcher starts (the menu entry runs start, the log-on entry logon), its
+// output goes to the prefix's log, appended, and a full log is moved to harnolt.log.1 first.
+TEST_F(PrefixTool, EveryStartRouteWritesToThePrefixsLogWhichStaysBounded) {
+    ASSERT_EQ(tool({"install", "--from", built, "--browser", "/bin/sh"}).status, 0);
+    const std::string log = prefix + "/harnolt.log";
+    const std::string full(host::posix::kProgramLogLimit, 'x');
+    writeFile(log, full);
+    auto env = environment();
+    env["HARNOLT_PREFIX"] = prefix;
+    env["HARNOLT_RECORD_READY"] = "harnolt: ready (process 1): hot key Ctrl+F12: X grab; tray icon: XEmbed";
+    copyExecutable(HARNOLT_PREFIX_TOOL, built + "/harnolt-prefix");  // beside the programs: start installs nothing
+    EXPECT_EQ(runTool({"start"}, env, folder.path(), built + "/harnolt-prefix").status, 0);
+    ASSERT_EQ(startsRecorded(1).size(), 1u);
+    EXPECT_EQ(tool({"logon"}).status, 0);
+    ASSERT_EQ(startsRecorded(2).size(), 2u);
+    for (const auto& e : std::filesystem::directory_iterator(records)) {
+        const std::string record = readFile(e.path().string());
+        EXPECT_NE(record.find("stdout=" + log + "\n"), std::string::npos) << record;
+        EXPECT_NE(record.find("stderr=" + log + "\n"), std::string::npos) << record;
+    }
+    EXPECT_EQ(readFile(log + ".1"), full);
+    EXPECT_LT(std::filesystem::file_size(log), host::posix::kProgramLogLimit);
+    struct stat st {};
+    ASSERT_EQ(stat(log.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// start listens to the launcher until it says it is ready or ends: each answer (here the
+// stand-in's, as it is told to say it) and a prefix the launcher cannot run in.
+TEST_F(PrefixTool, StartSaysWhetherTheLauncherBecameReadyAndWhyNot) {
+    copyExecutable(HARNOLT_PREFIX_TOOL, built + "/harnolt-prefix");
+    ASSERT_EQ(tool({"install", "--from", built, "--browser", "/bin/sh"}).status, 0);
+    struct Case {
+        const char* said;  // nullptr: says nothing and ends
+        int status;
+        const char* out;
+        const char* err;
+    };
+    const Case cases[] = {
+        {"harnolt: ready (process 7): hot key Ctrl+F12: X grab; tray icon: XEmbed", 0,
+         "Harnolt runs (process 7): hot key Ctrl+F12: X grab; tray icon: XEmbed\n", ""},
+        {"harnolt: ready (process 7): hot key Ctrl+F12: refused: held by another program; tray icon: XEmbed", 0,
+         "Harnolt runs (process 7)", "Ctrl+F12 does nothing while this launcher runs (Ctrl+F12: refused: held by another program); close the program"},
+        {"harnolt: ready (process 7): hot key none; tray icon: none", 1, "Harnolt runs (process 7)",
+         "the launcher took no hot key and shows no icon: it may be showing a message"},
+        {"harnolt: ended (status 0): it found the window \"Harnolt\" (Tform1) of another program", 1, "",
+         "Harnolt did not start: another launcher already runs on display :4 (one runs per display); close it"},
+        {"harnolt: ended (status 1): cannot open display ':4'", 1, "",
+         "Harnolt did not start: cannot open display ':4'; start it in a desktop session"},
+        {"harnolt: ended (status 3): the sky fell", 1, "", "Harnolt ended at once (status 3): the sky fell"},
+        {nullptr, 1, "", "Harnolt ended before it was ready; its log says nothing"},
+    };
+    for (const Case& c : cases) {
+        auto env = environment();
+        env["HARNOLT_PREFIX"] = prefix;
+        env["DISPLAY"] = ":4";
+        env["HARNOLT_RECORD_READY"] = c.said ? c.said : "";
+        Ran ran = runTool({"start"}, env, folder.path(), built + "/harnolt-prefix");
+        const std::string what = c.said ? c.said : "(nothing)";
+        EXPECT_EQ(ran.status, c.status) << what << '\n' << ran.err;
+        if (*c.out) EXPECT_EQ(ran.out.rfind(c.out, 0), 0u) << what << '\n' << ran.out;
+        else EXPECT_EQ(ran.out, "") << what;
+        if (*c.err) EXPECT_NE(ran.err.find(std::string("harnolt-prefix: ") + c.err), std::string::npos) << what << '\n' << ran.err;
+        else EXPECT_EQ(ran.err, "") << what;
+    }
+    ASSERT_EQ(reg({"delete", std::string("HKLM\\") + kHttpCommand, "/f"}).status, 0);
+    Ran broken = tool({"start"});
+    EXPECT_EQ(broken.status, 1);
+    EXPECT_NE(broken.err.find("Harnolt cannot run in " + prefix + ": no browser is set"), std::string::npos) << broken.err;
+}
+
+// The real launcher where there is no display: start says so.
+TEST_F(PrefixTool, StartWithoutADisplaySaysSo) {
+    copyExecutable(HARNOLT_LAUNCHER, built + "/harnolt");
+    copyExecutable(HARNOLT_PREFIX_TOOL, built + "/harnolt-prefix");
+    auto env = environment();
+    env["HARNOLT_PREFIX"] = prefix;
+    env["DISPLAY"] = "";
+    env["WAYLAND_DISPLAY"] = "";
+    ASSERT_EQ(runTool({"install", "--browser", "/bin/sh"}, env, folder.path(), built + "/harnolt-prefix").status, 0);
+    Ran ran = runTool({"start"}, env, folder.path(), built + "/harnolt-prefix");
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_NE(ran.err.find("harnolt-prefix: Harnolt did not start: cannot open display: DISPLAY is not set; start it in "
+                           "a desktop session"),
+              std::string::npos)
+        << ran.err;
+    EXPECT_NE(readFile(prefix + "/harnolt.log").find("harnolt: cannot open display"), std::string::npos);
+}
+
+// status in each state: no prefix, installed and not running, running as it said when ready
+// (the key held, or refused), and started some other way (its log says nothing of it).
+TEST_F(PrefixTool, StatusSaysWhatRunsAndHowWithExitStatusThreeWhenNothingDoes) {
+    Ran none = tool({"status"});
+    EXPECT_EQ(none.status, 3);
+    EXPECT_NE(none.out.find("there is none"), std::string::npos) << none.out;
+
+    ASSERT_EQ(tool({"install", "--from", built, "--browser", "/bin/sh"}).status, 0);
+    writeFile(prefix + "/harnolt.log", "harnolt: first\nharnolt: second\n");
+    Ran stopped = tool({"status"});
+    EXPECT_EQ(stopped.status, 3);
+    EXPECT_NE(stopped.out.find("Launcher:     not running ('harnolt-prefix --prefix " + prefix + " start' starts it)\n"),
+              std::string::npos) << stopped.out;
+    EXPECT_NE(stopped.out.find("Browser:      \"Z:\\bin\\sh\" \"%1\"\n              starts /bin/sh\n"), std::string::npos)
+        << stopped.out;
+    EXPECT_NE(stopped.out.find("Log-on entry: " + config + "/autostart/harnolt.desktop\n"), std::string::npos) << stopped.out;
+    EXPECT_NE(stopped.out.find("Log:          " + prefix + "/harnolt.log\n    harnolt: first\n    harnolt: second\n"),
+              std::string::npos) << stopped.out;
+
+    const pid_t launcher = spawnPaused(prefix + "/drive_c/windows/harnolt.exe", records);
+    ASSERT_GT(launcher, 0);
+    ASSERT_EQ(startsRecorded(1).size(), 1u);
+    Ran unknown = tool({"status"});
+    EXPECT_EQ(unknown.status, 0);
+    EXPECT_NE(unknown.out.find("Launcher:     running (process " + std::to_string(launcher) + ")\nHot key:      unknown"),
+              std::string::npos) << unknown.out;
+    struct Case {
+        std::string said, hotKey, tray;
+    };
+    const Case cases[] = {
+        {"hot key Ctrl+F12: X grab; tray icon: XEmbed", "Ctrl+F12: X grab (held by the launcher)", "XEmbed"},
+        {"hot key Ctrl+F12: the desktop's portal; tray icon: StatusNotifierItem",
+         "Ctrl+F12: the desktop's portal (held by the launcher)", "StatusNotifierItem"},
+        {"hot key Ctrl+F12: refused: held by another program; tray icon: none",
+         "Ctrl+F12: refused: held by another program (not held: Ctrl+F12 does nothing)", "none"},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(prefix + "/harnolt.log", std::ios::app)
+            << "harnolt: ready (process " << launcher << "): " << c.said << '\n'
+            << "harnolt: ready (process 1): hot key Ctrl+F12: X grab; tray icon: XEmbed\n";  // another launcher's
+        Ran running = tool({"status"});
+        EXPECT_EQ(running.status, 0) << c.said;
+        EXPECT_NE(running.out.find("Hot key:      " + c.hotKey + "\nTray icon:    " + c.tray + "\n"), std::string::npos)
+            << running.out;
+    }
+    kill(launcher, SIGKILL);
+    int status = 0;
+    waitpid(launcher, &status, 0);
+    EXPECT_EQ(tool({"status"}).status, 3);
+}
+
+// The usual mistakes: each says what happened and what to do, with the status it deserves.
+TEST_F(PrefixTool, EachUsualMistakeSaysWhatHappenedAndWhatToDo) {
+    const std::string other = folder.path() + "/not-a-prefix";
+    struct Case {
+        std::vector<std::string> args;  // after --prefix PREFIX
+        std::function<void()> before;
+        int status;
+        std::string said;  // in what the tool printed (standard error, else output)
+    };
+    const Case cases[] = {
+        {{"install", "--prefix", "elsewhere"}, [] {}, 2,
+         "harnolt-prefix: --prefix goes before the command: harnolt-prefix --prefix DIR install\n"},
+        {{"start", "--prefix=elsewhere"}, [] {}, 2, "--prefix goes before the command: harnolt-prefix --prefix DIR start"},
+        {{"path", "D:\\x"}, [&] { host::posix::createPrefix(prefix); }, 1,
+         "harnolt-prefix: path: D:\\x is not an absolute path on drive C: or Z: (the prefix's drive_c and the host's /), "
+         "such as C:\\Windows\\harnolt.exe\n"},
+        {{"install", "--from", built, "--browser", "/nonexistent/browser"}, [] {}, 1,
+         "harnolt-prefix: install: there is no program at /nonexistent/browser (No such file or directory); --browser "
+         "names the browser's program, such as /usr/bin/firefox. Nothing was changed.\n"},
+        {{"install", "--from", built, "--browser", "firefox"}, [] {}, 1,
+         "there is no program firefox in this folder (a name alone is not looked for in PATH: give its whole path, as "
+         "'command -v firefox' prints it)"},
+        {{"install", "--from", built, "--browser", "/"}, [] {}, 1, "install: / is a folder, not a program"},
+        {{"reg", "export", "HKCU\\Software", folder.path() + "/backup.reg"}, [&] { host::posix::createPrefix(prefix); }, 0,
+         ""},
+        {{"status"}, [] {}, 3, "(there is none: 'harnolt-prefix --prefix " + prefix + " install' makes one)"},
+        {{"uninstall", "--purge"}, [&] { std::filesystem::remove_all(prefix); }, 0,
+         "There is no prefix in " + prefix + " (removed already?): nothing to purge\n"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(prefix);
+        c.before();
+        Ran ran = tool(c.args);
+        EXPECT_EQ(ran.status, c.status) << c.args[0] << ' ' << c.args.back() << '\n' << ran.err;
+        const std::string& said = ran.err.empty() ? ran.out : ran.err;
+        EXPECT_NE(said.find(c.said), std::string::npos) << c.args[0] << ' ' << c.args.back() << '\n' << said;
+        EXPECT_EQ(said.find("::"), std::string::npos) << said;
+    }
+    EXPECT_FALSE(std::filesystem::exists(prefix + "/system.reg")) << "a refused install changed nothing";
+
+    // A folder that is no prefix is never purged, and says so.
+    writeFile(other + "/keep", "mine");
+    Ran refused = runTool({"--prefix", other, "uninstall", "--purge"}, environment(), folder.path());
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("harnolt-prefix: " + other + " is not a prefix (it holds no drive_c); it was not removed. "
+                               "'harnolt-prefix --prefix DIR uninstall --purge' names the prefix to remove\n"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_EQ(readFile(other + "/keep"), "mine");
 }
 
 // A GNOME desktop as its gsettings sees it, kept in the test's folder: the keyfile backend under

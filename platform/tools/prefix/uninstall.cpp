@@ -5,6 +5,7 @@
 // remove.
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <unistd.h>
 
 #include "desktop_entry.h"
@@ -45,8 +46,15 @@ int runUninstall(const std::string& prefix, const std::vector<std::string>& args
         for (const std::string& entry : entriesForPrefix(folder, prefix)) ok = removeFile(entry, out, err) && ok;
     ok = removeDesktopKeyBinding(prefix, out, err) && ok;
 
-    if (purgePrefix) {
-        if (host::posix::prefixExists(prefix)) ok = prefix_tool::purgePrefix(prefix, out, err) && ok;
+    std::error_code error;
+    if (purgePrefix && host::posix::prefixExists(prefix)) {
+        ok = prefix_tool::purgePrefix(prefix, out, err) && ok;
+    } else if (purgePrefix && std::filesystem::exists(prefix, error)) {
+        err << "harnolt-prefix: " << prefix << " is not a prefix (it holds no drive_c); it was not removed. "
+            << "'harnolt-prefix --prefix DIR uninstall --purge' names the prefix to remove\n";
+        ok = false;
+    } else if (purgePrefix) {
+        out << "There is no prefix in " << prefix << " (removed already?): nothing to purge\n";
     } else if (host::posix::prefixExists(prefix)) {
         out << "The prefix " << prefix << " stays ('harnolt-prefix --prefix " << prefix
             << " uninstall --purge' removes it)\n";
