@@ -60,6 +60,9 @@ public:
 
     // --- Talking ----------------------------------------------------------------------------
     const std::string& uniqueName() const { return uniqueName_; }
+    // The largest message sent: what a bus daemon carries unless configured otherwise (a
+    // message bus may be configured lower, never needed higher by us).
+    static constexpr std::size_t kMessageLimitBytes = 32u << 20;
     void send(Message message);
     // A method call whose reply (or error, or a timeout's error) comes to onReply later, from
     // the wait. Never starts a service to answer it.

@@ -1,0 +1,24 @@
+// Arguments of every shape for a method: the signatures a method does not take, generated from
+// the one it does, and messages carrying a value of each type a signature names.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/dbus/message.h"
+
+namespace host::dbus::testing {
+
+// The complete types of a signature, in order ("isvu" → i, s, v, u; "a(isvu)" → one).
+std::vector<std::string> completeTypes(const std::string& signature);
+
+// Signatures other than `right`: none at all, each of a pool of types alone (basic ones,
+// variants, arrays, dicts, structs), `right` with each of its arguments replaced by each of the
+// pool, with one more, and with its last one missing. Each once, in a stable order.
+std::vector<std::string> wrongSignatures(const std::string& right);
+
+// Appends one value of each complete type of the signature: numbers 1, text "x", the path "/x",
+// a variant holding "x", arrays and dicts with one element, so that readers meet every level.
+void appendValues(Message& message, const std::string& signature);
+
+}  // namespace host::dbus::testing
