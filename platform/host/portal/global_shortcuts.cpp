@@ -79,8 +79,10 @@ std::vector<std::string> boundIds(const dbus::Message& response) {
 std::string sessionHandleOf(const dbus::Message& response) {
     std::optional<dbus::Reader> value = resultValue(response, "session_handle");
     if (!value) return {};
+    // Portals have sent it as a path and as a string; it becomes the path of calls we make, which
+    // libdbus would end the process for if it were no path.
     const std::string handle = value->string();
-    return value->failed() ? std::string() : handle;
+    return value->failed() || !dbus_validate_path(handle.c_str(), nullptr) ? std::string() : handle;
 }
 
 std::string errorOf(const dbus::Message& reply) {

@@ -96,10 +96,14 @@ std::vector<std::string> wrongSignatures(const std::string& right) {
 void appendValues(Message& message, const std::string& signature) {
     DBusMessageIter args;
     dbus_message_iter_init_append(message.get(), &args);
+    appendValues(&args, signature);
+}
+
+void appendValues(DBusMessageIter* into, const std::string& signature) {
     for (const std::string& type : completeTypes(signature)) {
         DBusSignatureIter it;
         dbus_signature_iter_init(&it, type.c_str());
-        append(&args, &it);
+        append(into, &it);
     }
 }
 

@@ -20,5 +20,6 @@ std::vector<std::string> wrongSignatures(const std::string& right);
 // Appends one value of each complete type of the signature: numbers 1, text "x", the path "/x",
 // a variant holding "x", arrays and dicts with one element, so that readers meet every level.
 void appendValues(Message& message, const std::string& signature);
+void appendValues(DBusMessageIter* into, const std::string& signature);
 
 }  // namespace host::dbus::testing
