@@ -14,43 +14,8 @@ namespace {
 
 using testing::serveUntil;
 
-constexpr const char* kItemPath = "/StatusNotifierItem";
 constexpr const char* kMenuPath = "/StatusNotifierItem/Menu";
-constexpr const char* kItem = "org.kde.StatusNotifierItem";
 constexpr const char* kMenu = "com.canonical.dbusmenu";
-constexpr const char* kProperties = "org.freedesktop.DBus.Properties";
-constexpr const char* kIntrospectable = "org.freedesktop.DBus.Introspectable";
-
-struct ExportedMethod {
-    const char* path;
-    const char* interface;
-    const char* member;
-    const char* signature;  // the one it takes
-};
-
-// Every method the item and its menu answer, as the protocols define them.
-const ExportedMethod kExported[] = {
-    {kItemPath, kItem, "Activate", "ii"},
-    {kItemPath, kItem, "SecondaryActivate", "ii"},
-    {kItemPath, kItem, "ContextMenu", "ii"},
-    {kItemPath, kItem, "Scroll", "is"},
-    {kItemPath, kItem, "ProvideXdgActivationToken", "s"},
-    {kItemPath, kProperties, "Get", "ss"},
-    {kItemPath, kProperties, "GetAll", "s"},
-    {kItemPath, kProperties, "Set", "ssv"},
-    {kItemPath, kIntrospectable, "Introspect", ""},
-    {kMenuPath, kMenu, "GetLayout", "iias"},
-    {kMenuPath, kMenu, "GetGroupProperties", "aias"},
-    {kMenuPath, kMenu, "GetProperty", "is"},
-    {kMenuPath, kMenu, "Event", "isvu"},
-    {kMenuPath, kMenu, "EventGroup", "a(isvu)"},
-    {kMenuPath, kMenu, "AboutToShow", "i"},
-    {kMenuPath, kMenu, "AboutToShowGroup", "ai"},
-    {kMenuPath, kProperties, "Get", "ss"},
-    {kMenuPath, kProperties, "GetAll", "s"},
-    {kMenuPath, kProperties, "Set", "ssv"},
-    {kMenuPath, kIntrospectable, "Introspect", ""},
-};
 
 class ExportedMethodsTest : public ::testing::Test {
 protected:
@@ -95,24 +60,11 @@ protected:
 };
 
 TEST_F(ExportedMethodsTest, EveryMethodAnswersInvalidArgsToEverySignatureItDoesNotTake) {
-    struct Sent {
-        std::string what;
-        std::shared_ptr<Message> answer;
-    };
-    std::vector<Sent> sent;
-    for (const ExportedMethod& m : kExported) {
-        for (const std::string& signature : testing::wrongSignatures(m.signature)) {
-            Message call = callOf(m.path, m.interface, m.member);
-            testing::appendValues(call, signature);
-            sent.push_back({std::string(m.path) + " " + m.member + "(" + signature + ")", ask(call)});
-        }
-    }
-    ASSERT_TRUE(serve([&] { return std::all_of(sent.begin(), sent.end(), [](const Sent& s) { return bool(*s.answer); }); }))
-        << "some calls were never answered";
-    std::vector<std::string> wrong;
-    for (const Sent& s : sent)
-        if (s.answer->errorName() != DBUS_ERROR_INVALID_ARGS) wrong.push_back(s.what + " → " + s.answer->errorName());
-    EXPECT_TRUE(wrong.empty()) << wrong.size() << " of " << sent.size() << ", the first: " << wrong.front();
+    const std::vector<testing::WrongCall> calls =
+        testing::callWithEveryWrongSignature(*host, item->bus().uniqueName(), testing::trayIconMethods());
+    ASSERT_TRUE(serve([&] { return testing::allAnswered(calls); })) << "some calls were never answered";
+    const std::vector<std::string> wrong = testing::notInvalidArgs(calls);
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " of " << calls.size() << ", the first: " << wrong.front();
     EXPECT_EQ(clicks, 0) << "a call with wrong arguments clicked the icon";
     EXPECT_TRUE(chosen.empty()) << "a call with wrong arguments chose a menu item";
     stillAnswers();

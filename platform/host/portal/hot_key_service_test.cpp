@@ -92,32 +92,12 @@ TEST_F(HotKeyServiceTest, EveryWrongSignatureIsInvalidArgsAndPressesNothing) {
     auto service = offer();
     ASSERT_TRUE(service);
     auto caller = dbus::Bus::open(daemon.address());
-    struct Sent {
-        std::string what;
-        std::shared_ptr<dbus::Message> answer;
-    };
-    std::vector<Sent> sent;
-    const std::pair<const char*, const char*> methods[] = {{"Press", "uu"}};
-    for (const auto& [member, signature] : methods)
-        for (const std::string& wrong : dbus::testing::wrongSignatures(signature)) {
-            dbus::Message call = dbus::Message::methodCall(name, HotKeyService::kPath, HotKeyService::kInterface, member);
-            dbus::testing::appendValues(call, wrong);
-            auto answer = std::make_shared<dbus::Message>();
-            caller->call(call, [answer](const dbus::Message& reply) { *answer = reply; });
-            sent.push_back({std::string(member) + "(" + wrong + ")", answer});
-        }
-    for (const std::string& wrong : dbus::testing::wrongSignatures("")) {
-        dbus::Message call =
-            dbus::Message::methodCall(name, HotKeyService::kPath, "org.freedesktop.DBus.Introspectable", "Introspect");
-        dbus::testing::appendValues(call, wrong);
-        auto answer = std::make_shared<dbus::Message>();
-        caller->call(call, [answer](const dbus::Message& reply) { *answer = reply; });
-        sent.push_back({"Introspect(" + wrong + ")", answer});
-    }
-    ASSERT_TRUE(serveUntil({launcher.get(), caller.get()}, [&] {
-        return std::all_of(sent.begin(), sent.end(), [](const Sent& s) { return bool(*s.answer); });
-    }));
-    for (const Sent& s : sent) EXPECT_EQ(s.answer->errorName(), DBUS_ERROR_INVALID_ARGS) << s.what;
+    const std::vector<dbus::testing::WrongCall> calls = dbus::testing::callWithEveryWrongSignature(
+        *caller, name,
+        {{HotKeyService::kPath, HotKeyService::kInterface, "Press", "uu"},
+         {HotKeyService::kPath, "org.freedesktop.DBus.Introspectable", "Introspect", ""}});
+    ASSERT_TRUE(serveUntil({launcher.get(), caller.get()}, [&] { return dbus::testing::allAnswered(calls); }));
+    EXPECT_EQ(dbus::testing::notInvalidArgs(calls), std::vector<std::string>{});
     EXPECT_TRUE(presses.empty());
     EXPECT_TRUE(launcher->connected());
     EXPECT_EQ(press(ModControl, kF12), PressOutcome::Delivered) << "the service stopped answering";

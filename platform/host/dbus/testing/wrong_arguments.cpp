@@ -107,4 +107,55 @@ void appendValues(DBusMessageIter* into, const std::string& signature) {
     }
 }
 
+std::vector<ExportedMethod> trayIconMethods() {
+    const std::string item = "/StatusNotifierItem", menu = "/StatusNotifierItem/Menu";
+    const std::string sni = "org.kde.StatusNotifierItem", dbusmenu = "com.canonical.dbusmenu";
+    std::vector<ExportedMethod> methods = {
+        {item, sni, "Activate", "ii"},
+        {item, sni, "SecondaryActivate", "ii"},
+        {item, sni, "ContextMenu", "ii"},
+        {item, sni, "Scroll", "is"},
+        {item, sni, "ProvideXdgActivationToken", "s"},
+        {menu, dbusmenu, "GetLayout", "iias"},
+        {menu, dbusmenu, "GetGroupProperties", "aias"},
+        {menu, dbusmenu, "GetProperty", "is"},
+        {menu, dbusmenu, "Event", "isvu"},
+        {menu, dbusmenu, "EventGroup", "a(isvu)"},
+        {menu, dbusmenu, "AboutToShow", "i"},
+        {menu, dbusmenu, "AboutToShowGroup", "ai"},
+    };
+    for (const std::string& path : {item, menu}) {
+        methods.push_back({path, "org.freedesktop.DBus.Properties", "Get", "ss"});
+        methods.push_back({path, "org.freedesktop.DBus.Properties", "GetAll", "s"});
+        methods.push_back({path, "org.freedesktop.DBus.Properties", "Set", "ssv"});
+        methods.push_back({path, "org.freedesktop.DBus.Introspectable", "Introspect", ""});
+    }
+    return methods;
+}
+
+std::vector<WrongCall> callWithEveryWrongSignature(Bus& from, const std::string& destination,
+                                                   const std::vector<ExportedMethod>& methods) {
+    std::vector<WrongCall> calls;
+    for (const ExportedMethod& m : methods)
+        for (const std::string& signature : wrongSignatures(m.signature)) {
+            Message call = Message::methodCall(destination, m.path, m.interface, m.member);
+            appendValues(call, signature);
+            auto answer = std::make_shared<Message>();
+            from.call(call, [answer](const Message& reply) { *answer = reply; });
+            calls.push_back({m.path + " " + m.member + "(" + signature + ")", answer});
+        }
+    return calls;
+}
+
+bool allAnswered(const std::vector<WrongCall>& calls) {
+    return std::all_of(calls.begin(), calls.end(), [](const WrongCall& c) { return bool(*c.answer); });
+}
+
+std::vector<std::string> notInvalidArgs(const std::vector<WrongCall>& calls) {
+    std::vector<std::string> wrong;
+    for (const WrongCall& c : calls)
+        if (c.answer->errorName() != DBUS_ERROR_INVALID_ARGS) wrong.push_back(c.what + " → " + c.answer->errorName());
+    return wrong;
+}
+
 }  // namespace host::dbus::testing
