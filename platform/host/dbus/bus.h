@@ -60,8 +60,8 @@ public:
 
     // --- Talking ----------------------------------------------------------------------------
     const std::string& uniqueName() const { return uniqueName_; }
-    // The largest message sent: what a bus daemon carries unless configured otherwise (a
-    // message bus may be configured lower, never needed higher by us).
+    // The largest message sent: what dbus-daemon carries unless its configuration says otherwise
+    // (and half the protocol's limit on one array). Nothing of ours needs more.
     static constexpr std::size_t kMessageLimitBytes = 32u << 20;
     void send(Message message);
     // A method call whose reply (or error, or a timeout's error) comes to onReply later, from

@@ -42,6 +42,12 @@ std::vector<int> existingIds(const std::vector<int>& asked, int count) {
     return ids;
 }
 
+// Sorted, each id once (ids that are not there: a host may send any number).
+void eachOnce(std::vector<int>& ids) {
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+}
+
 bool wanted(const std::vector<std::string>& names, const char* name) {
     return names.empty() || std::find(names.begin(), names.end(), name) != names.end();
 }
@@ -143,8 +149,7 @@ bool DBusMenu::handle(const Message& call) {
         }
         // Each id once: a host that sends one click a million times chose it once.
         chosen = existingIds(chosen, int(items_.size()));
-        std::sort(unknown.begin(), unknown.end());
-        unknown.erase(std::unique(unknown.begin(), unknown.end()), unknown.end());
+        eachOnce(unknown);
         Message reply = call.methodReturn();
         if (member == "EventGroup") {
             Writer w = reply.writer();
@@ -199,10 +204,8 @@ void DBusMenu::answer(const Message& call) {
             Writer updates = w.array("i");
             if (revision_ != answeredRevision_ && std::find(ids.begin(), ids.end(), 0) != ids.end()) updates.int32(0);
         }
-        // Each unknown id once.
         std::erase_if(ids, [this](int id) { return validId(id); });
-        std::sort(ids.begin(), ids.end());
-        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        eachOnce(ids);
         Writer errors = w.array("i");
         for (int id : ids) errors.int32(id);
     } else if (member == "GetGroupProperties") {

@@ -89,6 +89,28 @@ TEST_F(ExportedMethodsTest, GroupPropertiesAnswerEachItemThatIsThereOnce) {
     Reader list = answer->reader().recurse();
     while (!list.failed() && !list.atEnd()) ids.push_back(list.recurse().int32());
     EXPECT_EQ(ids, (std::vector<int>{3, 1, 0}));
+
+    // Properties: only those items have, each once; none of them, none at all.
+    const auto propertiesOfOne = [&](const std::vector<std::string>& names) {
+        Message ask1 = callOf(kMenuPath, kMenu, "GetGroupProperties");
+        {
+            Writer w = ask1.writer();
+            w.array("i").int32(1);
+            w.strings(names);
+        }
+        auto reply = ask(ask1);
+        EXPECT_TRUE(serve([&] { return bool(*reply); }));
+        std::vector<std::string> keys;
+        Reader map = reply->reader().recurse().recurse();
+        map.int32();
+        Reader entries = map.recurse();
+        while (!entries.failed() && !entries.atEnd()) keys.push_back(entries.recurse().string());
+        return keys;
+    };
+    std::vector<std::string> names(100'000, "label");
+    names.insert(names.end(), 100'000, "no-such-property");
+    EXPECT_EQ(propertiesOfOne(names), std::vector<std::string>{"label"});
+    EXPECT_EQ(propertiesOfOne({"no-such-property"}), std::vector<std::string>{});
     stillAnswers();
 }
 

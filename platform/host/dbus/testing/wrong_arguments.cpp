@@ -111,17 +111,11 @@ std::vector<ExportedMethod> trayIconMethods() {
     const std::string item = "/StatusNotifierItem", menu = "/StatusNotifierItem/Menu";
     const std::string sni = "org.kde.StatusNotifierItem", dbusmenu = "com.canonical.dbusmenu";
     std::vector<ExportedMethod> methods = {
-        {item, sni, "Activate", "ii"},
-        {item, sni, "SecondaryActivate", "ii"},
-        {item, sni, "ContextMenu", "ii"},
-        {item, sni, "Scroll", "is"},
-        {item, sni, "ProvideXdgActivationToken", "s"},
-        {menu, dbusmenu, "GetLayout", "iias"},
-        {menu, dbusmenu, "GetGroupProperties", "aias"},
-        {menu, dbusmenu, "GetProperty", "is"},
-        {menu, dbusmenu, "Event", "isvu"},
-        {menu, dbusmenu, "EventGroup", "a(isvu)"},
-        {menu, dbusmenu, "AboutToShow", "i"},
+        {item, sni, "Activate", "ii"}, {item, sni, "SecondaryActivate", "ii"}, {item, sni, "ContextMenu", "ii"},
+        {item, sni, "Scroll", "is"}, {item, sni, "ProvideXdgActivationToken", "s"},
+        {menu, dbusmenu, "GetLayout", "iias"}, {menu, dbusmenu, "GetGroupProperties", "aias"},
+        {menu, dbusmenu, "GetProperty", "is"}, {menu, dbusmenu, "Event", "isvu"},
+        {menu, dbusmenu, "EventGroup", "a(isvu)"}, {menu, dbusmenu, "AboutToShow", "i"},
         {menu, dbusmenu, "AboutToShowGroup", "ai"},
     };
     for (const std::string& path : {item, menu}) {
