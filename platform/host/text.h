@@ -30,8 +30,8 @@ bool startsWithIgnoringCase(std::string_view text, std::string_view prefix);
 // Three-way comparison of the case-folded texts (< 0, 0, > 0).
 int compareIgnoringCase(std::string_view a, std::string_view b);
 
-// How many UTF-16 code units the UTF-8 text takes (what Windows counts a name's length in); bytes
-// that are not UTF-8 count at most one each.
+// How many UTF-16 code units the UTF-8 text takes (what Windows counts a name's length in): as
+// many as utf16FromUtf8 makes of it, a byte that starts no character one.
 std::size_t utf16Length(std::string_view text);
 
 // The code point of the UTF-8 character at text[i] and its length in bytes; nothing where the
