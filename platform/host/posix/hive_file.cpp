@@ -74,10 +74,17 @@ bool writeAll(int fd, const std::string& text) {
     return true;
 }
 
+// What a hive over the limit is told it is.
+std::string largerThan(off_t maxBytes) {
+    const std::string most = maxBytes % (off_t(1) << 20) == 0 ? std::to_string(maxBytes >> 20) + " MiB"
+                                                               : std::to_string(maxBytes) + " bytes";
+    return "larger than " + most + ", the most a hive may hold";
+}
+
 }  // namespace
 
-HiveFile::HiveFile(std::string path, std::string rootName)
-    : path_(std::move(path)), lockPath_(path_ + ".lock"), rootName_(std::move(rootName)) {}
+HiveFile::HiveFile(std::string path, std::string rootName, off_t maxBytes)
+    : path_(std::move(path)), lockPath_(path_ + ".lock"), rootName_(std::move(rootName)), maxBytes_(maxBytes) {}
 
 bool HiveFile::mayWrite() const {
     struct stat st {};
@@ -114,17 +121,17 @@ RegistryStatus HiveFile::load(std::uint64_t generation) {
         close(fd);
         return refuse(stamp, path_, std::string(kindOf(st.st_mode)) + ", not a regular file");
     }
-    const std::string tooLarge = "larger than " + std::to_string(kMaxHiveBytes >> 20) + " MiB, the most a hive may hold";
-    if (st.st_size > kMaxHiveBytes) {
+    const std::string tooLarge = largerThan(maxBytes_);
+    if (st.st_size > maxBytes_) {
         close(fd);
         return refuse(stamp, path_, tooLarge);
     }
     std::string bytes;
-    bool readOk = readAtMost(fd, std::size_t(st.st_size), std::size_t(kMaxHiveBytes), bytes);
+    bool readOk = readAtMost(fd, std::size_t(st.st_size), std::size_t(maxBytes_), bytes);
     int error = errno;
     close(fd);
     if (!readOk) return statusOf(error);
-    if (bytes.size() > std::size_t(kMaxHiveBytes)) return refuse(stamp, path_, tooLarge);  // grew while read
+    if (bytes.size() > std::size_t(maxBytes_)) return refuse(stamp, path_, tooLarge);  // grew while read
 
     RegistryTree tree;
     try {
@@ -207,6 +214,12 @@ int HiveFile::createIfMissing() {
 
 RegistryStatus HiveFile::write(const RegistryTree& tree, int lockFd, std::uint64_t generation) {
     const std::string text = toRegText(tree, rootName_);
+    // A hive too large to be read again would lock every later call out: the change is refused.
+    if (text.size() > std::size_t(maxBytes_)) {
+        std::fprintf(stderr, "%s: %s: the change would make it %s; it is left as it is\n",
+                     program_invocation_short_name, path_.c_str(), largerThan(maxBytes_).c_str());
+        return RegistryStatus::StorageFailed;
+    }
     std::string temp;
     int fd = createTemporaryFor(path_, temp);
     if (fd < 0) return statusOf(errno);

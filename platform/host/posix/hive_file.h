@@ -8,7 +8,8 @@
 // file read again only when it changed since: another inode, size or time, or another generation
 // (a count every change bumps in the lock file, since a rename can reuse an inode within one tick
 // of the file system's clock). Anything but a regular file, or a file over kMaxHiveBytes, is
-// refused, named on standard error and never rewritten, as is a damaged hive.
+// refused, named on standard error and never rewritten, as is a damaged hive; a change that would
+// make the hive larger than that is refused the same way (StorageFailed), the old file kept.
 #pragma once
 
 #include <cstdint>
@@ -30,8 +31,9 @@ constexpr off_t kMaxKeptHiveBytes = off_t(1) << 20;
 
 class HiveFile {
 public:
-    // rootName: the key lines' root in the file ("HKEY_LOCAL_MACHINE").
-    HiveFile(std::string path, std::string rootName);
+    // rootName: the key lines' root in the file ("HKEY_LOCAL_MACHINE"); maxBytes: the most the
+    // file may hold, read or written.
+    HiveFile(std::string path, std::string rootName, off_t maxBytes = kMaxHiveBytes);
 
     RegistryStatus read(const std::function<void(const RegistryTree&)>& reader);
     RegistryStatus update(const std::function<bool(RegistryTree&)>& change);
@@ -65,6 +67,7 @@ private:
     std::string path_;
     std::string lockPath_;
     std::string rootName_;
+    off_t maxBytes_;
     std::optional<Stamp> stamp_;  // of what tree_ holds
     RegistryTree tree_;
     bool damaged_ = false;
