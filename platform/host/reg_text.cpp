@@ -13,23 +13,12 @@ constexpr std::string_view kOldHeader = "REGEDIT4";
 
 bool hasLineBreak(std::string_view name) { return name.find_first_of("\r\n") != std::string_view::npos; }
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    c = lowerAscii(c);
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
 // 1 to 8 hex digits, the whole text.
 std::optional<std::uint32_t> parseHex32(std::string_view text) {
-    if (text.empty() || text.size() > 8) return std::nullopt;
-    std::uint32_t v = 0;
-    for (char c : text) {
-        int d = hexDigit(c);
-        if (d < 0) return std::nullopt;
-        v = (v << 4) | std::uint32_t(d);
-    }
-    return v;
+    if (text.size() > 8) return std::nullopt;
+    const std::optional<std::uint64_t> value = parseDigits(text, 16);
+    if (!value) return std::nullopt;
+    return std::uint32_t(*value);
 }
 
 // UTF-16LE data of a text type as the 8-bit text the tree holds. Bytes that are not UTF-8 travel

@@ -65,6 +65,12 @@ std::string utf8FromLatin1(std::string_view text);
 // The text with every byte that starts no UTF-8 character replaced by U+FFFD.
 std::string validUtf8(std::string_view text);
 
+// The value of a hex digit (0-9, a-f, A-F); -1 for any other character.
+int hexDigitValue(char c);
+// The number the text spells in the base (10 or 16), digits only: nothing for an empty text, a
+// sign, a blank, a prefix such as "0x" or a number above max.
+std::optional<std::uint64_t> parseDigits(std::string_view text, unsigned base, std::uint64_t max = ~std::uint64_t(0));
+
 // The text without leading and trailing blanks (space, tab, CR, LF, FF, VT).
 std::string_view trimmed(std::string_view text);
 

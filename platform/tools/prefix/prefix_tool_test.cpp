@@ -340,6 +340,7 @@ TEST_F(PrefixTool, RegAddStoresEachType) {
         {{"/t", "REG_DWORD", "/d", "010"}, host::regDword(10)},
         {{"/t", "REG_DWORD", "/d", "08"}, host::regDword(8)},
         {{"/t", "REG_QWORD", "/d", "0X1f"}, host::RegistryValue{11, {31, 0, 0, 0, 0, 0, 0, 0}}},
+        {{"/t", "REG_QWORD", "/d", "18446744073709551615"}, host::RegistryValue{11, std::vector<std::uint8_t>(8, 0xFF)}},
         {{"/t", "REG_NONE"}, host::RegistryValue{0, {}}},
     };
     for (const auto& c : cases) {
@@ -357,7 +358,12 @@ TEST_F(PrefixTool, RegAddStoresEachType) {
              {"/t", "REG_DWORD", "/d", "4294967296"}, {"/t", "REG_DWORD", "/d", "x"}, {"/t", "REG_BINARY", "/d", "abc"},
              {"/t", "REG_DWORD", "/d", "0x"}, {"/t", "REG_DWORD", "/d", "-1"}, {"/t", "REG_DWORD", "/d", " 1"},
              {"/t", "REG_DWORD", "/d", "1f"}, {"/t", "REG_MULTI_SZ", "/d", "a\\0\\0b"},
-             {"/t", "REG_WHAT", "/d", "1"}, {"/q"}}) {
+             {"/t", "REG_WHAT", "/d", "1"}, {"/q"},
+             // Digits only: what a library's number reading also takes (a sign, blanks, a second
+             // "0x") is no number reg takes.
+             {"/t", "REG_BINARY", "/d", "-1+2 3"}, {"/t", "REG_BINARY", "/d", "+1"}, {"/t", "REG_BINARY", "/d", "1 "},
+             {"/t", "REG_BINARY", "/d", "0x10"}, {"/t", "REG_DWORD", "/d", "0x0x10"}, {"/t", "REG_QWORD", "/d", "0X0x1f"},
+             {"/t", "REG_DWORD", "/d", "0x+1"}, {"/t", "REG_QWORD", "/d", "18446744073709551616"}}) {
         std::vector<std::string> args{"add", "HKLM\\Software\\Added", "/v", "W", "/f"};
         args.insert(args.end(), bad.begin(), bad.end());
         EXPECT_EQ(reg(args).status, 2) << bad.back();

@@ -2,7 +2,6 @@
 // Windows' reg. There is nobody to ask: where reg would ask before it overwrites or deletes, /f
 // (or /y) must say so.
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -225,36 +224,26 @@ int query(host::posix::PosixMachine& machine, const std::vector<std::string>& ar
     return kSuccess;
 }
 
+// Pairs of hex digits and nothing else, as reg takes binary data: no sign, blank or "0x".
 std::vector<std::uint8_t> hexBytes(const std::string& text) {
     if (text.size() % 2) throw UsageError("binary data needs an even number of hex digits: " + text);
     std::vector<std::uint8_t> bytes;
+    bytes.reserve(text.size() / 2);
     for (std::size_t i = 0; i < text.size(); i += 2) {
-        std::size_t used = 0;
-        unsigned long b = 0;
-        try {
-            b = std::stoul(text.substr(i, 2), &used, 16);
-        } catch (const std::exception&) {
-        }
-        if (used != 2) throw UsageError("not hex digits: " + text);
-        bytes.push_back(std::uint8_t(b));
+        const std::optional<std::uint64_t> byte = host::parseDigits(std::string_view(text).substr(i, 2), 16);
+        if (!byte) throw UsageError("not hex digits: " + text);
+        bytes.push_back(std::uint8_t(*byte));
     }
     return bytes;
 }
 
-// Decimal, or hexadecimal after "0x" as reg reads them; a leading 0 is no octal.
+// Decimal, or hexadecimal after "0x" as reg reads them; a leading 0 is no octal. Digits only
+// after that: no sign, blank or second "0x".
 std::uint64_t number(const std::string& text, std::uint64_t max) {
     const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-    const std::string digits = hex ? text.substr(2) : text;
-    std::size_t used = 0;
-    unsigned long long v = 0;
-    try {
-        if (!digits.empty() && std::isxdigit(static_cast<unsigned char>(digits[0])))
-            v = std::stoull(digits, &used, hex ? 16 : 10);
-    } catch (const std::exception&) {
-        used = 0;
-    }
-    if (used == 0 || used != digits.size() || v > max) throw UsageError("not a number in range: " + text);
-    return v;
+    const std::optional<std::uint64_t> value = host::parseDigits(std::string_view(text).substr(hex ? 2 : 0), hex ? 16 : 10, max);
+    if (!value) throw UsageError("not a number in range: " + text);
+    return *value;
 }
 
 RegistryValue valueOf(std::uint32_t type, const std::string& data, const std::string& separator) {
