@@ -373,6 +373,42 @@ TEST_F(PrefixTool, RegAddStoresEachType) {
     EXPECT_EQ(reg({"add", "HKLM\\" + std::string(256, 'k')}).status, 1);
 }
 
+// reg add and reg import hold a value name to one rule: its length in UTF-16 units, as Windows
+// counts it, whatever its length in bytes.
+TEST_F(PrefixTool, RegAddAndImportTakeTheSameValueNames) {
+    auto repeated = [](std::string_view text, std::size_t times) {
+        std::string out;
+        for (std::size_t i = 0; i < times; ++i) out += text;
+        return out;
+    };
+    const struct {
+        std::string name;
+        bool fits;
+    } cases[] = {
+        {repeated("\xC3\xA9", 9000), true},    // é: 18,000 bytes, 9,000 units
+        {repeated("\xE2\x82\xAC", 16383), true},
+        {repeated("\xC3\xA9", 16384), false},
+        {std::string(16384, 'v'), false},
+    };
+    const std::string file = folder.path() + "/name.reg";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.size());
+        reg({"delete", "HKCU\\Names", "/f"});  // each path starts without the key
+        Ran added = reg({"add", "HKCU\\Names", "/v", c.name, "/d", "x"});
+        EXPECT_EQ(added.status, c.fits ? 0 : 1) << added.err;
+        EXPECT_EQ(hive(host::Hive::CurrentUser).value("Names", c.name).has_value(), c.fits);
+        reg({"delete", "HKCU\\Names", "/f"});  // each path starts without the key
+        writeFile(file, "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\Names]\n\"" + c.name + "\"=\"x\"\n");
+        Ran imported = reg({"import", file});
+        EXPECT_EQ(imported.status, c.fits ? 0 : 1) << imported.err;
+        EXPECT_EQ(hive(host::Hive::CurrentUser).value("Names", c.name).has_value(), c.fits);
+    }
+    Ran broken = reg({"add", "HKCU\\Names", "/v", "a\nb", "/d", "x"});
+    EXPECT_EQ(broken.status, 1) << "a name no .reg line can hold";
+    EXPECT_NE(broken.err.find("not a valid value name"), std::string::npos) << broken.err;
+    EXPECT_FALSE(hive(host::Hive::CurrentUser).value("Names", "a\nb"));
+}
+
 TEST_F(PrefixTool, RegDeleteTakesValuesAndWholeKeys) {
     ASSERT_EQ(reg({"add", "HKCU\\A\\B\\C", "/v", "x", "/d", "1"}).status, 0);
     ASSERT_EQ(reg({"add", "HKCU\\A", "/v", "y", "/d", "2"}).status, 0);

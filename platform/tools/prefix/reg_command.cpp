@@ -292,8 +292,9 @@ int add(host::posix::PosixMachine& machine, const std::vector<std::string>& args
         value = valueOf(*type, o.data.value_or(""), o.separator.value_or("\\0"));
     }
     const std::string name = o.value.value_or("");
-    if (name.size() > host::kMaxValueNameLength) {
-        err << "harnolt-prefix: the value name is longer than " << host::kMaxValueNameLength << " characters\n";
+    if (!RegistryTree::isValidValueName(name)) {
+        err << "harnolt-prefix: not a valid value name (at most " << host::kMaxValueNameLength
+            << " characters, no line break)\n";
         return kFailure;
     }
     enum class Outcome { Done, BadKey, Exists } outcome = Outcome::Done;
