@@ -280,8 +280,8 @@ void apply(RegistryTree& tree, std::vector<Operation>& ops) {
 // down and up.
 class Writer : public RegistryTree::Visitor {
 public:
-    Writer(std::string& out, std::string_view rootName, bool includeRoot)
-        : out_(out), path_(rootName), includeRoot_(includeRoot) {}
+    Writer(std::string& out, std::string_view rootName, bool includeRoot, std::vector<std::size_t>* keyLines)
+        : out_(out), path_(rootName), includeRoot_(includeRoot), keyLines_(keyLines) {}
 
     void enter(std::string_view name, const std::vector<RegistryTree::ValueView>& values) override {
         const bool isRoot = lengths_.empty();
@@ -293,6 +293,7 @@ public:
         // Every key gets its line, empty ones too, so they survive; the root only when it has values.
         if (isRoot && !includeRoot_ && values.empty()) return;
         out_ += "\n[";
+        if (keyLines_) keyLines_->push_back(out_.size() - 1);
         out_ += path_;
         out_ += "]\n";
         for (const auto& value : values) {
@@ -313,6 +314,7 @@ private:
     std::string path_;
     std::vector<std::size_t> lengths_;  // of the path before each key entered
     bool includeRoot_;
+    std::vector<std::size_t>* keyLines_;
 };
 
 }  // namespace
@@ -334,12 +336,26 @@ void mergeRegText(RegistryTree& tree, const DecodedRegText& regText, std::string
     apply(tree, ops);
 }
 
-std::string toRegText(const RegistryTree& tree, std::string_view rootName, bool includeRoot) {
+namespace {
+
+std::string writeRegText(const RegistryTree& tree, std::string_view rootName, bool includeRoot,
+                         std::vector<std::size_t>* keyLines) {
     std::string out(kHeader);
     out += '\n';
-    Writer writer(out, rootName, includeRoot);
+    Writer writer(out, rootName, includeRoot, keyLines);
     tree.walk(writer);
     return out;
+}
+
+}  // namespace
+
+std::string toRegText(const RegistryTree& tree, std::string_view rootName, bool includeRoot) {
+    return writeRegText(tree, rootName, includeRoot, nullptr);
+}
+
+std::string toRegText(const RegistryTree& tree, std::string_view rootName, std::vector<std::size_t>& keyLines) {
+    keyLines.clear();
+    return writeRegText(tree, rootName, false, &keyLines);
 }
 
 }  // namespace host

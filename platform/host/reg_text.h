@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/registry_tree.h"
 
@@ -45,5 +46,7 @@ void mergeRegText(RegistryTree& tree, const DecodedRegText& regText, std::string
 // types' hex data as UTF-16LE (bytes that are not UTF-8 as U+DC80..U+DCFF, so they come back).
 // The root's key line is written when it has values, or always with includeRoot.
 std::string toRegText(const RegistryTree& tree, std::string_view rootName, bool includeRoot = false);
+// The same, and where each key line starts in it (the offset of its '['), in order.
+std::string toRegText(const RegistryTree& tree, std::string_view rootName, std::vector<std::size_t>& keyLines);
 
 }  // namespace host

@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <sys/types.h>
 
@@ -36,6 +37,10 @@ public:
     HiveFile(std::string path, std::string rootName, off_t maxBytes = kMaxHiveBytes);
 
     RegistryStatus read(const std::function<void(const RegistryTree&)>& reader);
+    // As read, for a reader that looks at one key only: it is shown a tree that holds that key
+    // with its values (and the keys above it) as the hive has them, and nothing else. A large
+    // hive this program wrote is not read whole for it (see hive_index.h).
+    RegistryStatus readKey(std::string_view path, const std::function<void(const RegistryTree&)>& reader);
     RegistryStatus update(const std::function<bool(RegistryTree&)>& change);
     // False when the hive file lacks its owner's write bit (our form of a read-only file).
     bool mayWrite() const;
@@ -61,6 +66,9 @@ private:
     // Marks the file as unreadable (damaged_) and names it with the reason, once a state of it.
     RegistryStatus refuse(const Stamp& stamp, const std::string& where, const std::string& reason);
     void releaseLargeTree();
+    // The key as the index finds it without reading the hive whole; nothing when the hive cannot
+    // be read so (no index of this very file, a small hive that is kept anyway).
+    std::optional<RegistryTree> scanKey(int lockFd, std::uint64_t generation, std::string_view path) const;
     RegistryStatus write(const RegistryTree& tree, int lockFd, std::uint64_t generation);
     void removeStaleTemporaries() const;
 
