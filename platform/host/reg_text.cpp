@@ -1,5 +1,6 @@
 #include "host/reg_text.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -47,8 +48,12 @@ struct Operation {
 // A quoted text with the escapes \\ and \" at the start of `text`; `text` is left after it.
 // Out is a string for names and the bytes of a value for data.
 template <class Out = std::string>
-Out parseQuoted(std::string_view& text, std::size_t line) {
+Out parseQuoted(std::string_view& text, std::size_t line, std::size_t room = 0) {
+    // Its length first, so that the text is made in one allocation (room: bytes to add after it).
+    std::size_t end = 1;
+    while (end < text.size() && text[end] != '"') end += text[end] == '\\' ? 2 : 1;
     Out out;
+    out.reserve(std::min(end, text.size()) + room);
     std::size_t i = 1;  // past the opening quote
     while (true) {
         if (i >= text.size()) malformed(line, "unterminated quoted text");
@@ -163,7 +168,7 @@ std::vector<Operation> parseRegText(std::string_view regText, bool wide, std::st
         } else if (!text.empty() && text[0] == '"') {
             // Straight into the value's bytes: a value of 100 MB is not copied once more.
             op.value.type = 1;
-            op.value.data = parseQuoted<std::vector<std::uint8_t>>(text, lineNo);
+            op.value.data = parseQuoted<std::vector<std::uint8_t>>(text, lineNo, 1);
             op.value.data.push_back(0);
             if (!trimmed(text).empty()) malformed(lineNo, "text after the quoted value");
         } else if (startsWithIgnoringCase(text, "dword:")) {
@@ -203,13 +208,19 @@ std::vector<Operation> parseRegText(std::string_view regText, bool wide, std::st
     return ops;
 }
 
-std::string quote(std::string_view text) {
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '\\' || c == '"') out += '\\';
-        out += c;
+// "text" with the escapes \\ and \" onto out, in runs between the characters escaped.
+void appendQuoted(std::string& out, std::string_view text) {
+    out.reserve(out.size() + text.size() + 2);
+    out += '"';
+    for (std::size_t start = 0; start <= text.size();) {
+        const std::size_t special = std::min(text.find_first_of("\\\"", start), text.size());
+        out.append(text, start, special - start);
+        if (special == text.size()) break;
+        out += '\\';
+        out += text[special];
+        start = special + 1;
     }
-    return out + '"';
+    out += '"';
 }
 
 // Text that survives as "...": one NUL at the end and nothing that would break the line.
@@ -220,22 +231,26 @@ bool isPlainText(const std::vector<std::uint8_t>& data) {
     return true;
 }
 
-std::string valueText(const RegistryValue& v) {
-    if (v.type == 1 && isPlainText(v.data))
-        return quote(std::string_view(reinterpret_cast<const char*>(v.data.data()), v.data.size() - 1));
+// A value's data as .reg text onto out, written where it goes: a value of 100 MB is not made as a
+// text of its own first.
+void appendValueText(std::string& out, const RegistryValue& v) {
+    if (v.type == 1 && isPlainText(v.data)) {
+        appendQuoted(out, std::string_view(reinterpret_cast<const char*>(v.data.data()), v.data.size() - 1));
+        return;
+    }
     char buffer[32];
     if (v.type == 4 && v.data.size() == 4) {
         std::uint32_t d = std::uint32_t(v.data[0]) | std::uint32_t(v.data[1]) << 8 |
                           std::uint32_t(v.data[2]) << 16 | std::uint32_t(v.data[3]) << 24;
         std::snprintf(buffer, sizeof buffer, "dword:%08x", d);
-        return buffer;
+        out += buffer;
+        return;
     }
-    std::string out;
     if (v.type == 3) {
-        out = "hex:";
+        out += "hex:";
     } else {
         std::snprintf(buffer, sizeof buffer, "hex(%x):", v.type);
-        out = buffer;
+        out += buffer;
     }
     const std::vector<std::uint8_t> wideText = isTextType(v.type) ? utf8ToUtf16(v.data) : std::vector<std::uint8_t>();
     const std::vector<std::uint8_t>& data = isTextType(v.type) ? wideText : v.data;
@@ -246,7 +261,6 @@ std::string valueText(const RegistryValue& v) {
         out += kDigits[data[i] >> 4];
         out += kDigits[data[i] & 0xF];
     }
-    return out;
 }
 
 }  // namespace
@@ -259,6 +273,13 @@ DecodedRegText decodeRegText(std::string_view bytes) {
         return {utf16ToUtf8(reinterpret_cast<const std::uint8_t*>(bytes.data()) + 2, bytes.size() - 2), true};
     if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
     return {std::string(bytes), false};
+}
+
+DecodedRegText decodeRegText(std::string&& bytes) {
+    if (bytes.size() >= 2 && std::uint8_t(bytes[0]) == 0xFF && std::uint8_t(bytes[1]) == 0xFE)
+        return decodeRegText(std::string_view(bytes));
+    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
+    return {std::move(bytes), false};
 }
 
 namespace {
@@ -297,9 +318,9 @@ public:
         out_ += path_;
         out_ += "]\n";
         for (const auto& value : values) {
-            if (value.name.empty()) out_ += '@'; else out_ += quote(value.name);
+            if (value.name.empty()) out_ += '@'; else appendQuoted(out_, value.name);
             out_ += '=';
-            out_ += valueText(*value.value);
+            appendValueText(out_, *value.value);
             out_ += '\n';
         }
     }

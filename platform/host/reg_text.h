@@ -33,6 +33,8 @@ struct DecodedRegText {
     bool wide = false;
 };
 DecodedRegText decodeRegText(std::string_view bytes);
+// The same, 8-bit text kept in the very string (not copied).
+DecodedRegText decodeRegText(std::string&& bytes);
 
 // .reg text, in any form decodeRegText takes, merged into the tree. Key lines name the hive root
 // (e.g. "[HKEY_LOCAL_MACHINE\Software\x]"); the root's name is passed so lines of other hives
