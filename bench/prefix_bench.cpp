@@ -5,15 +5,9 @@
 // (whose text repeats each key's whole path on its line: the output grows with the square of the
 // depth, and the time must grow only with the text). --parts rest,import,deep picks some. Writes
 // its section of the results file and prints it. Not a test.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -79,26 +73,19 @@ struct Measured {
     long peakKiB = 0;
 };
 
-// Runs a program to its end, output discarded; its time and peak resident memory (of it alone).
-Measured measured(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (const std::string& word : argv) args.push_back(const_cast<char*>(word.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+// Runs a program to its end through GNU time, output discarded; its time and peak resident memory.
+// (A child's own getrusage would carry the measuring process's peak: the kernel takes the peak of
+// the memory a process had before it ran the program, and the bench holds the 100 MB it wrote.)
+Measured measured(const std::string& work, const std::vector<std::string>& argv) {
+    const std::string report = work + "/time.txt";
+    std::vector<std::string> timed{"/usr/bin/time", "-f", "%M", "-o", report};
+    timed.insert(timed.end(), argv.begin(), argv.end());
     const auto started = std::chrono::steady_clock::now();
-    pid_t pid = -1;
-    const int error = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0) throw std::runtime_error("cannot start " + argv[0]);
-    int status = 0;
-    struct rusage usage {};
-    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
-    }
+    if (capture(timed) != 0) throw std::runtime_error(argv[0] + " " + argv[3] + " failed");
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(argv[0] + " " + argv[3] + " failed");
-    return {seconds, usage.ru_maxrss};
+    long peakKiB = -1;
+    std::ifstream(report) >> peakKiB;
+    return {seconds, peakKiB};
 }
 
 struct Import {
@@ -111,6 +98,7 @@ struct Import {
 // values of 100 bytes each.
 Import importFigures(const Programs& programs, const std::string& work, long bytes, bool oneValue, int runs) {
     const std::string folder = work + "/import-" + std::to_string(bytes) + (oneValue ? "-one" : "-many");
+    std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     const std::string file = folder + "/in.reg";
     {
@@ -132,7 +120,7 @@ Import importFigures(const Programs& programs, const std::string& work, long byt
         const std::string prefix = folder + "/prefix-" + std::to_string(run);
         if (prefixTool(programs, {"--prefix", prefix, "install", "--from", programs.folder, "--browser", "/bin/true", "--no-autostart"}) != 0)
             throw std::runtime_error("harnolt-prefix install failed");
-        figures.runs.push_back(measured({programs.path("harnolt-prefix"), "--prefix", prefix, "reg", "import", file}));
+        figures.runs.push_back(measured(folder, {programs.path("harnolt-prefix"), "--prefix", prefix, "reg", "import", file}));
         std::filesystem::remove_all(prefix);
     }
     std::filesystem::remove(file);
@@ -231,6 +219,11 @@ int runPrefixBench(const Programs& programs, const Options& options, const std::
         }
     }
     if (parts.find("import") != std::string::npos) {
+        log("reg import of an empty value (the tool's own memory)");
+        const Import own = importFigures(programs, work.path(), 0, true, runs);
+        std::vector<double> ownPeaks;
+        for (const Measured& m : own.runs) ownPeaks.push_back(double(m.peakKiB) * 1024);
+        const double ownBytes = median(ownPeaks);
         std::vector<Import> imports;
         for (bool oneValue : {true, false})
             for (long size : {1000000L, 10000000L, 100000000L}) {
@@ -238,19 +231,22 @@ int runPrefixBench(const Programs& programs, const Options& options, const std::
                 imports.push_back(importFigures(programs, work.path(), size, oneValue, runs));
             }
         text << "\n`reg import` of a file into HKEY_LOCAL_MACHINE of a new prefix: one string value, or string values "
-             << "of 100 bytes a line; peak resident memory of harnolt-prefix (getrusage of it alone) against the "
-             << "file's size, and time; median (min–max) of " << runs << " runs:\n\n"
-             << "| file | MB | peak MiB | peak ÷ file | s | MB/s |\n|---|---|---|---|---|---|\n";
+             << "of 100 bytes a line; peak resident memory of harnolt-prefix (GNU time's maximum resident set) against the "
+             << "file's size, also less the " << fixed(ownBytes / 1048576, 1) << " MiB the tool takes to import an empty "
+             << "value, and time; median (min–max) of " << runs << " runs:\n\n"
+             << "| file | MB | peak MiB | peak ÷ file | (peak − own) ÷ file | s | MB/s |\n|---|---|---|---|---|---|---|\n";
         for (const Import& i : imports) {
-            std::vector<double> peak, ratio, seconds, rate;
+            std::vector<double> peak, ratio, above, seconds, rate;
             for (const Measured& m : i.runs) {
                 peak.push_back(double(m.peakKiB) / 1024);
                 ratio.push_back(double(m.peakKiB) * 1024 / double(i.bytes));
+                above.push_back((double(m.peakKiB) * 1024 - ownBytes) / double(i.bytes));
                 seconds.push_back(m.seconds);
                 rate.push_back(double(i.bytes) / 1e6 / m.seconds);
             }
             text << "| " << i.shape << " | " << fixed(double(i.bytes) / 1e6, 0) << " | " << spread(peak, 1) << " | "
-                 << spread(ratio, 2) << " | " << spread(seconds, 3) << " | " << spread(rate, 0) << " |\n";
+                 << spread(ratio, 2) << " | " << spread(above, 2) << " | " << spread(seconds, 3) << " | "
+                 << spread(rate, 0) << " |\n";
         }
     }
     if (parts.find("deep") != std::string::npos) {

@@ -208,9 +208,28 @@ std::vector<Operation> parseRegText(std::string_view regText, bool wide, std::st
     return ops;
 }
 
+// Where the writer's text goes when it is only measured: the text is written twice, first to learn
+// its length, so that its string is made whole at once (a hive of 100 MB is not copied as it grows).
+class Measured {
+public:
+    Measured& operator+=(std::string_view text) {
+        size_ += text.size();
+        return *this;
+    }
+    Measured& operator+=(char) {
+        ++size_;
+        return *this;
+    }
+    void append(std::string_view, std::size_t, std::size_t count) { size_ += count; }
+    std::size_t size() const { return size_; }
+
+private:
+    std::size_t size_ = 0;
+};
+
 // "text" with the escapes \\ and \" onto out, in runs between the characters escaped.
-void appendQuoted(std::string& out, std::string_view text) {
-    out.reserve(out.size() + text.size() + 2);
+template <class Out>
+void appendQuoted(Out& out, std::string_view text) {
     out += '"';
     for (std::size_t start = 0; start <= text.size();) {
         const std::size_t special = std::min(text.find_first_of("\\\"", start), text.size());
@@ -233,7 +252,8 @@ bool isPlainText(const std::vector<std::uint8_t>& data) {
 
 // A value's data as .reg text onto out, written where it goes: a value of 100 MB is not made as a
 // text of its own first.
-void appendValueText(std::string& out, const RegistryValue& v) {
+template <class Out>
+void appendValueText(Out& out, const RegistryValue& v) {
     if (v.type == 1 && isPlainText(v.data)) {
         appendQuoted(out, std::string_view(reinterpret_cast<const char*>(v.data.data()), v.data.size() - 1));
         return;
@@ -255,7 +275,6 @@ void appendValueText(std::string& out, const RegistryValue& v) {
     const std::vector<std::uint8_t> wideText = isTextType(v.type) ? utf8ToUtf16(v.data) : std::vector<std::uint8_t>();
     const std::vector<std::uint8_t>& data = isTextType(v.type) ? wideText : v.data;
     constexpr char kDigits[] = "0123456789abcdef";
-    out.reserve(out.size() + data.size() * 3 + data.size() / 8);
     for (std::size_t i = 0; i < data.size(); ++i) {
         if (i > 0) out += (i % 24 == 0) ? ",\\\n  " : ",";
         out += kDigits[data[i] >> 4];
@@ -299,9 +318,10 @@ void apply(RegistryTree& tree, std::vector<Operation>& ops) {
 
 // The .reg text of a tree, written as the walk goes. One path buffer grows and shrinks on the way
 // down and up.
+template <class Out>
 class Writer : public RegistryTree::Visitor {
 public:
-    Writer(std::string& out, std::string_view rootName, bool includeRoot, std::vector<std::size_t>* keyLines)
+    Writer(Out& out, std::string_view rootName, bool includeRoot, std::vector<std::size_t>* keyLines)
         : out_(out), path_(rootName), includeRoot_(includeRoot), keyLines_(keyLines) {}
 
     void enter(std::string_view name, const std::vector<RegistryTree::ValueView>& values) override {
@@ -331,7 +351,7 @@ public:
     }
 
 private:
-    std::string& out_;
+    Out& out_;
     std::string path_;
     std::vector<std::size_t> lengths_;  // of the path before each key entered
     bool includeRoot_;
@@ -361,9 +381,16 @@ namespace {
 
 std::string writeRegText(const RegistryTree& tree, std::string_view rootName, bool includeRoot,
                          std::vector<std::size_t>* keyLines) {
-    std::string out(kHeader);
+    Measured length;
+    length += kHeader;
+    length += '\n';
+    Writer<Measured> measure(length, rootName, includeRoot, nullptr);
+    tree.walk(measure);
+    std::string out;
+    out.reserve(length.size());
+    out += kHeader;
     out += '\n';
-    Writer writer(out, rootName, includeRoot, keyLines);
+    Writer<std::string> writer(out, rootName, includeRoot, keyLines);
     tree.walk(writer);
     return out;
 }

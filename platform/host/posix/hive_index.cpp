@@ -125,14 +125,15 @@ bool isLongKey(std::uint64_t entry) { return entry & 1; }
 
 }  // namespace
 
-std::vector<std::uint64_t> indexEntries(const std::vector<std::size_t>& keyLines, std::size_t textSize) {
+std::vector<std::uint64_t> indexEntries(const std::vector<std::size_t>& keyLines, std::size_t textSize,
+                                        std::uint64_t stride) {
     std::vector<std::uint64_t> entries;
     std::uint64_t last = 0;
     for (std::size_t i = 0; i < keyLines.size(); ++i) {
         const std::uint64_t at = keyLines[i];
         const std::uint64_t next = i + 1 < keyLines.size() ? keyLines[i + 1] : textSize;
-        const bool longKey = next - at >= kIndexStride;
-        if (entries.empty() || at - last >= kIndexStride || longKey) {
+        const bool longKey = next - at >= stride;
+        if (entries.empty() || at - last >= stride || longKey) {
             entries.push_back(at << 1 | (longKey ? 1 : 0));
             last = at;
         }

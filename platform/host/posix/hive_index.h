@@ -34,8 +34,10 @@ struct HiveIndex {
     std::vector<std::uint64_t> entries;
 };
 
-// The entries for a hive's text, from the offsets of all its key lines, in order.
-std::vector<std::uint64_t> indexEntries(const std::vector<std::size_t>& keyLines, std::size_t textSize);
+// The entries for a hive's text, from the offsets of all its key lines, in order. (A fuzz run
+// asks for a short stride, so that its small hives have many entries.)
+std::vector<std::uint64_t> indexEntries(const std::vector<std::size_t>& keyLines, std::size_t textSize,
+                                        std::uint64_t stride = kIndexStride);
 
 // Kept in the lock file after the count of changes; true when written whole. A stored index that
 // is torn or not one reads as nothing.
