@@ -109,7 +109,7 @@ Import importFigures(const Programs& programs, const std::string& work, long byt
         } else {
             const std::string data(80, 'y');
             for (long i = 0; i * 100 < bytes; ++i) {
-                char name[16];
+                char name[32];
                 std::snprintf(name, sizeof name, "v%010ld", i);
                 out << '"' << name << "\"=\"" << data << "\"\n";
             }
