@@ -75,6 +75,11 @@ RegistryStatus PosixMachine::readRegistry(Hive h, const std::function<void(const
     return hive(h).read(read);
 }
 
+RegistryStatus PosixMachine::readRegistryKey(Hive h, std::string_view keyPath,
+                                             const std::function<void(const RegistryTree&)>& read) {
+    return hive(h).readKey(keyPath, read);
+}
+
 RegistryStatus PosixMachine::updateRegistry(Hive h, const std::function<bool(RegistryTree&)>& change) {
     return hive(h).update(change);
 }

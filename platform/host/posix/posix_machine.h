@@ -23,6 +23,8 @@ public:
     const std::string& hivePath(Hive h) { return hive(h).path(); }
 
     RegistryStatus readRegistry(Hive hive, const std::function<void(const RegistryTree&)>& read) override;
+    RegistryStatus readRegistryKey(Hive hive, std::string_view keyPath,
+                                   const std::function<void(const RegistryTree&)>& read) override;
     RegistryStatus updateRegistry(Hive hive, const std::function<bool(RegistryTree&)>& change) override;
     bool mayWriteRegistry(Hive hive) override;
     std::optional<std::string> windowsDirectory() override;

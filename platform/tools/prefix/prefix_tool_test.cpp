@@ -433,6 +433,7 @@ TEST_F(PrefixTool, RegAddStoresEachType) {
         {{"/t", "REG_DWORD", "/d", "010"}, host::regDword(10)},
         {{"/t", "REG_DWORD", "/d", "08"}, host::regDword(8)},
         {{"/t", "REG_QWORD", "/d", "0X1f"}, host::RegistryValue{11, {31, 0, 0, 0, 0, 0, 0, 0}}},
+        {{"/t", "REG_QWORD", "/d", "18446744073709551615"}, host::RegistryValue{11, std::vector<std::uint8_t>(8, 0xFF)}},
         {{"/t", "REG_NONE"}, host::RegistryValue{0, {}}},
     };
     for (const auto& c : cases) {
@@ -450,7 +451,12 @@ TEST_F(PrefixTool, RegAddStoresEachType) {
              {"/t", "REG_DWORD", "/d", "4294967296"}, {"/t", "REG_DWORD", "/d", "x"}, {"/t", "REG_BINARY", "/d", "abc"},
              {"/t", "REG_DWORD", "/d", "0x"}, {"/t", "REG_DWORD", "/d", "-1"}, {"/t", "REG_DWORD", "/d", " 1"},
              {"/t", "REG_DWORD", "/d", "1f"}, {"/t", "REG_MULTI_SZ", "/d", "a\\0\\0b"},
-             {"/t", "REG_WHAT", "/d", "1"}, {"/q"}}) {
+             {"/t", "REG_WHAT", "/d", "1"}, {"/q"},
+             // Digits only: what a library's number reading also takes (a sign, blanks, a second
+             // "0x") is no number reg takes.
+             {"/t", "REG_BINARY", "/d", "-1+2 3"}, {"/t", "REG_BINARY", "/d", "+1"}, {"/t", "REG_BINARY", "/d", "1 "},
+             {"/t", "REG_BINARY", "/d", "0x10"}, {"/t", "REG_DWORD", "/d", "0x0x10"}, {"/t", "REG_QWORD", "/d", "0X0x1f"},
+             {"/t", "REG_DWORD", "/d", "0x+1"}, {"/t", "REG_QWORD", "/d", "18446744073709551616"}}) {
         std::vector<std::string> args{"add", "HKLM\\Software\\Added", "/v", "W", "/f"};
         args.insert(args.end(), bad.begin(), bad.end());
         EXPECT_EQ(reg(args).status, 2) << bad.back();
@@ -458,6 +464,42 @@ TEST_F(PrefixTool, RegAddStoresEachType) {
     EXPECT_FALSE(hive(host::Hive::LocalMachine).value("Software\\Added", "W"));
     EXPECT_EQ(reg({"add", "HKXX\\Software"}).status, 2);
     EXPECT_EQ(reg({"add", "HKLM\\" + std::string(256, 'k')}).status, 1);
+}
+
+// reg add and reg import hold a value name to one rule: its length in UTF-16 units, as Windows
+// counts it, whatever its length in bytes.
+TEST_F(PrefixTool, RegAddAndImportTakeTheSameValueNames) {
+    auto repeated = [](std::string_view text, std::size_t times) {
+        std::string out;
+        for (std::size_t i = 0; i < times; ++i) out += text;
+        return out;
+    };
+    const struct {
+        std::string name;
+        bool fits;
+    } cases[] = {
+        {repeated("\xC3\xA9", 9000), true},    // é: 18,000 bytes, 9,000 units
+        {repeated("\xE2\x82\xAC", 16383), true},
+        {repeated("\xC3\xA9", 16384), false},
+        {std::string(16384, 'v'), false},
+    };
+    const std::string file = folder.path() + "/name.reg";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.size());
+        reg({"delete", "HKCU\\Names", "/f"});  // each path starts without the key
+        Ran added = reg({"add", "HKCU\\Names", "/v", c.name, "/d", "x"});
+        EXPECT_EQ(added.status, c.fits ? 0 : 1) << added.err;
+        EXPECT_EQ(hive(host::Hive::CurrentUser).value("Names", c.name).has_value(), c.fits);
+        reg({"delete", "HKCU\\Names", "/f"});  // each path starts without the key
+        writeFile(file, "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\Names]\n\"" + c.name + "\"=\"x\"\n");
+        Ran imported = reg({"import", file});
+        EXPECT_EQ(imported.status, c.fits ? 0 : 1) << imported.err;
+        EXPECT_EQ(hive(host::Hive::CurrentUser).value("Names", c.name).has_value(), c.fits);
+    }
+    Ran broken = reg({"add", "HKCU\\Names", "/v", "a\nb", "/d", "x"});
+    EXPECT_EQ(broken.status, 1) << "a name no .reg line can hold";
+    EXPECT_NE(broken.err.find("not a valid value name"), std::string::npos) << broken.err;
+    EXPECT_FALSE(hive(host::Hive::CurrentUser).value("Names", "a\nb"));
 }
 
 TEST_F(PrefixTool, RegDeleteTakesValuesAndWholeKeys) {
