@@ -224,7 +224,7 @@ TEST_F(NoPortalE2eTest, TheDesktopsBindingStartsTheBrowserOncePerPressOnlyWhileE
 
     if (geteuid() == 0) {  // root may run the command as another user; anyone else tests the check at its seam only
         EXPECT_EQ(runBound(command, true), 1);
-        EXPECT_NE(desktopLog().find("refused the press: only the launcher's own user may press its hot key"),
+        EXPECT_NE(desktopLog().find("refused the press: only the user who runs harnolt may call it"),
                   std::string::npos)
             << desktopLog();
         ASSERT_EQ(runBound(command), 0);

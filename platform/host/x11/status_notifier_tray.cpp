@@ -61,6 +61,7 @@ bool StatusNotifierTray::add(WindowId owner, unsigned id, const TrayIcon& icon) 
         std::fprintf(stderr, "%s: the tray icon cannot reach the session bus: %s\n", programName_.c_str(), why.c_str());
         return false;
     }
+    bus->peers().setProgramName(programName_);
     auto item = std::make_unique<dbus::StatusNotifierItem>(
         std::move(bus), nextNumber_++, lookOf(owner, icon),
         [this, owner, id](int button, Point at) { click(owner, id, button, at); },

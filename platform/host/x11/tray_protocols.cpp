@@ -18,7 +18,10 @@
 namespace host::x11 {
 
 dbus::Bus* X11Display::sessionBus() {
-    if (!std::exchange(busTried_, true)) bus_ = dbus::Bus::session();
+    if (!std::exchange(busTried_, true)) {
+        bus_ = dbus::Bus::session();
+        if (bus_) bus_->peers().setProgramName(programName_);
+    }
     return bus_.get();
 }
 
