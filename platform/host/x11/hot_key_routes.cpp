@@ -77,10 +77,11 @@ bool X11Display::grabHotKey(const HotKey& key) {
     if (!usable()) return false;
     if (portal::GlobalShortcuts* shortcuts = hotKeyPortal()) {
         std::string why;
-        if (shortcuts->bind(key, &why)) return true;
-        std::fprintf(stderr, "%s: the desktop's portal did not bind %s (%s); it does nothing here until %s starts again\n",
-                     programName_.c_str(), hotKeyName(key.modifiers, key.vk).c_str(), why.c_str(),
-                     programName_.c_str());
+        bool pending = false;
+        const auto late = [this, key](bool bound, const std::string& why) { portalAnsweredLate(key, bound, why); };
+        if (shortcuts->bind(key, &why, late, &pending)) return true;
+        if (pending) return grabUntilThePortalAnswers(key);
+        portalRefused(key, why);
         return false;
     }
     const HotKeys::Grab outcome = hotKeys_->grab(key);
@@ -90,6 +91,31 @@ bool X11Display::grabHotKey(const HotKey& key) {
                      programName_.c_str(), hotKeyName(key.modifiers, key.vk).c_str(), programName_.c_str());
     }
     return outcome == HotKeys::Grab::Taken;
+}
+
+void X11Display::portalRefused(const HotKey& key, const std::string& why) {
+    std::fprintf(stderr, "%s: the desktop's portal did not bind %s (%s); it does nothing here until %s starts again\n",
+                 programName_.c_str(), hotKeyName(key.modifiers, key.vk).c_str(), why.c_str(), programName_.c_str());
+}
+
+// A portal that does not answer at once holds nothing up: the key is an X grab meanwhile, which
+// hears it while an X window has the focus.
+bool X11Display::grabUntilThePortalAnswers(const HotKey& key) {
+    const std::string name = hotKeyName(key.modifiers, key.vk);
+    std::fprintf(stderr,
+                 "%s: the desktop's portal has not answered for %s within %d s; until it does, %s is an X grab, which "
+                 "hears the key only while a window of an X program has the focus\n",
+                 programName_.c_str(), name.c_str(), portal::GlobalShortcuts::kPromptMillis / 1000, name.c_str());
+    return hotKeys_->grab(key) == HotKeys::Grab::Taken;
+}
+
+// The portal's answer after all: a key it binds goes its way alone (a press is never heard twice);
+// one it refuses keeps the X grab.
+void X11Display::portalAnsweredLate(const HotKey& key, bool bound, const std::string& why) {
+    if (!bound) return portalRefused(key, why);
+    if (usable()) hotKeys_->release(key.window, key.id);
+    std::fprintf(stderr, "%s: the desktop's portal bound %s after all; it works everywhere now\n", programName_.c_str(),
+                 hotKeyName(key.modifiers, key.vk).c_str());
 }
 
 void X11Display::releaseHotKey(WindowId window, int id) {

@@ -137,6 +137,9 @@ private:
     // (or the desktop's own key binding where there is no portal)
     portal::GlobalShortcuts* hotKeyPortal();
     void offerHotKeysOnTheBus(dbus::Bus* bus, const std::string& whyNoPortal);
+    void portalRefused(const HotKey& key, const std::string& why);
+    bool grabUntilThePortalAnswers(const HotKey& key);
+    void portalAnsweredLate(const HotKey& key, bool bound, const std::string& why);
     void emitHotKey(const HotKey& key);
 
     // tray_protocols.cpp: each icon through XEmbed or as a StatusNotifierItem
