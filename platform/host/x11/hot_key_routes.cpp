@@ -86,16 +86,20 @@ bool X11Display::grabHotKey(const HotKey& key) {
     }
     const HotKeys::Grab outcome = hotKeys_->grab(key);
     if (outcome == HotKeys::Grab::HeldElsewhere && !connection_->broken()) {
-        // Windows answers FALSE and says nothing; on Linux the log is where a user can learn why.
-        std::fprintf(stderr, "%s: %s is held by another program; it does nothing here until that program lets it go and %s starts again\n",
-                     programName_.c_str(), hotKeyName(key.modifiers, key.vk).c_str(), programName_.c_str());
+        // Windows answers FALSE and says nothing; on Linux the log and the desktop tell the user.
+        const std::string name = hotKeyName(key.modifiers, key.vk);
+        problem("hot key " + name, name + " does nothing",
+                name + " is held by another program; it does nothing here until that program lets it go and " +
+                    programName_ + " starts again");
     }
     return outcome == HotKeys::Grab::Taken;
 }
 
 void X11Display::portalRefused(const HotKey& key, const std::string& why) {
-    std::fprintf(stderr, "%s: the desktop's portal did not bind %s (%s); it does nothing here until %s starts again\n",
-                 programName_.c_str(), hotKeyName(key.modifiers, key.vk).c_str(), why.c_str(), programName_.c_str());
+    const std::string name = hotKeyName(key.modifiers, key.vk);
+    problem("hot key " + name, name + " does nothing",
+            "the desktop's portal did not bind " + name + " (" + why + "); it does nothing here until " + programName_ +
+                " starts again");
 }
 
 // A portal that does not answer at once holds nothing up: the key is an X grab meanwhile, which

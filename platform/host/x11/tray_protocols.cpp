@@ -64,6 +64,7 @@ bool X11Display::addTrayIcon(WindowId id, unsigned trayId, const TrayIcon& icon)
     connection();
     if (!usable()) return false;
     trayIcons_[{id, trayId}] = icon;
+    expectTrayIcon();
     StatusNotifierTray* items = statusNotifiers();
     if (items && items->watcherPresent()) return items->add(id, trayId, icon);
     return tray_->add(id, trayId, icon);
@@ -91,6 +92,7 @@ bool X11Display::waitForInput(std::optional<Millis> deadline) {
     std::optional<Millis> wake = deadline;
     if (bus_) bus_->prepareWait(fds, wake);
     if (statusNotifiers_) statusNotifiers_->prepareWait(fds, wake);
+    lowerToTrayNotice(wake);
     const int timeout = wake ? int(std::clamp<Millis>(*wake - now(), 0, 1 << 30)) : -1;
     if (poll(fds.data(), fds.size(), timeout) < 0) {
         if (errno != EINTR) return true;  // let the next read find out what went wrong
@@ -98,6 +100,7 @@ bool X11Display::waitForInput(std::optional<Millis> deadline) {
     }
     if (bus_) bus_->afterWait(fds);
     if (statusNotifiers_) statusNotifiers_->afterWait(fds);
+    checkTrayIconShown();
     return fds[0].revents != 0;
 }
 
