@@ -10,6 +10,7 @@
 #include "e2e_fixture.h"
 #include "host/dbus/bus.h"
 #include "host/dbus/testing/session_bus.h"
+#include "host/portal/hot_key_service_name.h"
 
 namespace e2e {
 namespace {
@@ -90,6 +91,19 @@ TEST_F(NotificationE2eTest, AHotKeyHeldByAnotherProgramIsNoticedOnce) {
     EXPECT_TRUE(serverShows()) << "notification-daemon showed nothing";
     EXPECT_EQ(notices(), 1u) << monitor.text();
     xcb_disconnect(other);
+}
+
+// A Wayland session with no portal for global shortcuts, where another program holds the bus name
+// a key binding of the desktop would call: the key reaches the launcher only in X windows.
+TEST_F(NotificationE2eTest, AHotKeyWithNoRouteOutsideXWindowsIsNoticed) {
+    startTray();
+    ASSERT_TRUE(control->requestName(host::portal::hotKeyServiceName(path(""))));
+    environment = {"WAYLAND_DISPLAY=harnolt-test-compositor"};
+    Process launcher = start("harnolt.exe");
+    ASSERT_TRUE(launcherIconDocked());
+    EXPECT_TRUE(noticeSays("string \"harnolt: its hot key works only in X programs' windows\"")) << monitor.text();
+    EXPECT_NE(logText().find("so its hot key is an X grab"), std::string::npos) << logText();
+    EXPECT_EQ(notices(), 1u) << monitor.text();
 }
 
 TEST_F(NotificationE2eTest, AnIconNoTrayShowsIsNoticedAndDocksWhenATrayComes) {

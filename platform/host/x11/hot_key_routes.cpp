@@ -65,11 +65,12 @@ void X11Display::offerHotKeysOnTheBus(dbus::Bus* bus, const std::string& whyNoPo
     }
     const std::string unreachable =
         bus ? ", and a key binding of the desktop cannot reach " + programName_ + " (" + why + ")" : std::string();
-    std::fprintf(stderr,
-                 "%s: this is a Wayland session and %s%s, so its hot key is an X grab, which hears the key only while "
-                 "a window of an X program has the focus; it works everywhere in an X11 session (such as \"GNOME on "
-                 "Xorg\" at log-in) or on a desktop whose portal offers global shortcuts (KDE Plasma 5.27 or later)\n",
-                 program, whyNoPortal.c_str(), unreachable.c_str());
+    // No route reaches the key outside X windows: the user is told as of any key that does nothing.
+    problem("hot key route", "its hot key works only in X programs' windows",
+            "this is a Wayland session and " + whyNoPortal + unreachable +
+                ", so its hot key is an X grab, which hears the key only while a window of an X program has the "
+                "focus; it works everywhere in an X11 session (such as \"GNOME on Xorg\" at log-in) or on a desktop "
+                "whose portal offers global shortcuts (KDE Plasma 5.27 or later)");
 }
 
 bool X11Display::grabHotKey(const HotKey& key) {
