@@ -98,7 +98,11 @@ std::unique_ptr<Bus> Bus::adopt(DBusConnection* connection, DBusError& error, st
     return nullptr;
 }
 
-Bus::Bus(DBusConnection* connection) : connection_(connection) {
+Bus::Bus(DBusConnection* connection)
+    : connection_(connection),
+      peers_(std::make_unique<PeerCheck>(
+          [this](Message ask, std::function<void(const Message&)> onReply) { call(std::move(ask), std::move(onReply)); },
+          [this](Message message) { send(std::move(message)); })) {
     const char* unique = dbus_bus_get_unique_name(connection_);
     uniqueName_ = unique ? unique : "";
     dbus_connection_set_watch_functions(connection_, addWatch, removeWatch, toggleWatch, this, nullptr);

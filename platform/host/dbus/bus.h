@@ -135,7 +135,7 @@ private:
     };
     std::map<int, Subscription> subscriptions_;
     int nextSubscription_ = 1;
-    std::unique_ptr<PeerCheck> peers_ = std::make_unique<PeerCheck>(*this);
+    std::unique_ptr<PeerCheck> peers_;
 };
 
 }  // namespace host::dbus

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <utility>
 
-#include "host/dbus/bus.h"
 
 namespace host::dbus {
 namespace {
@@ -17,7 +16,8 @@ constexpr std::size_t kKeptPeers = 256;
 
 }  // namespace
 
-PeerCheck::PeerCheck(Bus& bus) : bus_(bus), programName_(program_invocation_short_name) {}
+PeerCheck::PeerCheck(Call call, Send send)
+    : call_(std::move(call)), send_(std::move(send)), programName_(program_invocation_short_name) {}
 
 PeerCheck::~PeerCheck() { *alive_ = false; }
 
@@ -30,7 +30,7 @@ void PeerCheck::userOf(const std::string& uniqueName, UserHandler then) {
     peers_[uniqueName].waiting.push_back(std::move(then));
     Message ask = Message::methodCall(kBusName, kBusPath, kBusName, "GetConnectionUnixUser");
     ask.writer().string(uniqueName);
-    bus_.call(std::move(ask), [this, alive = alive_, uniqueName](const Message& reply) {
+    call_(std::move(ask), [this, alive = alive_, uniqueName](const Message& reply) {
         if (!*alive) return;
         std::optional<uid_t> user;
         if (reply && !reply.isError()) {
@@ -64,7 +64,7 @@ void PeerCheck::admit(const Message& call, uid_t user, std::function<void()> adm
 
 void PeerCheck::refuse(const Message& call, std::optional<uid_t> user) {
     if (!call.noReplyExpected())
-        bus_.send(call.error(kAccessDenied, "only the user who runs " + programName_ + " may call it"));
+        send_(call.error(kAccessDenied, "only the user who runs " + programName_ + " may call it"));
     // Once per user: a peer that calls again and again, or from new connections, fills no log.
     const bool first = user ? refusedLogged_.insert(*user).second : !std::exchange(unknownLogged_, true);
     if (!first) return;

@@ -18,14 +18,17 @@
 #include <string>
 #include <vector>
 
+#include "host/dbus/message.h"
+
 namespace host::dbus {
 
-class Bus;
-class Message;
-
+// One per connection (Bus::peers()), talking through it: a call whose reply comes later from the
+// wait, and a message sent.
 class PeerCheck {
 public:
-    explicit PeerCheck(Bus& bus);
+    using Call = std::function<void(Message call, std::function<void(const Message& reply)> onReply)>;
+    using Send = std::function<void(Message message)>;
+    PeerCheck(Call call, Send send);
     ~PeerCheck();
     PeerCheck(const PeerCheck&) = delete;
     PeerCheck& operator=(const PeerCheck&) = delete;
@@ -55,7 +58,8 @@ private:
     void answered(const std::string& uniqueName, std::optional<uid_t> user);
     void refuse(const Message& call, std::optional<uid_t> user);
 
-    Bus& bus_;
+    Call call_;
+    Send send_;
     std::map<std::string, Peer> peers_;
     std::set<uid_t> refusedLogged_;
     bool unknownLogged_ = false;

@@ -4,7 +4,6 @@
 // own message boxes are untouched: these come from the display.
 #include <algorithm>
 #include <cstdio>
-#include <utility>
 
 #include "host/dbus/bus.h"
 #include "host/dbus/desktop_notifications.h"
@@ -31,9 +30,10 @@ void X11Display::problem(const std::string& cause, const std::string& summary, c
     notifications_->tell(cause, programName_ + ": " + summary, text);
 }
 
+// Armed only while an icon finds no tray: an icon that docks arms nothing, so a program at rest
+// never wakes for it.
 void X11Display::expectTrayIcon() {
-    if (std::exchange(trayNoticeArmed_, true)) return;
-    trayNoticeAt_ = now() + kTrayNoticeMillis;
+    if (!trayNoticeAt_) trayNoticeAt_ = now() + kTrayNoticeMillis;
 }
 
 void X11Display::lowerToTrayNotice(std::optional<Millis>& wake) const {

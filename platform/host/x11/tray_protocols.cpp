@@ -54,7 +54,7 @@ void X11Display::trayWatcherChanged(bool present) {
             statusNotifiers_->add(key.first, key.second, icon);
         } else {
             statusNotifiers_->remove(key.first, key.second);
-            tray_->add(key.first, key.second, icon);
+            if (!tray_->add(key.first, key.second, icon)) expectTrayIcon();
         }
     }
     if (usable()) xcb_flush(connection_->get());
@@ -64,10 +64,11 @@ bool X11Display::addTrayIcon(WindowId id, unsigned trayId, const TrayIcon& icon)
     connection();
     if (!usable()) return false;
     trayIcons_[{id, trayId}] = icon;
-    expectTrayIcon();
     StatusNotifierTray* items = statusNotifiers();
     if (items && items->watcherPresent()) return items->add(id, trayId, icon);
-    return tray_->add(id, trayId, icon);
+    const bool asked = tray_->add(id, trayId, icon);
+    if (!asked) expectTrayIcon();  // no tray now: one may come in a moment
+    return asked;
 }
 
 bool X11Display::modifyTrayIcon(WindowId id, unsigned trayId, const TrayIcon& icon) {

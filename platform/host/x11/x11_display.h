@@ -179,7 +179,6 @@ private:
     std::unique_ptr<portal::HotKeyService> hotKeyService_;
     std::map<std::pair<WindowId, unsigned>, TrayIcon> trayIcons_;  // every icon, whatever docks it
     std::unique_ptr<dbus::DesktopNotifications> notifications_;
-    bool trayNoticeArmed_ = false;
     std::optional<Millis> trayNoticeAt_;  // when an icon still shown nowhere is a problem
     std::map<WindowId, TopLevel> windows_;
     std::deque<InputEvent> events_;
