@@ -506,11 +506,12 @@ HWND FindWindowA(LPCSTR className, LPCSTR windowName) {
         Window* w = table.find(handle);
         if (!w) continue;
         bool classMatches = !className || host::equalIgnoringCase(w->className, className);
-        bool titleMatches = !windowName || w->text == windowName;
+        bool titleMatches = !windowName || host::equalIgnoringCase(w->text, windowName);
         if (classMatches && titleMatches) return handle;
     }
     if (className && windowName && session().display().foreignWindowExists(className, windowName)) {
-        // Another program's window: a handle that names it for this session.
+        // Another program's window (found as ours are, without regard to case): a handle that
+        // names it for this session.
         return HWND(0xF0000000u);
     }
     return nullptr;
