@@ -182,14 +182,16 @@ TEST_F(UninstallerTest, ADialogThatCannotBeMadeEndsTheProgramWithNothingRemoved)
     EXPECT_TRUE(fileThere("harnolt.exe") && fileThere("harnuninst.exe") && uninstallKeyThere() && runValueThere());
 }
 
-// The application object has no name of its own; its one command, ID_HELP, reaches the class
-// library's help from the dialog, which has no entry for it.
+// The application object has no name of its own; its one command, ID_HELP (57670, as the
+// command arrives, whatever the name), reaches the class library's help from the dialog, which
+// has no entry for it.
 TEST_F(UninstallerTest, TheApplicationIsNamelessAndPassesHelpToTheClassLibrary) {
+    constexpr WPARAM kHelpCommand = 57670;
     const char* appName = "not looked at";
     findDialogFirst();
     desktop.user.run([&](host::MemoryDisplay&) {
         appName = AfxGetApp()->m_pszAppName;
-        win32::sendMessage(windows.dialog, WM_COMMAND, ID_HELP);
+        win32::sendMessage(windows.dialog, WM_COMMAND, kHelpCommand);
     });
     desktop.user.closeWindow();
 
