@@ -87,7 +87,11 @@ TEST(MemoryMachineProcesses, StartsAllowedProgramsByNameOrCommandLine) {
         EXPECT_EQ(start.started, c.started) << c.application.value_or("-") << " / " << c.commandLine.value_or("-");
         EXPECT_EQ(start.error, c.started ? 0u : 2u);
     }
-    ASSERT_EQ(machine.starts().size(), std::size(cases));
+    // A program in a folder that is not there.
+    ProcessRequest nowhere;
+    nowhere.applicationName = "C:\\Nowhere\\browser.exe";
+    EXPECT_EQ(machine.startProcess(nowhere).error, 3u);
+    ASSERT_EQ(machine.starts().size(), std::size(cases) + 1);
     EXPECT_EQ(machine.starts()[1].request.commandLine, cases[1].commandLine);
     EXPECT_NE(machine.starts()[0].result.processId, machine.starts()[1].result.processId);
 
