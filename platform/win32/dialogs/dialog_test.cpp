@@ -306,7 +306,8 @@ TEST_F(DialogTest, BaseUnitsAreTheTemplateFontsOwnMetrics) {
 }
 
 // A dialog's data is its window's from its first message to its last. A window of the dialog
-// class that the dialog procedure makes meanwhile is a plain one, as one made at any other time.
+// class that the dialog procedure makes at its first message is a plain one, as one made at any
+// other time.
 TEST_F(DialogTest, DialogDataBelongsToItsWindowFromCreationToDestruction) {
     static HWND madeMeanwhile;
     madeMeanwhile = nullptr;
@@ -322,7 +323,7 @@ TEST_F(DialogTest, DialogDataBelongsToItsWindowFromCreationToDestruction) {
         TemplateBuilder t(WS_POPUP | WS_CAPTION, 0, 0, 100, 50, "Large", "MS Sans Serif", 12);
         auto bytes = t.bytes();
         DLGPROC makesAWindow = [](HWND, UINT message, WPARAM, LPARAM) -> INT_PTR {
-            if (message == WM_CREATE)
+            if (message == WM_SETFONT && !madeMeanwhile)
                 madeMeanwhile = CreateWindowExA(0, "#32770", "meanwhile", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
                                                 nullptr, nullptr);
             return FALSE;
@@ -356,6 +357,63 @@ TEST_F(DialogTest, DialogDataBelongsToItsWindowFromCreationToDestruction) {
         return 0;
     });
     EXPECT_TRUE(r.endedWith(0)) << describe(r);
+}
+
+// From creation to its first timer a dialog's procedure sees what the platform sends it: no
+// WM_NCCREATE or WM_CREATE (it is attached once the window is made), the template's WM_SETFONT,
+// WM_INITDIALOG, then the activation as it shows; at the first WM_TIMER it is the foreground
+// window. The same for either form of template, shown by the template's WS_VISIBLE or by the
+// dialog box.
+std::vector<std::string> sequence;
+bool foregroundAtTimer;
+
+INT_PTR CALLBACK recordingProc(HWND dialog, UINT message, WPARAM, LPARAM) {
+    const char* name = nullptr;
+    switch (message) {
+        case WM_NCCREATE: name = "WM_NCCREATE"; break;
+        case WM_CREATE: name = "WM_CREATE"; break;
+        case WM_SETFONT: name = "WM_SETFONT"; break;
+        case WM_INITDIALOG: name = "WM_INITDIALOG"; break;
+        case WM_ACTIVATEAPP: name = "WM_ACTIVATEAPP"; break;
+        case WM_NCACTIVATE: name = "WM_NCACTIVATE"; break;
+        case WM_ACTIVATE: name = "WM_ACTIVATE"; break;
+        case WM_SHOWWINDOW: name = "WM_SHOWWINDOW"; break;
+        case DM_GETDEFID: name = "DM_GETDEFID"; break;
+        case WM_TIMER: name = "WM_TIMER"; break;
+    }
+    if (name && (sequence.empty() || sequence.back() != name) && (sequence.empty() || sequence.back() != "WM_TIMER"))
+        sequence.push_back(name);
+    if (message == WM_INITDIALOG) SetTimer(dialog, 1, 10, nullptr);
+    if (message == WM_TIMER) {
+        KillTimer(dialog, 1);
+        foregroundAtTimer = GetForegroundWindow() == dialog;
+        EndDialog(dialog, 42);
+    }
+    return message == WM_INITDIALOG;
+}
+
+TEST_F(DialogTest, TheProcedureSeesSetFontInitDialogThenTheActivationAndIsForegroundAtItsFirstTimer) {
+    TemplateBuilder hidden(DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 10, 10, 120, 60, "Hidden");
+    hidden.add({kButton, "OK", IDOK, BS_DEFPUSHBUTTON | WS_VISIBLE | WS_TABSTOP, 35, 35, 50, 14});
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+    } cases[] = {{"visible, extended", sampleDialog().bytes()}, {"visible, plain", sampleDialog().plainBytes()},
+                 {"hidden, extended", hidden.bytes()}, {"hidden, plain", hidden.plainBytes()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sequence.clear();
+        foregroundAtTimer = false;
+        harness::MemoryDesktop fresh;
+        RunResult r = fresh.run([&] {
+            InitCommonControls();
+            return int(DialogBoxIndirectParamA(nullptr, asTemplate(c.bytes), nullptr, recordingProc, 0));
+        });
+        EXPECT_TRUE(r.endedWith(42)) << describe(r);
+        EXPECT_EQ(sequence, (std::vector<std::string>{"WM_SETFONT", "WM_INITDIALOG", "WM_ACTIVATEAPP", "WM_NCACTIVATE",
+                                                      "WM_ACTIVATE", "WM_SHOWWINDOW", "WM_TIMER"}));
+        EXPECT_TRUE(foregroundAtTimer);
+    }
 }
 
 TEST_F(DialogTest, DialogThatCannotBeMadeReturnsMinusOne) {
