@@ -301,6 +301,7 @@ void probeMenus(HINSTANCE instance) {
         print(run.name, std::to_string(result) + commands);
     }
     print("DestroyMenu", DestroyMenu(menu) != 0);
+    SetLastError(0);  // so that an error left unset reads the same on every run
     BOOL ok = DestroyMenu(menu);
     printWithError("DestroyMenu.destroyed", ok != 0, !ok);
     ok = TrackPopupMenu(menu, TPM_RETURNCMD, 0, 0, 0, owner, nullptr);

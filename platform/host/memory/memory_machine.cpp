@@ -190,9 +190,11 @@ FileResult MemoryMachine::deleteFile(const std::string& windowsPath) {
 std::optional<FileAttributes> MemoryMachine::fileAttributes(const std::string& windowsPath) {
     auto path = parseWindowsPath(windowsPath);
     if (!path) return std::nullopt;
-    if (directories_.count(path->key())) return FileAttributes{.directory = true};
     auto found = files_.find(path->key());
-    if (found == files_.end()) return std::nullopt;
+    if (found == files_.end()) {
+        if (folderKnown(*path)) return FileAttributes{.directory = true};
+        return std::nullopt;
+    }
     return FileAttributes{.readOnly = found->second == FileState::ReadOnly};
 }
 
