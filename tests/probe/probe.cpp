@@ -371,6 +371,8 @@ struct TemplateWriter {
 };
 
 void probeDialog(HINSTANCE instance) {
+    dialogMessages.clear();
+    sawFirstTimer = false;
     TemplateWriter t;
     t.dword(DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU);  // style
     t.dword(0);                                                               // extended style

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -81,8 +82,28 @@ std::map<std::string, Listed> listedDifferences(const std::string& file) {
     return listed;
 }
 
-class ProbeWineTest : public wine::WineTest {
+// A build of the probe for Windows: the 64-bit one, or the 32-bit one run in the same (WoW64)
+// prefix, as a 64-bit Windows runs it.
+struct WindowsBuild {
+    const char* name;
+    const char* programs;  // the preset's bin folder
+    const char* loader;    // the Wine loader the build needs, to skip where it is not installed
+};
+
+void PrintTo(const WindowsBuild& build, std::ostream* out) { *out << build.name; }
+
+class ProbeWineTest : public wine::WineTest, public ::testing::WithParamInterface<WindowsBuild> {
 protected:
+    void SetUp() override {
+        wine::WineTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        if (!fs::exists(GetParam().loader)) GTEST_SKIP() << "no " << GetParam().loader << " (Debian's wine32) here";
+        if (!fs::exists(std::string(GetParam().programs) + "/probe.exe")) {
+            if (std::getenv("HARNOLT_REQUIRE_WINE")) FAIL() << "no probe.exe in " << GetParam().programs;
+            GTEST_SKIP() << "build the " << GetParam().name << " Windows preset first (" << GetParam().programs << ")";
+        }
+    }
+
     std::string output(const char* name) const { return path("../" + std::string(name)); }
 
     std::vector<Line> runOnOurStandIn() {
@@ -98,14 +119,14 @@ protected:
     }
 
     std::vector<Line> runUnderWine() {
-        fs::copy_file(std::string(HARNOLT_WINDOWS_PROGRAMS) + "/probe.exe", path("drive_c/windows/probe.exe"));
+        fs::copy_file(std::string(GetParam().programs) + "/probe.exe", path("drive_c/windows/probe.exe"));
         const std::string file = output("probe-wine.txt");
         EXPECT_EQ(start("probe.exe", {"Z:" + file}).waitExit(60000), 0);
         return readLines(file);
     }
 };
 
-TEST_F(ProbeWineTest, EveryLineIsWinesOrADifferenceTheTableLists) {
+TEST_P(ProbeWineTest, EveryLineIsWinesOrADifferenceTheTableLists) {
     const std::vector<Line> ours = runOnOurStandIn();
     const std::vector<Line> wine = runUnderWine();
     std::map<std::string, Listed> listed = listedDifferences(HARNOLT_DIFFERENCES);
@@ -121,7 +142,7 @@ TEST_F(ProbeWineTest, EveryLineIsWinesOrADifferenceTheTableLists) {
     for (std::size_t i = 0; i < ours.size(); ++i) {
         const auto found = listed.find(ours[i].name);
         if (ours[i].value == wine[i].value) {
-            EXPECT_EQ(found, listed.end()) << ours[i].name << " is listed as a difference but both answer \""
+            EXPECT_TRUE(found == listed.end()) << ours[i].name << " is listed as a difference but both answer \""
                                            << ours[i].value << "\"";
         } else if (found == listed.end()) {
             ADD_FAILURE() << ours[i].name << ": ours \"" << ours[i].value << "\", Wine \"" << wine[i].value
@@ -136,5 +157,12 @@ TEST_F(ProbeWineTest, EveryLineIsWinesOrADifferenceTheTableLists) {
     }
     for (const auto& [name, row] : listed) ADD_FAILURE() << name << " is listed, but the probe prints no such line";
 }
+
+INSTANTIATE_TEST_SUITE_P(Builds, ProbeWineTest,
+                         ::testing::Values(WindowsBuild{"windows-x86_64", HARNOLT_WINDOWS_PROGRAMS, "/usr/lib/wine/wine64"},
+                                           WindowsBuild{"windows-i686", HARNOLT_WINDOWS_PROGRAMS_32, "/usr/lib/wine/wine"}),
+                         [](const ::testing::TestParamInfo<WindowsBuild>& info) {
+                             return std::string(info.param.name) == "windows-i686" ? "Win32OnWow64" : "Win64";
+                         });
 
 }  // namespace
