@@ -277,6 +277,28 @@ void probeMenus(HINSTANCE instance) {
     AppendMenuA(menu, MF_STRING, 3, "&Three");
     print("GetMenuItemCount", GetMenuItemCount(menu));
     print("GetMenuState.grayed", (GetMenuState(menu, 2, MF_BYCOMMAND) & MF_GRAYED) != 0);
+    print("GetMenuState.missing", GetMenuState(menu, 99, MF_BYCOMMAND));
+    char text[32] = {};
+    print("GetMenuStringA", std::to_string(GetMenuStringA(menu, 1, text, sizeof text, MF_BYCOMMAND)) + " " + text);
+    print("ModifyMenuA", ModifyMenuA(menu, 1, MF_BYCOMMAND | MF_STRING, 1, "&First") != 0);
+    GetMenuStringA(menu, 1, text, sizeof text, MF_BYCOMMAND);
+    print("ModifyMenuA.text", text);
+    print("ModifyMenuA.missing", ModifyMenuA(menu, 99, MF_BYCOMMAND | MF_STRING, 99, "x") != 0);
+    HMENU scratch = CreatePopupMenu();
+    MENUITEMINFOA item{};
+    item.cbSize = sizeof item;
+    item.fMask = MIIM_ID | MIIM_TYPE | MIIM_STATE;
+    item.fType = MFT_STRING;
+    item.fState = MFS_GRAYED;
+    item.wID = 5;
+    char itemText[] = "&Five";
+    item.dwTypeData = itemText;
+    print("InsertMenuItemA", InsertMenuItemA(scratch, 0, TRUE, &item) != 0);
+    print("InsertMenuItemA.state", (GetMenuState(scratch, 5, MF_BYCOMMAND) & MF_GRAYED) != 0);
+    GetMenuStringA(scratch, 0, text, sizeof text, MF_BYPOSITION);
+    print("InsertMenuItemA.text", text);
+    DestroyMenu(scratch);
+    print("GetMenuItemCount.destroyed", GetMenuItemCount(scratch));
     const struct {
         const char* name;
         MenuRun run;
@@ -339,10 +361,22 @@ INT_PTR CALLBACK probeDialogProc(HWND dialog, UINT message, WPARAM, LPARAM lPara
          dialogMessages.compare(dialogMessages.size() - std::strlen(name), std::string::npos, name) != 0))
         dialogMessages += std::string(dialogMessages.empty() ? "" : " ") + name;
     switch (message) {
-        case WM_INITDIALOG:
+        case WM_INITDIALOG: {
             print("WM_INITDIALOG.lParam", lParam);
+            char text[16] = {};
+            print("GetDlgItemTextA", std::to_string(GetDlgItemTextA(dialog, IDOK, text, sizeof text)) + " " + text);
+            print("SetDlgItemTextA", SetDlgItemTextA(dialog, IDOK, "Fine") != 0);
+            print("GetDlgItemTextA.after-set", std::to_string(GetDlgItemTextA(dialog, IDOK, text, sizeof text)) + " " + text);
+            print("GetDlgItemTextA.small-buffer", std::to_string(GetDlgItemTextA(dialog, IDOK, text, 3)) + " " + text);
+            BOOL ok = SetDlgItemTextA(dialog, 4321, "x");
+            printWithError("SetDlgItemTextA.missing", ok != 0, !ok);
+            SetLastError(0);
+            const UINT length = GetDlgItemTextA(dialog, 4321, text, sizeof text);
+            printWithError("GetDlgItemTextA.missing", length, length == 0);
+            print("GetDlgItem.missing", GetDlgItem(dialog, 4321) != nullptr);
             SetTimer(dialog, 1, 10, nullptr);
             return TRUE;
+        }
         case WM_TIMER:
             sawFirstTimer = true;
             KillTimer(dialog, 1);
@@ -400,6 +434,54 @@ void probeDialog(HINSTANCE instance) {
     print("DialogBoxIndirectParamA.null-template", none);
 }
 
+// ---- painting, icons, resources ----
+
+void probePainting(HINSTANCE instance) {
+    HWND window = makeProbeWindow(instance, "Paint");
+    HDC dc = GetDC(window);
+    print("GetDC", dc != nullptr);
+    HICON application = LoadIconA(nullptr, IDI_APPLICATION);
+    print("DrawIcon", DrawIcon(dc, 0, 0, application) != 0);
+    print("ReleaseDC", ReleaseDC(window, dc));
+    POINT cursor;
+    print("GetCursorPos", GetCursorPos(&cursor) != 0);
+    SetLastError(0);
+    HICON missing = LoadIconA(instance, "MAINICON");
+    printWithError("LoadIconA.missing", missing != nullptr, missing == nullptr);
+    SetLastError(0);
+    HRSRC resource = FindResourceA(instance, "NOSUCHNAME", RT_RCDATA);
+    printWithError("FindResourceA.missing", resource != nullptr, resource == nullptr);
+    SetLastError(0);
+    const INT_PTR none = DialogBoxParamA(instance, MAKEINTRESOURCEA(4321), nullptr, nullptr, 0);
+    printWithError("DialogBoxParamA.missing", none, none == -1);
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_PROGRESS_CLASS};
+    print("InitCommonControlsEx", InitCommonControlsEx(&controls) != 0);
+    DestroyWindow(window);
+}
+
+// ---- a message box, answered by the probe's own timer ----
+
+void CALLBACK answerBox(HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    HWND box = FindWindowA("#32770", "Probe Box");
+    print("MessageBoxA.found", box != nullptr);
+    PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
+}
+
+void probeMessageBox() {
+    SetTimer(nullptr, 0, 10, answerBox);
+    print("MessageBoxA.cancel", MessageBoxA(nullptr, "Is it there?", "Probe Box", MB_OKCANCEL | MB_ICONQUESTION));
+}
+
+// ---- the end of a message loop ----
+
+void probeQuit() {
+    PostQuitMessage(7);
+    MSG msg;
+    const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+    print("GetMessageA.after-PostQuitMessage", std::to_string(got) + " " + std::to_string(msg.wParam));
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
@@ -413,6 +495,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     probeProgressBar(instance);
     probeMenus(instance);
     probeDialog(instance);
+    probePainting(instance);
+    probeMessageBox();
+    probeQuit();
     if (out != stdout) std::fclose(out);
     return 0;
 }

@@ -106,7 +106,7 @@ std::span<const std::uint8_t> templateBytes(const void* dialogTemplate) {
 
 std::span<const std::uint8_t> dialogResource(LPCSTR templateName) {
     auto bytes = resourceBytes(templateName, RT_DIALOG);
-    if (bytes.empty()) session().lastError = ERROR_RESOURCE_NAME_NOT_FOUND;
+    if (bytes.empty()) session().lastError = missingResourceError(RT_DIALOG);
     return bytes;
 }
 

@@ -446,6 +446,10 @@ TEST_F(DialogTest, DialogFromTheResourceScriptKeepsItsDisabledCancel) {
                 EXPECT_EQ(client.x, 15);
                 EXPECT_EQ(client.y, 33);
                 SetDlgItemTextA(dialog, IDC_NOTE, "Even");
+                // A control that is not there: SetWindowTextA's error for no window.
+                SetLastError(0);
+                EXPECT_FALSE(SetDlgItemTextA(dialog, 4321, "x"));
+                EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_WINDOW_HANDLE));
             };
             return int(DialogBoxParamA(nullptr, MAKEINTRESOURCEA(IDD_SAMPLE), nullptr, sampleProc, 0));
         },
@@ -456,7 +460,7 @@ TEST_F(DialogTest, DialogFromTheResourceScriptKeepsItsDisabledCancel) {
     for (const auto& line : r.journal)
         if (line.starts_with("DialogBoxParamA") || line.starts_with("SetDlgItemTextA") || line.starts_with("EndDialog"))
             calls.push_back(line.substr(0, line.find('(')));
-    EXPECT_EQ(calls, (std::vector<std::string>{"DialogBoxParamA", "SetDlgItemTextA", "EndDialog"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"DialogBoxParamA", "SetDlgItemTextA", "SetDlgItemTextA", "EndDialog"}));
 }
 
 }  // namespace
