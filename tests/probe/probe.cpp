@@ -234,7 +234,6 @@ void probeProgressBar(HINSTANCE instance) {
     print("PBM_STEPIT.by-30-from-0-to-100", positions);
     SendMessageA(bar, PBM_SETSTEP, 5, 0);
     SendMessageA(bar, PBM_SETPOS, 0, 0);
-    positions.clear();
     for (int step = 0; step < 21; ++step) SendMessageA(bar, PBM_STEPIT, 0, 0);
     print("PBM_STEPIT.21-steps-of-5", SendMessageA(bar, PBM_GETPOS, 0, 0));
     print("PBM_SETPOS.past-end.previous", SendMessageA(bar, PBM_SETPOS, 150, 0));

@@ -131,14 +131,14 @@ TEST_P(ProbeWineTest, EveryLineIsWinesOrADifferenceTheTableLists) {
     const std::vector<Line> wine = runUnderWine();
     std::map<std::string, Listed> listed = listedDifferences(HARNOLT_DIFFERENCES);
     ASSERT_FALSE(wine.empty()) << "the probe printed nothing under Wine";
-    const auto names = [](const std::vector<Line>& lines) {
+    const auto listing = [](const std::vector<Line>& lines) {
         std::string out;
         for (const Line& line : lines) out += "  " + line.name + " = " + line.value + "\n";
         return out;
     };
     const bool sameLines = ours.size() == wine.size() && std::equal(ours.begin(), ours.end(), wine.begin(),
                                                                     [](const Line& a, const Line& b) { return a.name == b.name; });
-    ASSERT_TRUE(sameLines) << "the two runs printed different lines; ours:\n" << names(ours) << "Wine's:\n" << names(wine);
+    ASSERT_TRUE(sameLines) << "the two runs printed different lines; ours:\n" << listing(ours) << "Wine's:\n" << listing(wine);
     for (std::size_t i = 0; i < ours.size(); ++i) {
         const auto found = listed.find(ours[i].name);
         if (ours[i].value == wine[i].value) {
