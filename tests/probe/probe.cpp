@@ -72,8 +72,20 @@ void probeRegistry() {
     print("RegDeleteKeyA.child-through-read-handle", RegDeleteKeyA(reading, "Child"));
     RegCloseKey(reading);
 
+    const DWORD number = 42;
+    print("RegSetValueExA.dword", RegSetValueExA(key, "Number", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), 4));
+    DWORD read = 0;
+    size = sizeof read;
+    print("RegQueryValueExA.dword", RegQueryValueExA(key, "Number", nullptr, &type, reinterpret_cast<BYTE*>(&read), &size));
+    print("RegQueryValueExA.dword.value", std::to_string(type) + " " + std::to_string(size) + " " + std::to_string(read));
+    RegDeleteValueA(key, "Number");
+    HKEY machineSoftware = nullptr;
+    print("RegOpenKeyExA.machine-software", RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software", 0, KEY_READ, &machineSoftware));
+    RegCloseKey(machineSoftware);
     print("RegCloseKey.open", RegCloseKey(key));
     print("RegCloseKey.closed", RegCloseKey(key));
+    size = sizeof whole;
+    print("RegQueryValueExA.closed-key", RegQueryValueExA(key, "Text", nullptr, &type, reinterpret_cast<BYTE*>(whole), &size));
     print("RegDeleteKeyA.probe-key", RegDeleteKeyA(HKEY_CURRENT_USER, kProbeKey));
     print("RegOpenKeyExA.deleted", RegOpenKeyExA(HKEY_CURRENT_USER, kProbeKey, 0, KEY_READ, &key));
 }
@@ -100,6 +112,10 @@ void probeFiles() {
     printWithError("DeleteFileA.missing", ok, !ok);
     ok = DeleteFileA((folder + "\\no-such-folder\\file.exe").c_str());
     printWithError("DeleteFileA.missing-folder", ok, !ok);
+    ok = MoveFileExA((folder + "\\no-such-file.exe").c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    printWithError("MoveFileExA.delay-missing-file", ok, !ok);
+    ok = MoveFileExA((folder + "\\no-such-file.exe").c_str(), nullptr, 0);
+    printWithError("MoveFileExA.delete-at-once", ok, !ok);
 
     // An application name is taken as given: no .exe is added to one without an extension.
     const struct {
@@ -215,6 +231,10 @@ void probeWindows(HINSTANCE instance) {
     print("IsWindow.destroyed", IsWindow(window) != 0);
     ok = PostMessageA(window, WM_USER, 0, 0);
     printWithError("PostMessageA.destroyed", ok != 0, !ok);
+    print("SendMessageA.destroyed", SendMessageA(window, WM_GETTEXTLENGTH, 0, 0));
+    print("GetWindowTextA.destroyed", GetWindowTextA(window, title, sizeof title));
+    ok = GetClientRect(window, &client);
+    printWithError("GetClientRect.destroyed", ok != 0, !ok);
     print("FindWindowA.destroyed", FindWindowA(kProbeClass, nullptr) != nullptr);
 }
 

@@ -108,8 +108,10 @@ protected:
 
     std::vector<Line> runOnOurStandIn() {
         harness::MemoryDesktop desktop;
-        // Wine's prefix has a notepad.exe in the Windows folder; ours gets one that starts.
+        // Wine's prefix has a notepad.exe in the Windows folder; ours gets one that starts. Every
+        // machine has HKEY_LOCAL_MACHINE\Software.
         desktop.machine.allowStart("C:\\windows\\notepad.exe");
+        desktop.machine.seedRegistry("Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\Software]\n");
         std::string file = output("probe-ours.txt");
         const harness::RunResult run = desktop.run([&] {
             return WinMain(win32::session().instance(), nullptr, file.data(), SW_SHOWDEFAULT);

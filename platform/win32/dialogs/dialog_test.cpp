@@ -421,8 +421,11 @@ TEST_F(DialogTest, DialogThatCannotBeMadeReturnsMinusOne) {
         // No InitCommonControls: the progress bar's class is unknown, so the whole dialog fails.
         auto bytes = sampleDialog().bytes();
         EXPECT_EQ(DialogBoxIndirectParamA(nullptr, asTemplate(bytes), nullptr, sampleProc, 0), -1);
-        std::vector<std::uint8_t> garbage(16, 0x55);
-        EXPECT_EQ(DialogBoxIndirectParamA(nullptr, asTemplate(garbage), nullptr, sampleProc, 0), -1);
+        // A plain template whose control names a class nobody registered.
+        TemplateBuilder unknown(WS_POPUP, 0, 0, 50, 20, "Unknown");
+        unknown.add({std::string("NoSuchClass"), "", 7, WS_VISIBLE, 0, 0, 10, 10});
+        auto plain = unknown.plainBytes();
+        EXPECT_EQ(DialogBoxIndirectParamA(nullptr, asTemplate(plain), nullptr, sampleProc, 0), -1);
         EXPECT_EQ(DialogBoxParamA(nullptr, "NOSUCHDIALOG", nullptr, sampleProc, 0), -1);
         EXPECT_TRUE(win32::windowTable().topLevel().empty());
         return 0;
