@@ -131,6 +131,36 @@ TEST_F(UninstallerTest, RestartAfterAnIncompleteRemovalSavesTheTextAndEnds) {
     EXPECT_EQ(desktop.display.windowCount(), 0u);
 }
 
+// The status text's limit is exactly 50 characters: restart saves a text of 50 and ends; one of
+// 51 fails the exchange, and the dialog stays until it is closed.
+class StatusTextLimitTest : public UninstallerTest {
+protected:
+    void showStatusOfLengthThenRestart(std::size_t length) {
+        installFootprint();
+        findDialogFirst();
+        desktop.user.at(500)
+                .run([this, length](host::MemoryDisplay&) { SetWindowTextA(windows.status, std::string(length, 'x').c_str()); })
+                .clickButton("restart");
+    }
+};
+
+TEST_F(StatusTextLimitTest, FiftyCharactersAreSavedAndTheDialogEnds) {
+    showStatusOfLengthThenRestart(50);
+    harness::RunResult r = run();
+    EXPECT_TRUE(r.endedWith(0)) << describe(r);
+    EXPECT_TRUE(has(r.journal, "DDX_Text(TRUE, 1004, \"" + std::string(50, 'x') + "\")"));
+    EXPECT_TRUE(has(named(r.journal), "EndDialog(dlg, 1)"));
+}
+
+TEST_F(StatusTextLimitTest, FiftyOneCharactersFailTheExchangeAndTheDialogStays) {
+    showStatusOfLengthThenRestart(51);
+    desktop.user.closeWindow();
+    harness::RunResult r = run();
+    EXPECT_TRUE(r.endedWith(0)) << describe(r);
+    EXPECT_FALSE(has(named(r.journal), "EndDialog(dlg, 1)"));
+    EXPECT_TRUE(has(named(r.journal), "EndDialog(dlg, 2)")) << "closed by the user afterwards";
+}
+
 TEST_F(UninstallerTest, ARestartBeforeTheTimerEndsWithNothingRemoved) {
     installFootprint();
     desktop.user.at(50).clickButton("restart");
@@ -182,14 +212,16 @@ TEST_F(UninstallerTest, ADialogThatCannotBeMadeEndsTheProgramWithNothingRemoved)
     EXPECT_TRUE(fileThere("harnolt.exe") && fileThere("harnuninst.exe") && uninstallKeyThere() && runValueThere());
 }
 
-// The application object has no name of its own; its one command, ID_HELP, reaches the class
-// library's help from the dialog, which has no entry for it.
+// The application object has no name of its own; its one command, ID_HELP (57670, as the
+// command arrives, whatever the name), reaches the class library's help from the dialog, which
+// has no entry for it.
 TEST_F(UninstallerTest, TheApplicationIsNamelessAndPassesHelpToTheClassLibrary) {
+    constexpr WPARAM kHelpCommand = 57670;
     const char* appName = "not looked at";
     findDialogFirst();
     desktop.user.run([&](host::MemoryDisplay&) {
         appName = AfxGetApp()->m_pszAppName;
-        win32::sendMessage(windows.dialog, WM_COMMAND, ID_HELP);
+        win32::sendMessage(windows.dialog, WM_COMMAND, kHelpCommand);
     });
     desktop.user.closeWindow();
 

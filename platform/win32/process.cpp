@@ -14,6 +14,7 @@
 #include <map>
 #include <string>
 
+#include "host/windows_path.h"
 #include "win32/errors.h"
 #include "win32/kernel_handles.h"
 #include "win32/session.h"
@@ -77,6 +78,19 @@ BOOL DeleteFileA(LPCSTR fileName) {
     return fail(ERROR_INVALID_FUNCTION);
 }
 
+namespace {
+// Whether the folder a path names its file in is there: a missing file in a missing folder is
+// "path not found".
+bool folderExists(LPCSTR fileName) {
+    auto path = host::parseWindowsPath(fileName);
+    if (!path || path->isRoot()) return path.has_value();
+    const host::WindowsPath folder = path->parent();
+    if (folder.isRoot()) return true;
+    auto attributes = session().machine().fileAttributes(folder.text());
+    return attributes && attributes->directory;
+}
+}  // namespace
+
 DWORD GetFileAttributesA(LPCSTR fileName) {
     session().journal().call("GetFileAttributesA", Quoted{fileName});
     if (!fileName || !*fileName) {
@@ -85,7 +99,7 @@ DWORD GetFileAttributesA(LPCSTR fileName) {
     }
     auto attributes = session().machine().fileAttributes(fileName);
     if (!attributes) {
-        fail(ERROR_FILE_NOT_FOUND);
+        fail(folderExists(fileName) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
         return INVALID_FILE_ATTRIBUTES;
     }
     if (attributes->directory) return FILE_ATTRIBUTE_DIRECTORY;

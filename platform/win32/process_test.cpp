@@ -104,6 +104,9 @@ TEST_F(Process, FileAttributesSayWhatAPathIs) {
         {"C:\\WINDOWS\\locked.exe", FILE_ATTRIBUTE_READONLY, 0},
         {"C:\\WINDOWS", FILE_ATTRIBUTE_DIRECTORY, 0},
         {"C:\\WINDOWS\\missing.exe", INVALID_FILE_ATTRIBUTES, ERROR_FILE_NOT_FOUND},
+        {"C:\\missing.exe", INVALID_FILE_ATTRIBUTES, ERROR_FILE_NOT_FOUND},
+        {"C:\\WINDOWS\\Missing\\file.exe", INVALID_FILE_ATTRIBUTES, ERROR_PATH_NOT_FOUND},
+        {"C:\\WINDOWS\\plain.exe\\file.exe", INVALID_FILE_ATTRIBUTES, ERROR_PATH_NOT_FOUND},
         {"", INVALID_FILE_ATTRIBUTES, ERROR_PATH_NOT_FOUND},
     };
     for (const auto& c : cases) {

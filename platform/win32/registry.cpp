@@ -268,7 +268,8 @@ LSTATUS RegDeleteKeyA(HKEY key, LPCSTR subKey) {
     if (LONG error = keyPresent(ref.hive, path, ERROR_FILE_NOT_FOUND)) return error;
     // The predefined roots themselves cannot be deleted.
     if (path.empty() || (ref.predefined && path == ref.path)) return ERROR_ACCESS_DENIED;
-    if (!mayWrite(ref, kWriteRights)) return ERROR_ACCESS_DENIED;
+    // The parent handle's rights do not matter: the right asked is the subkey's own.
+    if (!machine().mayWriteRegistry(ref.hive)) return ERROR_ACCESS_DENIED;
     return updateHive(ref.hive, [&](host::RegistryTree& tree) -> LONG {
         switch (tree.deleteKey(path)) {
             case host::RegistryTree::DeleteResult::Deleted: return ERROR_SUCCESS;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/machine.h"
+#include "host/windows_path.h"
 
 namespace host {
 
@@ -87,6 +88,9 @@ private:
         int changes = 0;
         int reads = 0;
     };
+    // Whether the folder is there: the root, a folder added, the Windows folder, or one that
+    // holds a file or a program that starts.
+    bool folderKnown(const WindowsPath& folder) const;
     HiveState& hive(Hive h) { return h == Hive::LocalMachine ? localMachine_ : currentUser_; }
     const HiveState& hive(Hive h) const { return h == Hive::LocalMachine ? localMachine_ : currentUser_; }
 
