@@ -76,6 +76,15 @@ struct HotKey {
     friend bool operator==(const HotKey&, const HotKey&) = default;
 };
 
+// How a hot key grab ended.
+enum class HotKeyGrab {
+    Taken,
+    HeldElsewhere,  // another program holds the combination
+    AlreadyOurs,    // this program holds it already
+    NoSuchKey,      // the keyboard has no such key
+    NoDisplay,      // the display is not (or no longer) there
+};
+
 struct InputEvent {
     enum class Kind {
         KeyDown,           // vk, modifiers; a key with no grab goes to the program's focus
@@ -151,6 +160,10 @@ public:
     // already (under any identifier). Released by the window and identifier it was grabbed with.
     virtual bool grabHotKey(const HotKey& key) = 0;
     virtual void releaseHotKey(WindowId window, int id) = 0;
+    // The same grab, saying why it was refused (for the log and the readiness line).
+    virtual HotKeyGrab grabHotKeyFor(const HotKey& key) {
+        return grabHotKey(key) ? HotKeyGrab::Taken : HotKeyGrab::HeldElsewhere;
+    }
 
     // Tray icons, known by window and identifier. The display keeps every icon added until it
     // is removed, and docks it whenever a tray is there: a tray that starts later or restarts
@@ -160,6 +173,8 @@ public:
     virtual bool addTrayIcon(WindowId id, unsigned trayId, const TrayIcon& icon) = 0;
     virtual bool modifyTrayIcon(WindowId id, unsigned trayId, const TrayIcon& icon) = 0;
     virtual bool removeTrayIcon(WindowId id, unsigned trayId) = 0;
+    // Whether a tray is there to dock icons now.
+    virtual bool trayRuns() { return true; }
 
     // The pointer as last known (from the latest input), without asking the server.
     virtual Point pointer() = 0;

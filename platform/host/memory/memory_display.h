@@ -56,6 +56,7 @@ public:
     void startTray() { trayPresent_ = true; }
     void stopTray() { trayPresent_ = false; }
     void setTrayPresent(bool present) { trayPresent_ = present; }
+    bool trayRuns() override { return trayPresent_; }
     void setPointer(Point p) { pointer_ = p; }
     void setScreen(Rect r) { screen_ = r; }
     // Time that passes while the program is busy (a long handler), with no wait in between.

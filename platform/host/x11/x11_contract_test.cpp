@@ -63,8 +63,9 @@ private:
 
     XServer server_;
     Probe probe_{server_.name()};
-    X11Display display_{"harnolt", server_.name()};
-    X11Display other_{"other", server_.name()};
+    EventLoop loop_, otherLoop_;  // another program has a loop of its own
+    X11Display display_{loop_, "harnolt", server_.name()};
+    X11Display other_{otherLoop_, "other", server_.name()};
     ChildProcess tray_;
     WindowId nextForeign_ = 1;
 };

@@ -1,28 +1,27 @@
-// Each hot key goes one way: a passive grab on the X root window, or, in a Wayland session, the
+// Each hot key goes one way: the display's grab (a passive grab on the X root window), or, in a Wayland session, the
 // desktop's GlobalShortcuts portal on the session bus. Under Wayland an X grab hears a key only
 // while an X window has the focus, so the portal comes first there. Where a Wayland desktop has
 // no such portal (GNOME 43), the key is grabbed on X and also offered on the session bus, where a
 // key binding of the desktop itself (added by harnolt-prefix install on GNOME) hands its presses
 // in; the log says how to get one.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <utility>
 
+#include "host/desktop/desktop.h"
 #include "host/portal/global_shortcuts.h"
 #include "host/portal/hot_key_service.h"
 #include "host/portal/session_type.h"
-#include "host/x11/connection.h"
-#include "host/x11/hot_keys.h"
-#include "host/x11/x11_display.h"
 
-namespace host::x11 {
+namespace host::desktop {
 
-void X11Display::offerHotKeyService(std::string busName, std::string bindCommand) {
+void Desktop::offerHotKeyService(std::string busName, std::string bindCommand) {
     hotKeyServiceName_ = std::move(busName);
     hotKeyBindCommand_ = std::move(bindCommand);
 }
 
-void X11Display::emitHotKey(const HotKey& key) {
+void Desktop::emitHotKey(const HotKey& key) {
     InputEvent press;
     press.kind = InputEvent::Kind::HotKey;
     press.window = key.window;
@@ -30,7 +29,7 @@ void X11Display::emitHotKey(const HotKey& key) {
     emit(press);
 }
 
-portal::GlobalShortcuts* X11Display::hotKeyPortal() {
+portal::GlobalShortcuts* Desktop::hotKeyPortal() {
     if (std::exchange(portalTried_, true) || !portal::isWaylandSession()) return portal_.get();
     std::string why = "there is no session bus";
     dbus::Bus* bus = sessionBus();
@@ -41,15 +40,13 @@ portal::GlobalShortcuts* X11Display::hotKeyPortal() {
 
 // The X grab stays (it hears the key while an X window has the focus); the bus hears the
 // desktop's binding everywhere else. Which of the two a press came by, it is the same key.
-void X11Display::offerHotKeysOnTheBus(dbus::Bus* bus, const std::string& whyNoPortal) {
+void Desktop::offerHotKeysOnTheBus(dbus::Bus* bus, const std::string& whyNoPortal) {
     const char* program = programName_.c_str();
     std::string why = "no bus name was given for it";
     if (bus && !hotKeyServiceName_.empty()) {
         hotKeyService_ = portal::HotKeyService::offer(
             *bus, hotKeyServiceName_,
-            [this](unsigned modifiers, unsigned vk) {
-                return usable() ? hotKeys_->find(modifiers, vk) : std::nullopt;
-            },
+            [this](unsigned modifiers, unsigned vk) { return heldKey(modifiers, vk); },
             [this](const HotKey& key) { emitHotKey(key); }, &why);
     }
     if (hotKeyService_) {
@@ -73,42 +70,50 @@ void X11Display::offerHotKeysOnTheBus(dbus::Bus* bus, const std::string& whyNoPo
                 "whose portal offers global shortcuts (KDE Plasma 5.27 or later)");
 }
 
-bool X11Display::grabHotKey(const HotKey& key) {
-    connection();
-    if (!usable()) return false;
+std::optional<HotKey> Desktop::heldKey(unsigned modifiers, unsigned vk) const {
+    for (const HotKey& key : grabbed_)
+        if (key.modifiers == modifiers && key.vk == vk) return key;
+    return std::nullopt;
+}
+
+HotKeyGrab Desktop::grabHotKeyFor(const HotKey& key) {
     if (portal::GlobalShortcuts* shortcuts = hotKeyPortal()) {
         std::string why;
         bool pending = false;
         const auto late = [this, key](bool bound, const std::string& why) { portalAnsweredLate(key, bound, why); };
         if (shortcuts->bind(key, &why, late, &pending)) {
             noteHotKey(key, "the desktop's portal");
-            return true;
+            return HotKeyGrab::Taken;
         }
         if (pending) return grabUntilThePortalAnswers(key);
         noteHotKey(key, "refused by the desktop's portal (" + why + ")");
         portalRefused(key, why);
-        return false;
+        return HotKeyGrab::HeldElsewhere;
     }
-    const HotKeys::Grab outcome = hotKeys_->grab(key);
-    if (outcome == HotKeys::Grab::Taken)
+    return grabByTheDisplay(key);
+}
+
+HotKeyGrab Desktop::grabByTheDisplay(const HotKey& key) {
+    const HotKeyGrab outcome = display_.grabHotKeyFor(key);
+    if (outcome == HotKeyGrab::Taken) {
+        grabbed_.push_back(key);
         noteHotKey(key, hotKeyService_ ? "X grab and the desktop's key binding"
                         : portal::isWaylandSession() ? "X grab (only while an X window has the focus)"
                                                      : "X grab");
-    else if (outcome == HotKeys::Grab::HeldElsewhere)
+    } else if (outcome == HotKeyGrab::HeldElsewhere) {
         noteHotKey(key, "refused: held by another program");
-    else if (outcome == HotKeys::Grab::NoSuchKey)
-        noteHotKey(key, "refused: the keyboard has no such key");
-    if (outcome == HotKeys::Grab::HeldElsewhere && !connection_->broken()) {
         // Windows answers FALSE and says nothing; on Linux the log and the desktop tell the user.
         const std::string name = hotKeyName(key.modifiers, key.vk);
         problem("hot key " + name, name + " does nothing",
                 name + " is held by another program; it does nothing here until that program lets it go and " +
                     programName_ + " starts again");
+    } else if (outcome == HotKeyGrab::NoSuchKey) {
+        noteHotKey(key, "refused: the keyboard has no such key");
     }
-    return outcome == HotKeys::Grab::Taken;
+    return outcome;
 }
 
-void X11Display::portalRefused(const HotKey& key, const std::string& why) {
+void Desktop::portalRefused(const HotKey& key, const std::string& why) {
     const std::string name = hotKeyName(key.modifiers, key.vk);
     problem("hot key " + name, name + " does nothing",
             "the desktop's portal did not bind " + name + " (" + why + "); it does nothing here until " + programName_ +
@@ -117,30 +122,34 @@ void X11Display::portalRefused(const HotKey& key, const std::string& why) {
 
 // A portal that does not answer at once holds nothing up: the key is an X grab meanwhile, which
 // hears it while an X window has the focus.
-bool X11Display::grabUntilThePortalAnswers(const HotKey& key) {
+HotKeyGrab Desktop::grabUntilThePortalAnswers(const HotKey& key) {
     const std::string name = hotKeyName(key.modifiers, key.vk);
     std::fprintf(stderr,
                  "%s: the desktop's portal has not answered for %s within %d s; until it does, %s is an X grab, which "
                  "hears the key only while a window of an X program has the focus\n",
                  programName_.c_str(), name.c_str(), portal::GlobalShortcuts::kPromptMillis / 1000, name.c_str());
-    const bool taken = hotKeys_->grab(key) == HotKeys::Grab::Taken;
+    const HotKeyGrab outcome = display_.grabHotKeyFor(key);
+    const bool taken = outcome == HotKeyGrab::Taken;
+    if (taken) grabbed_.push_back(key);
     noteHotKey(key, taken ? "X grab until the desktop's portal answers" : "refused: held by another program");
-    return taken;
+    return outcome;
 }
 
 // The portal's answer after all: a key it binds goes its way alone (a press is never heard twice);
 // one it refuses keeps the X grab.
-void X11Display::portalAnsweredLate(const HotKey& key, bool bound, const std::string& why) {
+void Desktop::portalAnsweredLate(const HotKey& key, bool bound, const std::string& why) {
     noteHotKey(key, bound ? "the desktop's portal" : "refused by the desktop's portal (" + why + ")");
     if (!bound) return portalRefused(key, why);
-    if (usable()) hotKeys_->release(key.window, key.id);
+    display_.releaseHotKey(key.window, key.id);
+    std::erase(grabbed_, key);
     std::fprintf(stderr, "%s: the desktop's portal bound %s after all; it works everywhere now\n", programName_.c_str(),
                  hotKeyName(key.modifiers, key.vk).c_str());
 }
 
-void X11Display::releaseHotKey(WindowId window, int id) {
+void Desktop::releaseHotKey(WindowId window, int id) {
     if (portal_) portal_->release(window, id);
-    if (usable()) hotKeys_->release(window, id);
+    display_.releaseHotKey(window, id);
+    std::erase_if(grabbed_, [&](const HotKey& key) { return key.window == window && key.id == id; });
 }
 
-}  // namespace host::x11
+}  // namespace host::desktop

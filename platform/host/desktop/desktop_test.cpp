@@ -1,0 +1,84 @@
+// The desktop's routes over the memory display, on a private session bus with a stand-in watcher
+// and host: every deadline of the routes is on the display's clock, so the virtual clock reaches
+// it. The stand-in host's calls wait for their answers on a thread of the test while the desktop
+// is served here, as the program's loop would serve it.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+
+#include "host/dbus/testing/session_bus.h"
+#include "host/dbus/testing/stand_in_host.h"
+#include "host/desktop/desktop.h"
+#include "host/memory/memory_display.h"
+
+namespace host::desktop {
+namespace {
+
+using dbus::testing::SessionBus;
+using dbus::testing::SessionBusAddress;
+using dbus::testing::StandInHost;
+using dbus::testing::StandInWatcher;
+
+class DesktopOnMemory : public ::testing::Test {
+protected:
+    // The desktop looked at (without moving the clock) and the stand-ins served, until the condition.
+    bool serveUntil(const std::function<bool()>& condition, int ms = 10000) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            while (auto event = desktop.nextInput(desktop.now())) seen.push_back(*event);
+            dbus::testing::serveUntil({&watcher.bus(), &host.bus()}, condition, 10);
+        }
+        return true;
+    }
+    std::string itemOnTheWatcher() {
+        EXPECT_TRUE(desktop.addTrayIcon(1, 7, TrayIcon{{}, "Tip"}));
+        EXPECT_TRUE(serveUntil([&] { return !watcher.items().empty(); }));
+        return watcher.items().empty() ? std::string() : watcher.items().front();
+    }
+
+    SessionBus daemon;
+    SessionBusAddress address{daemon.address()};
+    StandInWatcher watcher{daemon.address()};
+    StandInHost host{daemon.address()};
+    MemoryDisplay display;
+    EventLoop loop;
+    Desktop desktop{display, loop, "harnolt"};
+    std::vector<InputEvent> seen;
+};
+
+// A host asks for the menu; the desktop right-clicks the icon for it, and the program (here none)
+// never opens a menu. Three seconds later on the display's clock, and not before, the host is
+// answered with what is known, so its call never waits for ever.
+TEST_F(DesktopOnMemory, AHostWhoseProgramNeverOpensItsMenuIsAnsweredThreeSecondsLaterOnTheDisplaysClock) {
+    const std::string item = itemOnTheWatcher();
+    ASSERT_FALSE(item.empty());
+    EXPECT_TRUE(display.trayIcons().empty()) << "an XEmbed icon beside the item";
+    std::atomic<bool> done = false;
+    auto answer = std::async(std::launch::async, [&] {
+        auto shown = host.aboutToShow(item);
+        done = true;
+        return shown;
+    });
+    ASSERT_TRUE(serveUntil([&] { return seen.size() >= 2; })) << "the right click the desktop makes for the host";
+    EXPECT_EQ(seen[0].kind, InputEvent::Kind::ButtonDown);
+    EXPECT_TRUE(seen[0].onTrayIcon);
+    EXPECT_EQ(seen[0].button, 3);
+    const Millis asked = display.now();
+
+    EXPECT_FALSE(desktop.nextInput(asked + 2999));
+    EXPECT_EQ(display.now(), asked + 2999);
+    serveUntil([] { return false; }, 200);
+    EXPECT_FALSE(done) << "answered before the program's three seconds were up";
+
+    // A wait far beyond ends at the menu's deadline, where the host is answered.
+    EXPECT_FALSE(desktop.nextInput(asked + 60000));
+    EXPECT_EQ(display.now(), asked + 3000);
+    ASSERT_TRUE(serveUntil([&] { return done.load(); }));
+    EXPECT_TRUE(answer.get().has_value()) << "the host's call was answered, not failed";
+}
+
+}  // namespace
+}  // namespace host::desktop
