@@ -24,6 +24,7 @@
 
 #include "host/geometry.h"
 #include "host/label.h"
+#include "host/menu_model.h"
 
 namespace host {
 
@@ -32,6 +33,9 @@ using Millis = std::int64_t;     // milliseconds on the display's clock
 // What a window shows that a user could point at, asked of the window system (win32) by a
 // display that needs it: the scripted user of the memory desktop, a tray host reading a menu.
 using LabelSource = std::function<std::vector<Label>(WindowId)>;
+// The model of the popup menu open in a window, asked of the window system; nothing for a window
+// that is no open popup menu.
+using MenuSource = std::function<std::optional<MenuModel>(WindowId)>;
 
 enum class WindowRole {
     Normal,     // an application window
@@ -188,6 +192,8 @@ public:
 
     // Where to ask what a window shows, for the length of a run; most displays show pixels alone.
     virtual void setLabelSource(LabelSource) {}
+    // Where to ask for an open popup menu's model, for the length of a run.
+    virtual void setMenuSource(MenuSource) {}
 };
 
 }  // namespace host

@@ -36,9 +36,9 @@ Desktop::~Desktop() {
     loop_.remove(readinessSource_);
 }
 
-void Desktop::setLabelSource(LabelSource source) {
-    labelSource_ = source;
-    display_.setLabelSource(std::move(source));
+void Desktop::setMenuSource(MenuSource source) {
+    menuSource_ = source;
+    display_.setMenuSource(std::move(source));
 }
 
 // --- Windows: the display's, but for a menu the program opens for a tray host -----------------

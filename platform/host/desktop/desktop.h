@@ -71,7 +71,8 @@ public:
     Rect screen() override { return display_.screen(); }
     Millis now() override { return display_.now(); }
     std::optional<InputEvent> nextInput(std::optional<Millis> deadline) override;
-    void setLabelSource(LabelSource source) override;
+    void setLabelSource(LabelSource source) override { display_.setLabelSource(std::move(source)); }
+    void setMenuSource(MenuSource source) override;
 
     // The session bus, waiting in the loop; opened at the first call, nullptr when there is none.
     // What talks to desktop services over D-Bus shares it.
@@ -127,7 +128,7 @@ private:
     int busSource_ = 0;
     int readinessSource_ = 0;
     std::unique_ptr<StatusNotifierRoute> statusNotifiers_;
-    LabelSource labelSource_;
+    MenuSource menuSource_;  // the program's open popup menus, for the StatusNotifierItem route
     std::unique_ptr<portal::GlobalShortcuts> portal_;
     bool portalTried_ = false;
     std::string hotKeyServiceName_, hotKeyBindCommand_;

@@ -185,10 +185,11 @@ void StatusNotifierRoute::popupPresented(WindowId window) {
     if (!mirrors(window) || acted_ || requests_.empty()) return;
     std::vector<dbus::MenuEntry> entries;
     std::vector<Rect> places;
-    for (const Label& label : hooks_.labelsOf(window)) {
-        if (label.role != "menuitem" && label.role != "separator") continue;
-        entries.push_back({label.text, label.enabled, label.role == "separator"});
-        places.push_back(label.rect);
+    if (std::optional<MenuModel> menu = hooks_.menuOf ? hooks_.menuOf(window) : std::nullopt) {
+        for (const MenuModel::Item& item : menu->items) {
+            entries.push_back({item.text, item.enabled, item.separator});
+            places.push_back(item.rect);
+        }
     }
     if (entries.empty()) return;  // not drawn yet
     acted_ = true;

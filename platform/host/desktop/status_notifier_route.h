@@ -13,8 +13,8 @@
 //   host: AboutToShow / GetLayout         the kept call waits (dbus_menu.h)
 //   display: a right click on the icon    → the program's tray callback (WM_TRAYICON) posts
 //                                           WM_SHOWTRAYMENU → TrackPopupMenu opens its window
-//   display: that popup is "mirrored"     windowCreated: no X window, no grab; its frame's
-//                                           labels are the items → the kept calls are answered
+//   display: that popup is "mirrored"     windowCreated: no X window, no grab; once drawn, the
+//                                           menu's model (its items, typed) answers the kept calls
 //   display: Escape to the popup          → TrackPopupMenu returns without a choice
 //   host: Event(id, "clicked")            → the same right click, and once the program's menu
 //                                           is open, a left click on item id's label → the
@@ -51,7 +51,7 @@ public:
         std::function<Point()> pointer;
         std::function<Millis()> now;                       // the display's clock
         std::function<void(bool present)> watcherChanged;  // move the icons between protocols
-        std::function<std::vector<Label>(WindowId)> labelsOf;  // what the mirrored menu shows
+        MenuSource menuOf;                                 // the mirrored menu's items
     };
     // The items' own connections wait in the loop.
     StatusNotifierRoute(std::string programName, dbus::Bus& bus, EventLoop& loop, Hooks hooks);

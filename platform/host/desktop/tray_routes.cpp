@@ -38,7 +38,7 @@ StatusNotifierRoute* Desktop::statusNotifiers() {
     hooks.pointer = [this] { return pointer(); };
     hooks.now = [this] { return now(); };
     hooks.watcherChanged = [this](bool present) { trayWatcherChanged(present); };
-    hooks.labelsOf = [this](WindowId id) { return labelSource_ ? labelSource_(id) : std::vector<Label>{}; };
+    hooks.menuOf = [this](WindowId id) { return menuSource_ ? menuSource_(id) : std::nullopt; };
     statusNotifiers_ = std::make_unique<StatusNotifierRoute>(programName_, *bus_, loop_, std::move(hooks));
     return statusNotifiers_.get();
 }
