@@ -1,7 +1,6 @@
 #include "host/dbus/bus.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -64,10 +63,7 @@ Message localError(const char* name, const std::string& text) {
 
 }  // namespace
 
-Millis monotonicMillis() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
+Millis monotonicMillis() { return EventLoop::steadyMillis(); }
 
 std::unique_ptr<Bus> Bus::session(std::string* why) {
     // Only the address the session gave: libdbus would otherwise try to start a bus of its own.
@@ -193,6 +189,11 @@ void Bus::afterWait(const std::vector<pollfd>& fds) {
         dbus_timeout_handle(timeout);
     }
     dispatch();
+}
+
+EventLoop::Source Bus::loopSource() {
+    return EventLoop::Source{[this](std::vector<pollfd>& fds, std::optional<Millis>& wake) { prepareWait(fds, wake); },
+                             [this](const std::vector<pollfd>& fds) { afterWait(fds); }, {}};
 }
 
 void Bus::dispatch() {

@@ -15,10 +15,7 @@ dbus::Bus* Desktop::sessionBus() {
         bus_ = dbus::Bus::session();
         if (bus_) {
             bus_->peers().setProgramName(programName_);
-            dbus::Bus& bus = *bus_;
-            busSource_ = loop_.add(EventLoop::Source{
-                [&bus](std::vector<pollfd>& fds, std::optional<Millis>& wake) { bus.prepareWait(fds, wake); },
-                [&bus](const std::vector<pollfd>& fds) { bus.afterWait(fds); }, {}});
+            busSource_ = loop_.add(bus_->loopSource());
         }
     }
     return bus_.get();

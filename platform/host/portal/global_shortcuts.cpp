@@ -1,14 +1,12 @@
 #include "host/portal/global_shortcuts.h"
 
-#include <poll.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <utility>
 
+#include "host/event_loop.h"
 #include "host/portal/kde_shortcut_registry.h"
 
 namespace host::portal {
@@ -85,17 +83,14 @@ std::string sessionHandleOf(const dbus::Message& response) {
     return value->failed() || !dbus_validate_path(handle.c_str(), nullptr) ? std::string() : handle;
 }
 
-// Serves only the bus until done() or for at most ms, as a blocking call would wait.
+// Serves only the bus until done() or for at most ms, as a blocking call would wait: in a loop
+// of its own that holds this bus alone.
 void serveBusUntil(dbus::Bus& bus, const std::function<bool()>& done, int ms) {
-    const dbus::Millis end = dbus::monotonicMillis() + ms;
-    while (!done() && bus.connected() && dbus::monotonicMillis() < end) {
-        std::vector<pollfd> fds;
-        std::optional<dbus::Millis> wake = end;
-        bus.prepareWait(fds, wake);
-        const int timeout = int(std::clamp<dbus::Millis>(*wake - dbus::monotonicMillis(), 0, ms));
-        if (poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) break;
-        bus.afterWait(fds);
-    }
+    EventLoop loop;
+    loop.add(bus.loopSource());
+    const Millis end = EventLoop::steadyMillis() + ms;
+    while (!done() && bus.connected() && EventLoop::steadyMillis() < end)
+        if (!loop.waitOnce(end)) break;
 }
 
 std::string errorOf(const dbus::Message& reply) {
