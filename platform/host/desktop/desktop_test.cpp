@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <optional>
 
 #include "host/dbus/testing/session_bus.h"
 #include "host/dbus/testing/stand_in_host.h"
@@ -29,19 +30,21 @@ protected:
         while (!condition()) {
             if (std::chrono::steady_clock::now() > end) return false;
             while (auto event = desktop.nextInput(desktop.now())) seen.push_back(*event);
-            dbus::testing::serveUntil({&watcher.bus(), &host.bus()}, condition, 10);
+            std::vector<dbus::Bus*> buses{&host.bus()};
+            if (watcher) buses.push_back(&watcher->bus());
+            dbus::testing::serveUntil(buses, condition, 10);
         }
         return true;
     }
     std::string itemOnTheWatcher() {
         EXPECT_TRUE(desktop.addTrayIcon(1, 7, TrayIcon{{}, "Tip"}));
-        EXPECT_TRUE(serveUntil([&] { return !watcher.items().empty(); }));
-        return watcher.items().empty() ? std::string() : watcher.items().front();
+        EXPECT_TRUE(serveUntil([&] { return !watcher->items().empty(); }));
+        return watcher->items().empty() ? std::string() : watcher->items().front();
     }
 
     SessionBus daemon;
     SessionBusAddress address{daemon.address()};
-    StandInWatcher watcher{daemon.address()};
+    std::optional<StandInWatcher> watcher{std::in_place, daemon.address()};
     StandInHost host{daemon.address()};
     MemoryDisplay display;
     EventLoop loop;
@@ -78,6 +81,29 @@ TEST_F(DesktopOnMemory, AHostWhoseProgramNeverOpensItsMenuIsAnsweredThreeSeconds
     EXPECT_EQ(display.now(), asked + 3000);
     ASSERT_TRUE(serveUntil([&] { return done.load(); }));
     EXPECT_TRUE(answer.get().has_value()) << "the host's call was answered, not failed";
+}
+
+// The choice of route is the desktop's, whatever the display: on the memory display too the icon
+// docks in its tray while no watcher is there, becomes an item when one comes, and docks again
+// when it goes, never shown both ways.
+TEST_F(DesktopOnMemory, TheIconMovesBetweenTheDisplaysTrayAndAnItemAsTheWatcherComesAndGoes) {
+    watcher.reset();
+    ASSERT_TRUE(desktop.addTrayIcon(1, 7, TrayIcon{{}, "Tip"}));
+    EXPECT_EQ(display.trayIcons().size(), 1u);
+    EXPECT_EQ(desktop.statusNotifierItemOf(1, 7), "");
+
+    watcher.emplace(daemon.address());
+    ASSERT_TRUE(serveUntil([&] { return !watcher->items().empty(); }));
+    EXPECT_EQ(desktop.statusNotifierItemOf(1, 7), watcher->items().front());
+    EXPECT_TRUE(display.trayIcons().empty()) << "the icon stayed in the display's tray beside the item";
+
+    ASSERT_TRUE(desktop.modifyTrayIcon(1, 7, TrayIcon{{}, "New tip"}));
+    EXPECT_TRUE(display.trayIcons().empty()) << "a new look went to the display's tray";
+
+    watcher.reset();
+    ASSERT_TRUE(serveUntil([&] { return desktop.statusNotifierItemOf(1, 7).empty(); }));
+    ASSERT_EQ(display.trayIcons().size(), 1u);
+    EXPECT_EQ(display.trayIcons().front().icon.tip, "New tip");
 }
 
 }  // namespace
