@@ -50,26 +50,35 @@ public:
     Desktop(Display& display, EventLoop& loop, std::string programName);
     ~Desktop() override;
 
+    // The display's alone.
+    void setForeground(WindowId id) override { display_.setForeground(id); }
+    bool dragByWindowManager(WindowId id, Point at, int button) override {
+        return display_.dragByWindowManager(id, at, button);
+    }
+    Rect screen() override { return display_.screen(); }
+    Millis now() override { return display_.now(); }
+
+    // Windows go to the display, but for a popup menu the program opens for a tray host.
     void windowCreated(WindowId id, const WindowInfo& info) override;
     void windowChanged(WindowId id, const WindowInfo& info) override;
     void windowDestroyed(WindowId id) override;
     void present(WindowId id, const Frame& frame) override;
-    void setForeground(WindowId id) override { display_.setForeground(id); }
     void grabInput(WindowId popup) override;
-    bool dragByWindowManager(WindowId id, Point at, int button) override {
-        return display_.dragByWindowManager(id, at, button);
-    }
+    // Noted for the readiness line.
     bool foreignWindowExists(const std::string& className, const std::string& title) override;
+
+    // Each hot key by its route (hot_key_routes.cpp).
     bool grabHotKey(const HotKey& key) override { return grabHotKeyFor(key) == HotKeyGrab::Taken; }
     HotKeyGrab grabHotKeyFor(const HotKey& key) override;
     void releaseHotKey(WindowId window, int id) override;
+    // Each tray icon by its route (tray_routes.cpp).
     bool addTrayIcon(WindowId id, unsigned trayId, const TrayIcon& icon) override;
     bool modifyTrayIcon(WindowId id, unsigned trayId, const TrayIcon& icon) override;
     bool removeTrayIcon(WindowId id, unsigned trayId) override;
     bool trayRuns() override;
+
+    // The display's input and what the routes made (a host's click, the portal's key).
     Point pointer() override { return hostPointer_ ? *hostPointer_ : display_.pointer(); }
-    Rect screen() override { return display_.screen(); }
-    Millis now() override { return display_.now(); }
     std::optional<InputEvent> nextInput(std::optional<Millis> deadline) override;
     void setLabelSource(LabelSource source) override { display_.setLabelSource(std::move(source)); }
     void setMenuSource(MenuSource source) override;

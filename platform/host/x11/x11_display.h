@@ -51,13 +51,14 @@ public:
     void grabInput(WindowId popup) override;
     bool dragByWindowManager(WindowId id, Point at, int button) override;
     bool foreignWindowExists(const std::string& className, const std::string& title) override;
-    bool grabHotKey(const HotKey& key) override { return grabHotKeyFor(key) == HotKeyGrab::Taken; }
-    HotKeyGrab grabHotKeyFor(const HotKey& key) override;
-    void releaseHotKey(WindowId window, int id) override;
+    // tray_and_hot_keys.cpp: XEmbed docking, X grabs.
     bool addTrayIcon(WindowId id, unsigned trayId, const TrayIcon& icon) override;
     bool modifyTrayIcon(WindowId id, unsigned trayId, const TrayIcon& icon) override;
     bool removeTrayIcon(WindowId id, unsigned trayId) override;
     bool trayRuns() override;
+    bool grabHotKey(const HotKey& key) override { return grabHotKeyFor(key) == HotKeyGrab::Taken; }
+    HotKeyGrab grabHotKeyFor(const HotKey& key) override;
+    void releaseHotKey(WindowId window, int id) override;
     Point pointer() override { return pointer_; }
     Rect screen() override;
     Millis now() override;
