@@ -100,6 +100,12 @@ std::vector<std::string> UninstallerTest::named(const std::vector<std::string>& 
             if (!keys.count(handle)) keys[handle] = "hkey" + std::to_string(keys.size() + 1);
             line = call + keys[handle] + line.substr(open + handle.size());
         }
+        // The one kernel handle the uninstaller opens: its access token.
+        for (const char* call : {"AdjustTokenPrivileges(", "CloseHandle("}) {
+            if (line.rfind(call, 0) != 0) continue;
+            const std::size_t open = line.find('(') + 1;
+            line = call + std::string("token") + line.substr(line.find_first_of(",)", open));
+        }
         replaceArg(line, std::to_string(windows.dialog.value), "dlg");
         replaceArg(line, std::to_string(windows.progress.value), "bar");
         replaceArg(line, std::to_string(windows.status.value), "status");

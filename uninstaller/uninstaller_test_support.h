@@ -41,8 +41,8 @@ public:
     bool uninstallKeyThere();
     bool runValueThere();
 
-    // The journal with the dialog's handles written as dlg, bar, status, icon and registry
-    // handles as hkey1, hkey2, ... in the order they first appear.
+    // The journal with the dialog's handles written as dlg, bar, status, icon, registry
+    // handles as hkey1, hkey2, ... in the order they first appear, and the access token as token.
     std::vector<std::string> named(const std::vector<std::string>& journal) const;
     // The lines from the first KillTimer to the base handling of the timer message, named.
     std::vector<std::string> removalCalls(const harness::RunResult& r) const;

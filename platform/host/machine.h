@@ -80,8 +80,12 @@ public:
 
     virtual ProcessStart startProcess(const ProcessRequest& request) = 0;
 
-    // The request to shut down and restart (ExitWindowsEx); false when refused.
+    // The request to shut down and restart (ExitWindowsEx); false when refused. win32/ asks
+    // only for a process that enabled the shutdown privilege.
     virtual bool requestRestart(unsigned flags) = 0;
+    // Whether the user's processes hold the shutdown privilege (disabled until a process enables
+    // it), as every user of a workstation does.
+    virtual bool holdsShutdownPrivilege() = 0;
 };
 
 }  // namespace host

@@ -63,8 +63,11 @@ public:
     void setStartError(unsigned error);
     const std::vector<StartRecord>& starts() const { return starts_; }
 
-    // Granted at first; every request is recorded with its flags either way.
+    // Granted at first; every request that reaches the machine (from a process that enabled the
+    // shutdown privilege) is recorded with its flags either way.
     void setRestartGranted(bool granted);
+    // Held at first.
+    void setShutdownPrivilegeHeld(bool held) { shutdownPrivilegeHeld_ = held; }
     const std::vector<unsigned>& restartRequests() const { return restartRequests_; }
 
     // Machine
@@ -77,6 +80,7 @@ public:
     bool deleteFileAtRestart(const std::string& windowsPath) override;
     ProcessStart startProcess(const ProcessRequest& request) override;
     bool requestRestart(unsigned flags) override;
+    bool holdsShutdownPrivilege() override { return shutdownPrivilegeHeld_; }
 
 private:
     struct HiveState {
@@ -106,6 +110,7 @@ private:
     unsigned nextProcessId_ = 1000;
     std::vector<StartRecord> starts_;
     bool restartGranted_ = true;
+    bool shutdownPrivilegeHeld_ = true;
     std::vector<unsigned> restartRequests_;
 };
 

@@ -33,6 +33,8 @@ public:
     ProcessStart startProcess(const ProcessRequest& request) override;
     // Runs the prefix's restart-command, not waiting for it; refused when none is set.
     bool requestRestart(unsigned flags) override;
+    // The restart-command decides whether a restart happens; any process of the prefix may ask.
+    bool holdsShutdownPrivilege() override { return true; }
 
 private:
     HiveFile& hive(Hive h) { return h == Hive::LocalMachine ? system_ : user_; }

@@ -1,0 +1,17 @@
+// The kernel objects a session hands out handles to (processes, threads, access tokens): one
+// table, so that CloseHandle closes any of them.
+#pragma once
+
+#include <optional>
+
+#include "win32/types.h"
+
+namespace win32 {
+
+enum class KernelObject { Process, Thread, Token };
+
+HANDLE newKernelHandle(KernelObject object);
+// What an open handle stands for; nothing for a closed or unknown one.
+std::optional<KernelObject> kernelObjectOf(HANDLE handle);
+
+}  // namespace win32
