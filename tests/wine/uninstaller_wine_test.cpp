@@ -1,4 +1,5 @@
-// The uninstaller under Wine, installed by hand (the build's .reg file imported): its dialog
+// The uninstaller under Wine, installed by hand (the build's .reg file imported with the prefix's
+// own reg, the 64-bit one in a 64-bit prefix): its dialog
 // removes the files and both registry entries from the prefix, offers restart, and its own
 // file, held while it runs, goes with Wine's restart.
 #include "dialog_layout_for_tests.h"
@@ -19,7 +20,9 @@ protected:
         ASSERT_TRUE(registryHas(kUninstallKey, "UninstallString"));
         ASSERT_TRUE(registryHas(kRunKey, "Harnolt"));
     }
-    bool entriesGone() { return reg({"query", kUninstallKey}) != 0 && !registryHas(kRunKey, "Harnolt"); }
+    // Gone from every view of the registry: on a 64-bit Windows the import above wrote the 64-bit
+    // one, where a 32-bit uninstaller does not look unless it asks.
+    bool entriesGone() { return !registryHas(kUninstallKey) && !registryHas(kRunKey, "Harnolt"); }
 };
 
 TEST_F(UninstallerWineTest, RemovesEverythingOffersRestartAndItsOwnFileGoesWithTheRestart) {

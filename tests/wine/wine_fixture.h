@@ -1,7 +1,13 @@
-// What every Wine test stands on: the Windows executables (the windows-x86_64 preset's) in a
-// Wine prefix of their own, copied from one made once per test run, on an Xvfb with a tray and a
-// probe client. Wine's programs are started with the prefix and display set; the prefix's
-// wineserver is ended with the test, and with it every Windows process of the prefix.
+// What every Wine test stands on: the Windows executables of one build in a Wine prefix of their
+// own, copied from one made once per test run, on an Xvfb with a tray and a probe client. Wine's
+// programs are started with the prefix and display set; the prefix's wineserver is ended with the
+// test, and with it every Windows process of the prefix.
+//
+// The test binary is told at run time which build and which kind of prefix (wine_main.cpp):
+//   --windows-programs=DIR   the build's bin/ (harnolt.exe, harnuninst.exe, the helpers, harnolt.reg)
+//   --prefix=win64|win32     a 64-bit prefix (a 64-bit Windows: 32-bit programs run under WoW64)
+//                            or a pure 32-bit one
+// so each test runs for the 64-bit build, and for the 32-bit build in both kinds of prefix.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,6 +22,20 @@
 #include "host/x11/testing/x_server.h"
 
 namespace wine {
+
+enum class PrefixKind { Win64, Win32 };
+
+struct WineRun {
+    std::string programs = HARNOLT_WINDOWS_PROGRAMS;
+    PrefixKind prefix = PrefixKind::Win64;
+};
+// What this run of the test binary was told; main sets it before the tests run.
+WineRun& wineRun();
+
+// Why 32-bit executables cannot run here, or nothing when the kernel runs them: the loader
+// started once with --version, and a kernel that refuses it (ENOEXEC, as one built without
+// 32-bit support answers) says so.
+std::optional<std::string> kernelRefuses(const std::string& executable);
 
 using host::x11::testing::ChildProcess;
 using host::x11::testing::kWaitMillis;
@@ -32,9 +52,15 @@ protected:
 
     // A Windows program of the prefix (C:\windows\<program>), or Wine's own (reg, wineboot).
     Process start(const std::string& program, const std::vector<std::string>& args = {});
-    // Wine's reg tool with these arguments, to its end; its exit status.
+    // Wine's reg tool with these arguments, to its end; its exit status. In a 64-bit prefix it
+    // is the 64-bit reg, which writes and reads the 64-bit view unless told /reg:32.
     int reg(const std::vector<std::string>& args);
-    bool registryHas(const std::string& key, const std::string& value);
+    // Whether the key, or its value when one is named, is in any of the prefix's registry views
+    // (both in a 64-bit prefix).
+    bool registryHas(const std::string& key, const std::string& value = "");
+    // The build's programs are 32-bit ones; the prefix is a 64-bit one.
+    bool programs32Bit() const { return programs32Bit_; }
+    bool prefix64Bit() const { return wineRun().prefix == PrefixKind::Win64; }
     // A path inside the prefix (drive_c/windows/harnolt.exe).
     std::string path(const std::string& relative) const { return prefix_ + "/" + relative; }
     bool exists(const std::string& relative) const;
@@ -64,6 +90,9 @@ protected:
 
 private:
     std::vector<std::string> environment() const;
+    // wine-<Test> for the 64-bit build, wine32-win32-<Test> or wine32-wow64-<Test> for the 32-bit one.
+    std::string artifactName() const;
+    bool programs32Bit_ = false;
     std::string prefix_;
     std::string record_;
 };
