@@ -10,6 +10,9 @@ namespace win32 {
 
 enum class KernelObject { Process, Thread, Token };
 
+// What GetCurrentProcess answers, as on the platform: (HANDLE)-1, never opened or closed.
+inline const HANDLE kCurrentProcess(0xFFFFFFFFu);
+
 HANDLE newKernelHandle(KernelObject object);
 // What an open handle stands for; nothing for a closed or unknown one.
 std::optional<KernelObject> kernelObjectOf(HANDLE handle);

@@ -18,8 +18,6 @@
 namespace win32 {
 namespace {
 
-// The calling process, as GetCurrentProcess names it on the platform: (HANDLE)-1.
-const HANDLE kCurrentProcess(0xFFFFFFFFu);
 // SeShutdownPrivilege's number on the platform.
 constexpr DWORD kShutdownLuid = 19;
 

@@ -30,6 +30,9 @@ public:
     // under HKEY_LOCAL_MACHINE\Software\Classes). All or nothing: throws std::invalid_argument
     // naming the line on malformed text and then changes no hive.
     void seedRegistry(std::string_view regText);
+    // Windows32Bit at first. On a Windows64Bit machine, keys of the 32-bit view are seeded and
+    // looked at under HKEY_LOCAL_MACHINE\Software\WOW6432Node, as the platform keeps them.
+    void setWindowsKind(WindowsKind kind) { windowsKind_ = kind; }
     void setRegistryWritable(Hive hive, bool writable);
     // Updates that would change the hive fail to be stored (StorageFailed) while set.
     void setRegistryUpdatesFail(Hive hive, bool fail);
@@ -74,6 +77,7 @@ public:
     RegistryStatus readRegistry(Hive hive, const std::function<void(const RegistryTree&)>& read) override;
     RegistryStatus updateRegistry(Hive hive, const std::function<bool(RegistryTree&)>& change) override;
     bool mayWriteRegistry(Hive hive) override;
+    WindowsKind windowsKind() override { return windowsKind_; }
     std::optional<std::string> windowsDirectory() override;
     FileResult deleteFile(const std::string& windowsPath) override;
     std::optional<FileAttributes> fileAttributes(const std::string& windowsPath) override;
@@ -94,6 +98,7 @@ private:
     HiveState& hive(Hive h) { return h == Hive::LocalMachine ? localMachine_ : currentUser_; }
     const HiveState& hive(Hive h) const { return h == Hive::LocalMachine ? localMachine_ : currentUser_; }
 
+    WindowsKind windowsKind_ = WindowsKind::Windows32Bit;
     HiveState localMachine_;
     HiveState currentUser_;
     std::map<std::string, FileState> files_;  // by folded path

@@ -35,6 +35,8 @@ public:
     bool requestRestart(unsigned flags) override;
     // The restart-command decides whether a restart happens; any process of the prefix may ask.
     bool holdsShutdownPrivilege() override { return true; }
+    // A prefix is a 32-bit Windows, with one view of its registry.
+    WindowsKind windowsKind() override { return WindowsKind::Windows32Bit; }
 
 private:
     HiveFile& hive(Hive h) { return h == Hive::LocalMachine ? system_ : user_; }
