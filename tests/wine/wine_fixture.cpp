@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace wine {
 namespace {
@@ -114,17 +115,20 @@ void WineTest::SetUp() {
     fs::copy(prefixTemplate, prefix_, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
     // Installed by hand, as the README says: the programs in the Windows folder (and the tests'
     // helpers), the build's .reg file beside them for Wine's reg to import.
-    for (const char* file :
-         {"harnolt.exe", "harnuninst.exe", "recorder.exe", "tray_logger.exe", "control_rects.exe", "harnolt.reg"})
+    for (const char* file : {"recorder.exe", "tray_logger.exe", "control_rects.exe"})
         fs::copy_file(programs + "/" + file, prefix_ + "/drive_c/windows/" + file);
+    if (installByHand) {
+        for (const char* file : {"harnolt.exe", "harnuninst.exe", "harnolt.reg"})
+            fs::copy_file(programs + "/" + file, prefix_ + "/drive_c/windows/" + file);
+    } else if (fs::exists(programs + "/harnolt-setup.exe")) {
+        fs::copy_file(programs + "/harnolt-setup.exe", prefix_ + "/drive_c/harnolt-setup.exe");
+    }
     tray = host::x11::testing::startTray(server.name(), probe);
 }
 
 WineTest::~WineTest() {
     if (prefix_.empty()) return;
-    // The prefix's server ends every Windows process of the prefix (Wine's own services too).
-    Process({kServer, "-k"}, environment(), prefix_ + "/../wine.log").waitExit();
-    Process({kServer, "-w"}, environment(), prefix_ + "/../wine.log").waitExit();
+    endWineSession();
     const std::string artifacts = setting("HARNOLT_ARTIFACTS");
     std::error_code ignored;
     if (HasFailure() && !artifacts.empty()) {
@@ -133,6 +137,12 @@ WineTest::~WineTest() {
                       fs::copy_options::overwrite_existing, ignored);
     }
     fs::remove_all(fs::path(prefix_).parent_path(), ignored);
+}
+
+void WineTest::endWineSession() {
+    // The prefix's server ends every Windows process of the prefix (Wine's own services too).
+    Process({kServer, "-k"}, environment(), prefix_ + "/../wine.log").waitExit();
+    Process({kServer, "-w"}, environment(), prefix_ + "/../wine.log").waitExit();
 }
 
 std::vector<std::string> WineTest::environment() const {
@@ -145,10 +155,23 @@ std::string WineTest::artifactName() const {
     return std::string("wine32-") + (prefix64Bit() ? "wow64-" : "win32-") + test;
 }
 
-Process WineTest::start(const std::string& program, const std::vector<std::string>& args) {
-    std::vector<std::string> argv{loader(), program.find('.') == std::string::npos ? program : "C:\\windows\\" + program};
+std::vector<std::string> WineTest::commandLine(const std::string& program, const std::vector<std::string>& args) const {
+    const bool named = program.find('.') == std::string::npos || program.find('\\') != std::string::npos;
+    std::vector<std::string> argv{loader(), named ? program : "C:\\windows\\" + program};
     argv.insert(argv.end(), args.begin(), args.end());
-    return Process(argv, environment(), prefix_ + "/../wine.log");
+    return argv;
+}
+
+Process WineTest::start(const std::string& program, const std::vector<std::string>& args) {
+    return Process(commandLine(program, args), environment(), prefix_ + "/../wine.log");
+}
+
+std::string WineTest::outputOf(const std::string& program, const std::vector<std::string>& args) {
+    const std::string log = prefix_ + "/../output.txt";
+    fs::remove(log);
+    Process(commandLine(program, args), environment(), log).waitExit();
+    std::ifstream in(log);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 int WineTest::reg(const std::vector<std::string>& args) {
@@ -170,15 +193,21 @@ bool WineTest::registryHas(const std::string& key, const std::string& value) {
 
 bool WineTest::exists(const std::string& relative) const { return access(path(relative).c_str(), F_OK) == 0; }
 
-bool WineTest::windowsProgramRunning(const std::string& program) const {
+std::vector<pid_t> WineTest::windowsProcesses(const std::string& program) const {
+    std::vector<pid_t> found;
     for (const auto& entry : fs::directory_iterator("/proc")) {
         std::ifstream in(entry.path() / "cmdline");
         std::string first;
         if (!std::getline(in, first, '\0')) continue;
-        if (first.size() >= program.size() && first.compare(first.size() - program.size(), program.size(), program) == 0)
-            return true;
+        if (first.size() < program.size() || first.compare(first.size() - program.size(), program.size(), program) != 0)
+            continue;
+        // Other tests' prefixes run programs of the same names.
+        std::ifstream environ(entry.path() / "environ");
+        bool ours = false;
+        for (std::string variable; std::getline(environ, variable, '\0');) ours = ours || variable == "WINEPREFIX=" + prefix_;
+        if (ours) found.push_back(static_cast<pid_t>(std::stol(entry.path().filename().string())));
     }
-    return false;
+    return found;
 }
 
 std::vector<std::string> WineTest::records() const {
@@ -245,6 +274,13 @@ void WineTest::pressHotKey() {
     probe.key(kControl, true);
     probe.tap(kF12);
     probe.key(kControl, false);
+}
+
+void WineTest::pressHotKeyOver(xcb_window_t icon) {
+    const host::Point at = probe.rootOrigin(icon);
+    probe.moveTo({at.x + 2, at.y + 2});
+    EXPECT_TRUE(waitFor([&] { return shownPopup("explorer.exe") != 0; })) << "no tip on the icon";
+    pressHotKey();
 }
 
 void WineTest::screenshot(const std::string& name) {

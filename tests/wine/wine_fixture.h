@@ -50,8 +50,14 @@ protected:
     void SetUp() override;
     ~WineTest() override;
 
-    // A Windows program of the prefix (C:\windows\<program>), or Wine's own (reg, wineboot).
+    // A Windows program of the prefix (C:\windows\<program>), one by its Windows path, or Wine's
+    // own (reg, wineboot).
     Process start(const std::string& program, const std::vector<std::string>& args = {});
+    // A program's output (both streams) once it has ended, as start runs it.
+    std::string outputOf(const std::string& program, const std::vector<std::string>& args = {});
+    // Ends every Windows process of the prefix, as logging off does; the next program starts
+    // Wine's session afresh.
+    void endWineSession();
     // Wine's reg tool with these arguments, to its end; its exit status. In a 64-bit prefix it
     // is the 64-bit reg, which writes and reads the 64-bit view unless told /reg:32.
     int reg(const std::vector<std::string>& args);
@@ -64,8 +70,9 @@ protected:
     // A path inside the prefix (drive_c/windows/harnolt.exe).
     std::string path(const std::string& relative) const { return prefix_ + "/" + relative; }
     bool exists(const std::string& relative) const;
-    // Whether a Windows program of this name runs in the prefix (as seen in /proc).
-    bool windowsProgramRunning(const std::string& program) const;
+    // The processes of this prefix that run a Windows program of this name (as seen in /proc).
+    std::vector<pid_t> windowsProcesses(const std::string& program) const;
+    bool windowsProgramRunning(const std::string& program) const { return !windowsProcesses(program).empty(); }
     // The browser's starts: one command line each.
     std::vector<std::string> records() const;
 
@@ -82,7 +89,14 @@ protected:
     bool waitForText(xcb_window_t window);
     void clickOn(xcb_window_t window, int button, int dx = -1, int dy = -1);
     void pressHotKey();
+    // Under Wine the key is not global: a press goes to the Wine window that has the keyboard,
+    // here the icon under the pointer, once its tip shows that Wine has seen the pointer there.
+    void pressHotKeyOver(xcb_window_t icon);
     void screenshot(const std::string& name);
+
+    // Set by a test before SetUp to install nothing by hand: the prefix then holds the tests'
+    // helpers in the Windows folder, and the build's harnolt-setup.exe at C:\.
+    bool installByHand = true;
 
     XServer server;
     Probe probe{server.name()};
@@ -90,6 +104,7 @@ protected:
 
 private:
     std::vector<std::string> environment() const;
+    std::vector<std::string> commandLine(const std::string& program, const std::vector<std::string>& args) const;
     // wine-<Test> for the 64-bit build, wine32-win32-<Test> or wine32-wow64-<Test> for the 32-bit one.
     std::string artifactName() const;
     bool programs32Bit_ = false;
