@@ -146,7 +146,10 @@ void WineTest::endWineSession() {
 }
 
 std::vector<std::string> WineTest::environment() const {
-    return {"WINEPREFIX=" + prefix_, "WINEDEBUG=-all", "DISPLAY=" + server.name(), "HARNOLT_RECORD=" + onDriveZ(record_)};
+    std::vector<std::string> settings{"WINEPREFIX=" + prefix_, "WINEDEBUG=-all", "DISPLAY=" + server.name(),
+                                      "HARNOLT_RECORD=" + onDriveZ(record_)};
+    settings.insert(settings.end(), extraEnvironment.begin(), extraEnvironment.end());
+    return settings;
 }
 
 std::string WineTest::artifactName() const {

@@ -97,6 +97,8 @@ protected:
     // Set by a test before SetUp to install nothing by hand: the prefix then holds the tests'
     // helpers in the Windows folder, and the build's harnolt-setup.exe at C:\.
     bool installByHand = true;
+    // More NAME=value settings for every program started in the prefix.
+    std::vector<std::string> extraEnvironment;
 
     XServer server;
     Probe probe{server.name()};
