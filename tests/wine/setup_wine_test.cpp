@@ -114,8 +114,13 @@ TEST_F(SetupWineTest, InstallsStartsReplacesStartsAtLogOnAndIsUninstalledWithout
     }
     EXPECT_EQ(queried(kBrowserKey, "", nullptr), kBrowser) << "the setup program changed the browser";
 
-    // A silent second run over the running launcher ends it, replaces the files and starts it again.
+    // A silent second run over the running launcher ends it, replaces the files (which take the
+    // build's times again) and starts it again.
+    for (const char* file : {"drive_c/windows/harnolt.exe", "drive_c/windows/harnuninst.exe"})
+        fs::last_write_time(path(file), fs::file_time_type{});
     EXPECT_EQ(start("C:\\harnolt-setup.exe", {"/S"}).waitExit(60000), 0);
+    for (const char* file : {"drive_c/windows/harnolt.exe", "drive_c/windows/harnuninst.exe"})
+        EXPECT_NE(fs::last_write_time(path(file)), fs::file_time_type{}) << file << " was not replaced";
     EXPECT_TRUE(waitFor([&] { const pid_t now = launcherPid(); return now != 0 && now != first; }))
             << "the launcher was not started again";
     EXPECT_NE(waitOneIcon(), 0u) << "not one icon after the second run";
