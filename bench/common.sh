@@ -6,6 +6,9 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 
 build="$root/${default_build:-build}"
+# What the figures were measured on: the commit, marked when the work tree had changes.
+commit="$(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo '?')"
+git -C "$root" diff --quiet HEAD 2>/dev/null || commit="$commit with uncommitted changes"
 arguments=()
 while [ $# -gt 0 ]; do
     if [ "$1" = --harnolt ] && [ $# -ge 2 ]; then

@@ -4,7 +4,8 @@
 //   harnolt-bench run    --programs DIR [--output FILE] [--command TEXT] [--presses N] [--runs N]
 //                        [--gap MIN_MS MAX_MS] [--idle-seconds N] [--only NAME...] [--note TEXT]... [--keep]
 //   harnolt-bench soak   --programs DIR [--presses N] [--cycles N] [--checkpoints N] [--rss-slack-kib N] [--keep]
-//   harnolt-bench prefix --programs DIR [--output FILE] [--command TEXT] [--idle-seconds N] [--note TEXT]... [--keep]
+//   harnolt-bench prefix --programs DIR [--output FILE] [--command TEXT] [--idle-seconds N] [--runs N]
+//                        [--parts rest,import,deep] [--note TEXT]... [--keep]
 //
 // DIR holds harnolt, harnuninst, harnolt-prefix, harnolt-recorder and harnolt-floor (a build
 // tree's bin/). Exit status 0, else 1; 2 for a usage error.

@@ -276,7 +276,7 @@ int runHotKeyBench(const Programs& programs, const Options& options, const std::
     const auto loads = [](const std::vector<double>& l) { return fixed(l[0], 2) + " " + fixed(l[1], 2) + " " + fixed(l[2], 2); };
     const std::vector<std::string> gap = options.all("gap");
     std::ostringstream text;
-    text << "# Hot key benchmark\n\nRun on " << started << " UTC; " << machine() << "; load average " << loads(loadBefore)
+    text << "# Hot key benchmark\n\nRun on " << started << " UTC at commit " << options.one("commit", "?") << "; " << machine() << "; load average " << loads(loadBefore)
          << " before, " << loads(loadAfter) << " after.\nXvfb " << packageVersion("xvfb") << ", sxhkd "
          << packageVersion("sxhkd") << ", xbindkeys " << packageVersion("xbindkeys") << "; harnolt: "
          << (summaries.count("harnolt") ? "built in " + programs.folder

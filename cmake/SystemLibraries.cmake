@@ -49,3 +49,22 @@ function(harnolt_program target)
     target_link_options(${target} PRIVATE -static -Wl,--gc-sections)
   endif()
 endfunction()
+
+# harnolt_startup_order(<target> <file>): with static programs, the functions the file names
+# (bench/startup-order profiles them) are laid out first and together in the program's text. The
+# kernel maps 64 KiB of a program's text around each page it touches, so start-up code spread over
+# the whole text keeps most of it resident at rest; gathered, it fills a few blocks. lld reads
+# such a list; without it the program links as before, with more memory resident at rest.
+find_program(HARNOLT_LLD ld.lld)
+function(harnolt_startup_order target file)
+  if(NOT HARNOLT_STATIC_PROGRAMS)
+    return()
+  endif()
+  if(NOT HARNOLT_LLD)
+    message(STATUS "ld.lld not found: ${target} links without its start-up order (more memory resident at rest)")
+    return()
+  endif()
+  target_link_options(${target} PRIVATE -fuse-ld=lld "LINKER:--symbol-ordering-file=${file}"
+                      LINKER:--no-warn-symbol-ordering)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${file})
+endfunction()

@@ -31,7 +31,7 @@ protected:
         host::posix::test::copyExecutable(HARNOLT_RECORDER, built + "/harnolt");
         host::posix::test::copyExecutable(HARNOLT_RECORDER, built + "/harnuninst");
         ASSERT_EQ(host::posix::test::runAndWait({HARNOLT_PREFIX_TOOL, "--prefix", prefix, "install", "--from", built,
-                                                 "--no-autostart", "--browser", "/usr/bin/browser"}),
+                                                 "--no-autostart", "--browser", "/bin/sh"}),
                   0);
         std::filesystem::create_directories(records);
         setenv("HARNOLT_RECORD_DIR", records.c_str(), 1);

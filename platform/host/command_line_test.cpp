@@ -11,6 +11,7 @@ using ::testing::ElementsAreArray;
 struct SplitCase {
     const char* line;
     std::vector<std::string> args;
+    friend void PrintTo(const SplitCase& c, std::ostream* out) { *out << ::testing::PrintToString(std::string(c.line)); }
 };
 
 class CommandLineSplit : public ::testing::TestWithParam<SplitCase> {};

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/registry_tree.h"
@@ -69,6 +70,13 @@ public:
     // Reads the hive as it is stored now (a back end on disk re-reads a file that another
     // process changed). read is called once, unless the status is not Ok.
     virtual RegistryStatus readRegistry(Hive hive, const std::function<void(const RegistryTree&)>& read) = 0;
+    // As readRegistry, for a read of one key: read may be shown a tree that holds only that key
+    // with its values (and the keys above it), which a back end can find without the whole hive.
+    virtual RegistryStatus readRegistryKey(Hive hive, std::string_view keyPath,
+                                           const std::function<void(const RegistryTree&)>& read) {
+        (void)keyPath;
+        return readRegistry(hive, read);
+    }
     // One atomic change: change sees the hive as stored now and answers whether it changed
     // anything; a back end stores a changed hive before it answers, and other processes' changes
     // made meanwhile are kept. On any status but Ok the hive is as it was.

@@ -1,5 +1,6 @@
 #include "host/reg_text.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -13,23 +14,12 @@ constexpr std::string_view kOldHeader = "REGEDIT4";
 
 bool hasLineBreak(std::string_view name) { return name.find_first_of("\r\n") != std::string_view::npos; }
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    c = lowerAscii(c);
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
 // 1 to 8 hex digits, the whole text.
 std::optional<std::uint32_t> parseHex32(std::string_view text) {
-    if (text.empty() || text.size() > 8) return std::nullopt;
-    std::uint32_t v = 0;
-    for (char c : text) {
-        int d = hexDigit(c);
-        if (d < 0) return std::nullopt;
-        v = (v << 4) | std::uint32_t(d);
-    }
-    return v;
+    if (text.size() > 8) return std::nullopt;
+    const std::optional<std::uint64_t> value = parseDigits(text, 16);
+    if (!value) return std::nullopt;
+    return std::uint32_t(*value);
 }
 
 // UTF-16LE data of a text type as the 8-bit text the tree holds. Bytes that are not UTF-8 travel
@@ -58,8 +48,12 @@ struct Operation {
 // A quoted text with the escapes \\ and \" at the start of `text`; `text` is left after it.
 // Out is a string for names and the bytes of a value for data.
 template <class Out = std::string>
-Out parseQuoted(std::string_view& text, std::size_t line) {
+Out parseQuoted(std::string_view& text, std::size_t line, std::size_t room = 0) {
+    // Its length first, so that the text is made in one allocation (room: bytes to add after it).
+    std::size_t end = 1;
+    while (end < text.size() && text[end] != '"') end += text[end] == '\\' ? 2 : 1;
     Out out;
+    out.reserve(std::min(end, text.size()) + room);
     std::size_t i = 1;  // past the opening quote
     while (true) {
         if (i >= text.size()) malformed(line, "unterminated quoted text");
@@ -174,7 +168,7 @@ std::vector<Operation> parseRegText(std::string_view regText, bool wide, std::st
         } else if (!text.empty() && text[0] == '"') {
             // Straight into the value's bytes: a value of 100 MB is not copied once more.
             op.value.type = 1;
-            op.value.data = parseQuoted<std::vector<std::uint8_t>>(text, lineNo);
+            op.value.data = parseQuoted<std::vector<std::uint8_t>>(text, lineNo, 1);
             op.value.data.push_back(0);
             if (!trimmed(text).empty()) malformed(lineNo, "text after the quoted value");
         } else if (startsWithIgnoringCase(text, "dword:")) {
@@ -214,13 +208,38 @@ std::vector<Operation> parseRegText(std::string_view regText, bool wide, std::st
     return ops;
 }
 
-std::string quote(std::string_view text) {
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '\\' || c == '"') out += '\\';
-        out += c;
+// Where the writer's text goes when it is only measured: the text is written twice, first to learn
+// its length, so that its string is made whole at once (a hive of 100 MB is not copied as it grows).
+class Measured {
+public:
+    Measured& operator+=(std::string_view text) {
+        size_ += text.size();
+        return *this;
     }
-    return out + '"';
+    Measured& operator+=(char) {
+        ++size_;
+        return *this;
+    }
+    void append(std::string_view, std::size_t, std::size_t count) { size_ += count; }
+    std::size_t size() const { return size_; }
+
+private:
+    std::size_t size_ = 0;
+};
+
+// "text" with the escapes \\ and \" onto out, in runs between the characters escaped.
+template <class Out>
+void appendQuoted(Out& out, std::string_view text) {
+    out += '"';
+    for (std::size_t start = 0; start <= text.size();) {
+        const std::size_t special = std::min(text.find_first_of("\\\"", start), text.size());
+        out.append(text, start, special - start);
+        if (special == text.size()) break;
+        out += '\\';
+        out += text[special];
+        start = special + 1;
+    }
+    out += '"';
 }
 
 // Text that survives as "...": one NUL at the end and nothing that would break the line.
@@ -231,33 +250,36 @@ bool isPlainText(const std::vector<std::uint8_t>& data) {
     return true;
 }
 
-std::string valueText(const RegistryValue& v) {
-    if (v.type == 1 && isPlainText(v.data))
-        return quote(std::string_view(reinterpret_cast<const char*>(v.data.data()), v.data.size() - 1));
+// A value's data as .reg text onto out, written where it goes: a value of 100 MB is not made as a
+// text of its own first.
+template <class Out>
+void appendValueText(Out& out, const RegistryValue& v) {
+    if (v.type == 1 && isPlainText(v.data)) {
+        appendQuoted(out, std::string_view(reinterpret_cast<const char*>(v.data.data()), v.data.size() - 1));
+        return;
+    }
     char buffer[32];
     if (v.type == 4 && v.data.size() == 4) {
         std::uint32_t d = std::uint32_t(v.data[0]) | std::uint32_t(v.data[1]) << 8 |
                           std::uint32_t(v.data[2]) << 16 | std::uint32_t(v.data[3]) << 24;
         std::snprintf(buffer, sizeof buffer, "dword:%08x", d);
-        return buffer;
+        out += buffer;
+        return;
     }
-    std::string out;
     if (v.type == 3) {
-        out = "hex:";
+        out += "hex:";
     } else {
         std::snprintf(buffer, sizeof buffer, "hex(%x):", v.type);
-        out = buffer;
+        out += buffer;
     }
     const std::vector<std::uint8_t> wideText = isTextType(v.type) ? utf8ToUtf16(v.data) : std::vector<std::uint8_t>();
     const std::vector<std::uint8_t>& data = isTextType(v.type) ? wideText : v.data;
     constexpr char kDigits[] = "0123456789abcdef";
-    out.reserve(out.size() + data.size() * 3 + data.size() / 8);
     for (std::size_t i = 0; i < data.size(); ++i) {
         if (i > 0) out += (i % 24 == 0) ? ",\\\n  " : ",";
         out += kDigits[data[i] >> 4];
         out += kDigits[data[i] & 0xF];
     }
-    return out;
 }
 
 }  // namespace
@@ -270,6 +292,13 @@ DecodedRegText decodeRegText(std::string_view bytes) {
         return {utf16ToUtf8(reinterpret_cast<const std::uint8_t*>(bytes.data()) + 2, bytes.size() - 2), true};
     if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
     return {std::string(bytes), false};
+}
+
+DecodedRegText decodeRegText(std::string&& bytes) {
+    if (bytes.size() >= 2 && std::uint8_t(bytes[0]) == 0xFF && std::uint8_t(bytes[1]) == 0xFE)
+        return decodeRegText(std::string_view(bytes));
+    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
+    return {std::move(bytes), false};
 }
 
 namespace {
@@ -289,10 +318,11 @@ void apply(RegistryTree& tree, std::vector<Operation>& ops) {
 
 // The .reg text of a tree, written as the walk goes. One path buffer grows and shrinks on the way
 // down and up.
+template <class Out>
 class Writer : public RegistryTree::Visitor {
 public:
-    Writer(std::string& out, std::string_view rootName, bool includeRoot)
-        : out_(out), path_(rootName), includeRoot_(includeRoot) {}
+    Writer(Out& out, std::string_view rootName, bool includeRoot, std::vector<std::size_t>* keyLines)
+        : out_(out), path_(rootName), includeRoot_(includeRoot), keyLines_(keyLines) {}
 
     void enter(std::string_view name, const std::vector<RegistryTree::ValueView>& values) override {
         const bool isRoot = lengths_.empty();
@@ -304,12 +334,13 @@ public:
         // Every key gets its line, empty ones too, so they survive; the root only when it has values.
         if (isRoot && !includeRoot_ && values.empty()) return;
         out_ += "\n[";
+        if (keyLines_) keyLines_->push_back(out_.size() - 1);
         out_ += path_;
         out_ += "]\n";
         for (const auto& value : values) {
-            if (value.name.empty()) out_ += '@'; else out_ += quote(value.name);
+            if (value.name.empty()) out_ += '@'; else appendQuoted(out_, value.name);
             out_ += '=';
-            out_ += valueText(*value.value);
+            appendValueText(out_, *value.value);
             out_ += '\n';
         }
     }
@@ -320,10 +351,11 @@ public:
     }
 
 private:
-    std::string& out_;
+    Out& out_;
     std::string path_;
     std::vector<std::size_t> lengths_;  // of the path before each key entered
     bool includeRoot_;
+    std::vector<std::size_t>* keyLines_;
 };
 
 }  // namespace
@@ -345,12 +377,33 @@ void mergeRegText(RegistryTree& tree, const DecodedRegText& regText, std::string
     apply(tree, ops);
 }
 
-std::string toRegText(const RegistryTree& tree, std::string_view rootName, bool includeRoot) {
-    std::string out(kHeader);
+namespace {
+
+std::string writeRegText(const RegistryTree& tree, std::string_view rootName, bool includeRoot,
+                         std::vector<std::size_t>* keyLines) {
+    Measured length;
+    length += kHeader;
+    length += '\n';
+    Writer<Measured> measure(length, rootName, includeRoot, nullptr);
+    tree.walk(measure);
+    std::string out;
+    out.reserve(length.size());
+    out += kHeader;
     out += '\n';
-    Writer writer(out, rootName, includeRoot);
+    Writer<std::string> writer(out, rootName, includeRoot, keyLines);
     tree.walk(writer);
     return out;
+}
+
+}  // namespace
+
+std::string toRegText(const RegistryTree& tree, std::string_view rootName, bool includeRoot) {
+    return writeRegText(tree, rootName, includeRoot, nullptr);
+}
+
+std::string toRegText(const RegistryTree& tree, std::string_view rootName, std::vector<std::size_t>& keyLines) {
+    keyLines.clear();
+    return writeRegText(tree, rootName, false, &keyLines);
 }
 
 }  // namespace host

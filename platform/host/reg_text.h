@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/registry_tree.h"
 
@@ -32,6 +33,8 @@ struct DecodedRegText {
     bool wide = false;
 };
 DecodedRegText decodeRegText(std::string_view bytes);
+// The same, 8-bit text kept in the very string (not copied).
+DecodedRegText decodeRegText(std::string&& bytes);
 
 // .reg text, in any form decodeRegText takes, merged into the tree. Key lines name the hive root
 // (e.g. "[HKEY_LOCAL_MACHINE\Software\x]"); the root's name is passed so lines of other hives
@@ -45,5 +48,7 @@ void mergeRegText(RegistryTree& tree, const DecodedRegText& regText, std::string
 // types' hex data as UTF-16LE (bytes that are not UTF-8 as U+DC80..U+DCFF, so they come back).
 // The root's key line is written when it has values, or always with includeRoot.
 std::string toRegText(const RegistryTree& tree, std::string_view rootName, bool includeRoot = false);
+// The same, and where each key line starts in it (the offset of its '['), in order.
+std::string toRegText(const RegistryTree& tree, std::string_view rootName, std::vector<std::size_t>& keyLines);
 
 }  // namespace host

@@ -240,6 +240,14 @@ TEST(RegText, HoldsTheRegistryLimitsOnEveryPathIn) {
         {repeated("\xF0\x9F\x98\x80", 128), "v", false},
         {"k", repeated("\xE2\x82\xAC", 16383), true},
         {"k", repeated("\xE2\x82\xAC", 16384), false},
+        // Bytes that start no character are one unit each, as their conversion makes them: a
+        // REGEDIT4 file in Latin-1 (©, °, ½ are continuation bytes in UTF-8), stray bytes after a name.
+        {repeated("\xA9\xB0\xBD", 85), "\xA9", true},
+        {repeated("\xA9\xB0\xBD", 85) + "k", "v", false},
+        {name255 + std::string(100000, '\x80'), "v", false},
+        {"k", repeated("\xB0", 16383), true},
+        {"k", repeated("\xB0", 16384), false},
+        {repeated("\xF0", 255), "v", true},  // leads of no character
     };
     for (const auto& c : cases) {
         RegistryTree byCall;

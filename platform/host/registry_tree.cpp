@@ -189,6 +189,8 @@ std::vector<std::string> RegistryTree::valueNames(std::string_view keyPath) cons
 
 bool RegistryTree::isValidKeyPath(std::string_view path) { return splitPath(path).has_value(); }
 
+bool RegistryTree::isValidValueName(std::string_view name) { return validValueName(name); }
+
 std::optional<RegistryTree::OpenKey> RegistryTree::createAndOpen(std::string_view path) {
     Node* node = createNode(path);
     if (!node) return std::nullopt;

@@ -58,6 +58,9 @@ public:
 
     // Whether createKey would take this path (names and depth within the limits).
     static bool isValidKeyPath(std::string_view path);
+    // Whether setValue would take this name (its length in UTF-16 units within the limit, no line
+    // break): the one rule of every path a value name comes in by.
+    static bool isValidValueName(std::string_view name);
 
     // A key to change several values of, its path walked once (a .reg file's key line and the
     // values below it). Valid until that key or one above it is deleted.

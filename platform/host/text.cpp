@@ -89,16 +89,6 @@ int compareIgnoringCase(std::string_view a, std::string_view b) {
     }
 }
 
-std::size_t utf16Length(std::string_view text) {
-    std::size_t units = 0;
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte & 0xC0) != 0x80) ++units;  // a character starts here
-        if (byte >= 0xF0) ++units;           // beyond the BMP: a surrogate pair
-    }
-    return units;
-}
-
 std::optional<Utf8Character> utf8CharacterAt(std::string_view text, std::size_t i) {
     const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
     const unsigned char lead = byte(i);
@@ -156,6 +146,37 @@ std::pair<char32_t, std::size_t> codePointAt(std::u16string_view units, std::siz
 
 }  // namespace
 
+namespace {
+
+// The UTF-16 code units the UTF-8 text becomes, handed to `unit` one by one: the one reading of
+// UTF-8 that utf16FromUtf8 converts by and utf16Length counts by, so that a name's length is what
+// its conversion holds. A byte that starts no character is one unit (escaped, see utf16FromUtf8).
+template <class Unit>
+void forEachUtf16Unit(std::string_view text, Unit unit) {
+    for (std::size_t i = 0; i < text.size();) {
+        const std::optional<Utf8Character> character = utf8CharacterAt(text, i);
+        if (!character) {
+            unit(char16_t(kEscapedByte + static_cast<unsigned char>(text[i++])));
+            continue;
+        }
+        i += character->length;
+        if (character->code < 0x10000) {
+            unit(char16_t(character->code));
+        } else {
+            unit(char16_t(0xD800 + ((character->code - 0x10000) >> 10)));
+            unit(char16_t(0xDC00 + ((character->code - 0x10000) & 0x3FF)));
+        }
+    }
+}
+
+}  // namespace
+
+std::size_t utf16Length(std::string_view text) {
+    std::size_t units = 0;
+    forEachUtf16Unit(text, [&](char16_t) { ++units; });
+    return units;
+}
+
 std::string utf8FromUtf16(std::u16string_view units, LoneSurrogates lone) {
     std::string out;
     out.reserve(units.size());
@@ -178,20 +199,7 @@ std::string utf8FromUtf16(std::u16string_view units, LoneSurrogates lone) {
 std::u16string utf16FromUtf8(std::string_view text) {
     std::u16string out;
     out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        const std::optional<Utf8Character> character = utf8CharacterAt(text, i);
-        if (!character) {
-            out += char16_t(kEscapedByte + static_cast<unsigned char>(text[i++]));
-            continue;
-        }
-        i += character->length;
-        if (character->code < 0x10000) {
-            out += char16_t(character->code);
-        } else {
-            out += char16_t(0xD800 + ((character->code - 0x10000) >> 10));
-            out += char16_t(0xDC00 + ((character->code - 0x10000) & 0x3FF));
-        }
-    }
+    forEachUtf16Unit(text, [&](char16_t unit) { out += unit; });
     return out;
 }
 
@@ -240,6 +248,24 @@ bool equalIgnoringCase(std::string_view a, std::string_view b) {
 
 bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && equalIgnoringCase(text.substr(0, prefix.size()), prefix);
+}
+
+int hexDigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    c = lowerAscii(c);
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+std::optional<std::uint64_t> parseDigits(std::string_view text, unsigned base, std::uint64_t max) {
+    if (text.empty()) return std::nullopt;
+    std::uint64_t value = 0;
+    for (char c : text) {
+        const int digit = hexDigitValue(c);
+        if (digit < 0 || unsigned(digit) >= base || value > (max - unsigned(digit)) / base) return std::nullopt;
+        value = value * base + unsigned(digit);
+    }
+    return value;
 }
 
 std::string_view trimmed(std::string_view text) {

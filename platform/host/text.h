@@ -30,8 +30,8 @@ bool startsWithIgnoringCase(std::string_view text, std::string_view prefix);
 // Three-way comparison of the case-folded texts (< 0, 0, > 0).
 int compareIgnoringCase(std::string_view a, std::string_view b);
 
-// How many UTF-16 code units the UTF-8 text takes (what Windows counts a name's length in); bytes
-// that are not UTF-8 count at most one each.
+// How many UTF-16 code units the UTF-8 text takes (what Windows counts a name's length in): as
+// many as utf16FromUtf8 makes of it, a byte that starts no character one.
 std::size_t utf16Length(std::string_view text);
 
 // The code point of the UTF-8 character at text[i] and its length in bytes; nothing where the
@@ -64,6 +64,12 @@ std::vector<std::uint8_t> littleEndianFromUtf16(std::u16string_view units);
 std::string utf8FromLatin1(std::string_view text);
 // The text with every byte that starts no UTF-8 character replaced by U+FFFD.
 std::string validUtf8(std::string_view text);
+
+// The value of a hex digit (0-9, a-f, A-F); -1 for any other character.
+int hexDigitValue(char c);
+// The number the text spells in the base (10 or 16), digits only: nothing for an empty text, a
+// sign, a blank, a prefix such as "0x" or a number above max.
+std::optional<std::uint64_t> parseDigits(std::string_view text, unsigned base, std::uint64_t max = ~std::uint64_t(0));
 
 // The text without leading and trailing blanks (space, tab, CR, LF, FF, VT).
 std::string_view trimmed(std::string_view text);

@@ -71,5 +71,28 @@ TEST(TextConversion, Utf16AndUtf8) {
     EXPECT_EQ(utf8FromLatin1("Caf\xE9"), "Caf\xC3\xA9");
 }
 
+// A name's length is what its conversion holds: a limit of 255 units cannot be passed by bytes
+// the count skips (stray continuation bytes, Latin-1 text, lead bytes of no character).
+TEST(TextConversion, Utf16LengthCountsWhatTheConversionMakes) {
+    const struct {
+        std::string text;
+        std::size_t units;
+    } cases[] = {
+        {"", 0},
+        {"k\xC3\xA9\xE2\x82\xAC", 3},                              // k, é, €
+        {"\xF0\x9F\x98\x80", 2},                                   // a surrogate pair
+        {"\xA9 \xB0 \xBD", 5},                                      // Latin-1 ©, °, ½: continuation bytes
+        {std::string(255, 'k') + std::string(1000, '\x80'), 1255},  // strays after a name
+        {"\xF0\xF5\xFF", 3},                                       // leads of no character: one each
+        {"\xF0\x9F\x98", 3},                                       // a pair cut short
+        {"\xC0\x80\xED\xA0\x80", 5},                               // overlong, an encoded surrogate
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.size());
+        EXPECT_EQ(utf16Length(c.text), c.units);
+        EXPECT_EQ(utf16FromUtf8(c.text).size(), c.units);
+    }
+}
+
 }  // namespace
 }  // namespace host

@@ -8,6 +8,7 @@ namespace {
 struct PathCase {
     std::string_view text;
     const char* expected;  // nullptr: not a path on a drive
+    friend void PrintTo(const PathCase& c, std::ostream* out) { *out << ::testing::PrintToString(std::string(c.text)); }
 };
 
 class WindowsPathRules : public ::testing::TestWithParam<PathCase> {};

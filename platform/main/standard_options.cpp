@@ -19,7 +19,7 @@ constexpr ProgramHelp kPrograms[] = {
     {"harnolt",
      "Starts the default web browser when Ctrl+F12 is pressed, from anywhere on the desktop.\n"
      "It shows no window: its icon in the system tray offers Disable/Enable and Close. Only one\n"
-     "runs on a prefix at a time.\n"},
+     "runs on a display at a time.\n"},
     {"harnuninst",
      "Removes Harnolt from its prefix: the installed programs and their registry entries, with a\n"
      "progress bar, then offers to restart the computer.\n"},

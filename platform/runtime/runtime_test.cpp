@@ -17,6 +17,7 @@ struct EndCase {
     runtime::Entry entry;
     runtime::Exit::How how;
     int code;
+    friend void PrintTo(const EndCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class RuntimeTest : public ::testing::Test {

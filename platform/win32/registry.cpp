@@ -82,8 +82,17 @@ LONG updateHive(host::Hive hive, Change change) {
     return errorOf(status);
 }
 
+// As readHive, for a look at one key: a large hive is not read whole for it.
+template <class Look>
+LONG readKey(host::Hive hive, const std::string& path, Look look) {
+    LONG answer = ERROR_SUCCESS;
+    host::RegistryStatus status =
+        machine().readRegistryKey(hive, path, [&](const host::RegistryTree& tree) { answer = look(tree); });
+    return status == host::RegistryStatus::Ok ? answer : errorOf(status);
+}
+
 LONG keyPresent(host::Hive hive, const std::string& path, LONG missing) {
-    return readHive(hive, [&](const host::RegistryTree& tree) { return tree.keyExists(path) ? ERROR_SUCCESS : missing; });
+    return readKey(hive, path, [&](const host::RegistryTree& tree) { return tree.keyExists(path) ? ERROR_SUCCESS : missing; });
 }
 
 std::optional<KeyRef> predefinedKey(HKEY key) {
@@ -233,7 +242,7 @@ LSTATUS RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD t
     if (!(ref.access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
     if (data && !dataSize) return ERROR_INVALID_PARAMETER;
     std::optional<host::RegistryValue> value;
-    if (LONG error = readHive(ref.hive, [&](const host::RegistryTree& tree) {
+    if (LONG error = readKey(ref.hive, ref.path, [&](const host::RegistryTree& tree) {
             if (!tree.keyExists(ref.path)) return ERROR_KEY_DELETED;
             value = tree.value(ref.path, valueName ? valueName : "");
             return value ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;

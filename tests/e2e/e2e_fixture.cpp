@@ -30,8 +30,28 @@ std::string classPart(Probe& probe, xcb_window_t window) {
 
 }  // namespace
 
+bool nobodyMay(const std::string& flag, const std::string& path) {
+    Process test({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--", "test", flag, path}, {}, "/dev/null");
+    return test.waitExit() == 0;
+}
+
+const std::string& folderNobodyReaches() {
+    static const std::string folder = [] {
+        for (const std::string& candidate : {std::filesystem::temp_directory_path().string(), std::string("/tmp"),
+                                            std::string("/var/tmp"), std::string("/dev/shm")})
+            if (nobodyMay("-x", candidate)) return candidate;
+        return std::string();
+    }();
+    return folder;
+}
+
+// As root, the test's folder goes where nobody may reach it, for the tests that run programs as
+// nobody (a temporary folder of root's own, such as one made by mktemp -d, is closed to it).
 E2eTest::E2eTest() {
-    std::string folder = std::filesystem::temp_directory_path().string() + "/harnolt-e2e-XXXXXX";
+    const std::string base = geteuid() == 0 && !folderNobodyReaches().empty()
+                                 ? folderNobodyReaches()
+                                 : std::filesystem::temp_directory_path().string();
+    std::string folder = base + "/harnolt-e2e-XXXXXX";
     if (!mkdtemp(folder.data())) throw std::runtime_error("mkdtemp");
     prefix_ = folder + "/prefix";
     record_ = folder + "/record";
@@ -70,6 +90,7 @@ E2eTest::~E2eTest() {
     }
     std::error_code ignored;
     std::filesystem::remove_all(std::filesystem::path(prefix_).parent_path(), ignored);
+    if (!copiesForNobody_.empty()) std::filesystem::remove_all(copiesForNobody_, ignored);
 }
 
 // The session the programs get (a test's environment, else X11 whatever runs the tests); the tool
@@ -113,17 +134,46 @@ std::string E2eTest::logText() const {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-Process E2eTest::startUnprivileged(const std::string& program) {
-    if (geteuid() != 0) return start(program);
+void E2eTest::giveFolderToNobody() {
     constexpr int kNobody = 65534;
     const std::filesystem::path folder = std::filesystem::path(prefix_).parent_path();
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
         lchown(entry.path().c_str(), kNobody, kNobody);
     lchown(folder.c_str(), kNobody, kNobody);
+}
+
+Process E2eTest::startUnprivileged(const std::string& program) {
+    if (geteuid() != 0) return start(program);
+    giveFolderToNobody();
     return Process({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--", path("drive_c/windows/" + program)},
                    {"HARNOLT_PREFIX=" + prefix_, "HARNOLT_RECORD=" + record_, "DISPLAY=" + server.name(),
                     "DBUS_SESSION_BUS_ADDRESS=" + sessionBusAddress},
                    prefix_ + ".log");
+}
+
+std::optional<std::string> E2eTest::whyNobodyCannotRun(const std::string& program) {
+    if (geteuid() != 0) return std::nullopt;
+    giveFolderToNobody();
+    if (nobodyMay("-x", path("drive_c/windows/" + program))) return std::nullopt;
+    return "the user nobody cannot reach " + path("drive_c/windows/" + program) +
+           " (no folder it may enter was found for the test's prefix)";
+}
+
+std::optional<std::string> E2eTest::runnableByNobody(const std::string& program) {
+    if (nobodyMay("-x", program)) return program;
+    if (copiesForNobody_.empty()) {
+        if (folderNobodyReaches().empty()) return std::nullopt;
+        std::string folder = folderNobodyReaches() + "/harnolt-nobody-XXXXXX";
+        if (!mkdtemp(folder.data())) return std::nullopt;
+        chmod(folder.c_str(), 0755);
+        copiesForNobody_ = folder;
+    }
+    const std::string copy = copiesForNobody_ + "/" + std::filesystem::path(program).filename().string();
+    std::error_code error;
+    std::filesystem::copy_file(program, copy, std::filesystem::copy_options::overwrite_existing, error);
+    chmod(copy.c_str(), 0755);
+    if (error || !nobodyMay("-x", copy)) return std::nullopt;
+    return copy;
 }
 
 void E2eTest::startTray() {
@@ -146,15 +196,17 @@ xcb_window_t E2eTest::waitPopup() {
     return popup;
 }
 
+bool E2eTest::runsFromPrefix(const std::filesystem::path& process) const {
+    const std::string folder = path("drive_c/");
+    std::error_code error;
+    const std::string exe = std::filesystem::read_symlink(process / "exe", error).string();
+    return !error && exe.compare(0, folder.size(), folder) == 0;
+}
+
 std::vector<pid_t> E2eTest::prefixPrograms() const {
     std::vector<pid_t> pids;
-    const std::string folder = path("drive_c/");
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        std::error_code error;
-        const std::string exe = std::filesystem::read_symlink(entry.path() / "exe", error).string();
-        if (!error && exe.compare(0, folder.size(), folder) == 0)
-            pids.push_back(pid_t(std::atoi(entry.path().filename().c_str())));
-    }
+    for (const auto& entry : std::filesystem::directory_iterator("/proc"))
+        if (runsFromPrefix(entry.path())) pids.push_back(pid_t(std::atoi(entry.path().filename().c_str())));
     return pids;
 }
 
@@ -163,7 +215,9 @@ void E2eTest::stopPrefixPrograms() {
     for (pid_t pid : prefixPrograms()) {
         const int pidfd = int(syscall(SYS_pidfd_open, pid, 0));
         if (pidfd < 0) continue;
-        syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0);
+        // Looked at again once held: the number may have gone to another process before the pidfd
+        // was opened, and the pidfd then holds that one.
+        if (runsFromPrefix("/proc/" + std::to_string(pid))) syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0);
         pollfd fd{pidfd, POLLIN, 0};
         poll(&fd, 1, 5000);
         close(pidfd);

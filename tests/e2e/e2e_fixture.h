@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -34,6 +35,13 @@ struct Record {
     std::vector<std::string> args;
 };
 
+// As root, whether the user nobody passes `test FLAG PATH` (-x: may enter the folder, or run the
+// program).
+bool nobodyMay(const std::string& flag, const std::string& path);
+// A folder nobody may enter, for what a test runs as nobody: the temporary folder, else /tmp,
+// /var/tmp or /dev/shm; "" when none is.
+const std::string& folderNobodyReaches();
+
 class E2eTest : public ::testing::Test {
 protected:
     E2eTest();
@@ -47,13 +55,22 @@ protected:
     // Our menu: a viewable override-redirect top-level window of the menu class (never managed).
     xcb_window_t shownPopup();
     xcb_window_t waitPopup();
-    // Ends what is left of the programs run from the prefix (the log-on ones too), by pid.
+    // Ends what is left of the programs run from the prefix (the log-on ones too), by pidfd.
     void stopPrefixPrograms();
     std::vector<pid_t> prefixPrograms() const;
+    // Whether the process of this /proc folder runs a program of the prefix's drive C.
+    bool runsFromPrefix(const std::filesystem::path& process) const;
     Process start(const std::string& program, const std::vector<std::string>& args = {});
     // As start, by a user without root's right to write any file: as root (CI), the test's folder
     // goes to the unprivileged user "nobody", who runs the program.
     Process startUnprivileged(const std::string& program);
+    // Why startUnprivileged cannot run the program here (a folder above the test's is closed to
+    // nobody); nothing when it can. A test skips with the reason rather than fail.
+    std::optional<std::string> whyNobodyCannotRun(const std::string& program);
+    // The program, or a copy of it that nobody can run (in a folder of mode 0755 the test
+    // removes) when nobody cannot reach it where it is (a build tree in root's home folder);
+    // nothing when no folder nobody can reach is found.
+    std::optional<std::string> runnableByNobody(const std::string& program);
     std::string path(const std::string& relative) const { return prefix_ + "/" + relative; }
     bool exists(const std::string& relative) const;
     bool registryHas(const std::string& key, const std::string& value);
@@ -113,8 +130,12 @@ private:
     // The child of the root that holds the window (itself when unmanaged).
     xcb_window_t frameOf(xcb_window_t window);
 
+    // As root: the test's folder, and all in it, becomes nobody's.
+    void giveFolderToNobody();
+
     std::string prefix_;
     std::string record_;
+    std::string copiesForNobody_;  // runnableByNobody's folder
     host::x11::testing::Watcher watcher_{probe, &grabs};
 };
 

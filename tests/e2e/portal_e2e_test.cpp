@@ -6,6 +6,7 @@
 // hands the press to the launcher on the session bus.
 #include <xcb/xcb.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -223,7 +224,13 @@ TEST_F(NoPortalE2eTest, TheDesktopsBindingStartsTheBrowserOncePerPressOnlyWhileE
     EXPECT_EQ(records().size(), 2u) << "one start per press, none while disabled";
 
     if (geteuid() == 0) {  // root may run the command as another user; anyone else tests the check at its seam only
-        EXPECT_EQ(runBound(command, true), 1);
+        // The tool where nobody can run it: the build tree may be closed to that user.
+        const std::optional<std::string> tool = runnableByNobody(HARNOLT_PREFIX_TOOL);
+        if (!tool) GTEST_SKIP() << "the user nobody cannot run " << HARNOLT_PREFIX_TOOL << ", nor a copy of it anywhere";
+        std::string asNobody = command;
+        if (const auto at = asNobody.find(HARNOLT_PREFIX_TOOL); at != std::string::npos)
+            asNobody.replace(at, std::strlen(HARNOLT_PREFIX_TOOL), *tool);
+        EXPECT_EQ(runBound(asNobody, true), 1);
         EXPECT_NE(desktopLog().find("refused the press: only the launcher's own user may press its hot key"),
                   std::string::npos)
             << desktopLog();

@@ -6,6 +6,7 @@
 #include "e2e_fixture.h"
 #include "host/dbus/testing/session_bus.h"
 #include "host/dbus/testing/stand_in_host.h"
+#include "host/dbus/testing/wrong_arguments.h"
 #include "icon_pixels.h"
 
 namespace e2e {
@@ -130,6 +131,22 @@ TEST_F(StatusNotifierE2eTest, ActivateAndContextMenuAreClicksOnTheIconAndOpenThe
         ASSERT_TRUE(waitFor([&] { return shownPopup() == 0; }));
     }
     EXPECT_TRUE(launcher.running());
+}
+
+// Any program on the bus may call the icon's objects with anything: every method with every
+// signature it does not take is refused, nothing is clicked or chosen, the launcher goes on.
+TEST_F(StatusNotifierE2eTest, CallsWithWrongArgumentsAreRefusedAndTheLauncherGoesOn) {
+    Process launcher = startRegistered();
+    ASSERT_FALSE(item.empty());
+    const auto calls =
+        host::dbus::testing::callWithEveryWrongSignature(host.bus(), item, host::dbus::testing::trayIconMethods());
+    ASSERT_TRUE(serveUntil([&] { return host::dbus::testing::allAnswered(calls); })) << "some calls were never answered";
+    const std::vector<std::string> wrong = host::dbus::testing::notInvalidArgs(calls);
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " of " << calls.size() << ", the first: " << wrong.front();
+    EXPECT_TRUE(launcher.running());
+    EXPECT_EQ(host.layout(item), menuWith("_Disable")) << "a call chose Disable";
+    EXPECT_EQ(shownPopup(), 0u) << "a call opened the menu";
+    EXPECT_EQ(watcher->items(), std::vector<std::string>{item}) << "the item lost its connection";
 }
 
 TEST_F(StatusNotifierE2eTest, TheIconDocksInXEmbedWhileTheWatcherIsGoneAndRegistersAgainWhenItReturns) {

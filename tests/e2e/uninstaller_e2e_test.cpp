@@ -133,6 +133,7 @@ TEST_F(UninstallerE2eTest, ProgramThatCannotBeRemovedLeavesTheRestAndReportsInco
 
 TEST_F(UninstallerE2eTest, ReadOnlyRegistryKeepsTheEntriesAndReportsIncomplete) {
     chmod(path("system.reg").c_str(), 0444);
+    if (auto why = whyNobodyCannotRun("harnuninst.exe")) GTEST_SKIP() << *why;
 
     Process uninstaller = startUnprivileged("harnuninst.exe");
     const xcb_window_t dialog = waitActiveTopLevel("#32770", "HarnUninst");

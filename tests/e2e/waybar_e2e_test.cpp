@@ -54,6 +54,7 @@ protected:
         install();
         startTray();  // an XEmbed tray too: the icon must not show there while waybar hosts it
         startSway();
+        if (IsSkipped() || HasFatalFailure()) return;
         // The monitor first, so that it sees waybar take the watcher's name.
         monitor = BusMonitor(bus.address(), path("bus.log"));
         ASSERT_TRUE(waitFor([&] { return monitor.listening(); }))
@@ -69,7 +70,11 @@ protected:
     }
 
     void startSway() {
-        runtime = std::filesystem::temp_directory_path().string() + "/harnolt-sway-XXXXXX";
+        // As root, sway runs as nobody: its folder goes where nobody may reach it.
+        if (geteuid() == 0 && folderNobodyReaches().empty())
+            GTEST_SKIP() << "no folder the user nobody may enter, for sway's (temporary folder, /tmp, /var/tmp, /dev/shm)";
+        runtime = (geteuid() == 0 ? folderNobodyReaches() : std::filesystem::temp_directory_path().string()) +
+                  "/harnolt-sway-XXXXXX";
         ASSERT_TRUE(mkdtemp(runtime.data()));
         std::ofstream(runtime + "/config") << "xwayland disable\noutput HEADLESS-1 resolution 800x600\n";
         std::vector<std::string> argv{"sway", "--config", runtime + "/config"};

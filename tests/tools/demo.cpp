@@ -99,7 +99,7 @@ private:
     bool startStep();
     void pressStep();
     void menuStep(const std::string& slug, const std::string& caption, xcb_keysym_t toItem,
-                  const std::function<std::string()>& after);
+                  const std::function<std::string()>& after, bool pictureAfter = false);
     void pressWhileDisabledStep();
     bool halfwayStep();
     void removedStep();
@@ -332,18 +332,19 @@ void Demo::pressStep() {
     if (tip) watcher_.waitFor([&] { return !probe_.viewable(tip); }, 3000);
 }
 
-// Opens the menu, lights an item with a key and chooses it; the picture is of the menu with the
-// item lit, just before it is chosen. Then `after` tells whether the choice did its work.
+// Opens the menu, lights an item with a key and chooses it; then `after` tells whether the choice
+// did its work. The picture is of the menu with the item lit, just before it is chosen, unless the
+// choice's effect shows (`pictureAfter`): then it is of the tray once the effect is seen.
 void Demo::menuStep(const std::string& slug, const std::string& caption, xcb_keysym_t toItem,
-                    const std::function<std::string()>& after) {
+                    const std::function<std::string()>& after, bool pictureAfter) {
     begin(slug, caption);
     const xcb_window_t popup = openMenu();
     const bool lit = popup && highlight(popup, toItem);
     const Rect shown = popup ? unite(trayArea_, onScreen(popup)) : trayArea_;
-    snapshot(shown);
+    if (!pictureAfter) snapshot(shown);
     std::string failure = !popup ? "no menu" : !lit ? "the item was not lit" : !choose(popup) ? "the menu stayed open" : "";
     if (failure.empty()) failure = after();
-    finish(failure.empty(), failure, shown);
+    finish(failure.empty(), failure, pictureAfter ? trayArea_ : shown);
 }
 
 void Demo::pressWhileDisabledStep() {
@@ -403,7 +404,7 @@ void Demo::removedStep() {
 }
 
 void Demo::restartStep() {
-    begin("restart", "Space on \"restart\": the restart runs, the dialog ends");
+    begin("restart", "Space on \"restart\": the button down; its release restarts");
     // The focused button drawn pushed is this step's picture; the release clicks it.
     probe_.key(kSpace, true);
     if (waitForChange(dialog_, dialogShown_)) snapshot(dialogArea_);
@@ -433,16 +434,16 @@ int Demo::run() {
 
     if (!startStep()) return 1;
     pressStep();
-    menuStep("disable", "Right click, Disable: the menu closes", kDown, [] { return std::string(); });
+    menuStep("disable", "Right click, Disable lit: choosing it turns Ctrl+F12 off", kDown, [] { return std::string(); });
     pressWhileDisabledStep();
-    menuStep("enable", "Right click, Enable: Ctrl+F12 starts the browser again", kDown,
+    menuStep("enable", "Right click, Enable lit: choosing it turns Ctrl+F12 on again", kDown,
              [&] { return pressStartsBrowser() ? std::string() : std::string("the browser did not start"); });
     menuStep("close", "Right click, Close: harnolt ends, its icon leaves the tray", kUp, [&] {  // the last item
         const std::optional<int> status = harnolt_.waitExit(5000);
         if (!status) return std::string("harnolt is still running");
         if (*status != 0) return "exit status " + std::to_string(*status);
         return watcher_.waitFor([&] { return dockedIcon() == 0; }, 3000) ? std::string() : std::string("the icon stayed");
-    });
+    }, /*pictureAfter=*/true);
     if (!halfwayStep()) return 1;
     removedStep();
     restartStep();

@@ -9,6 +9,8 @@
 //                            where its output goes, HARNOLT_RECORD_VALUE, HARNOLT_PREFIX) to PATH,
 //                            made whole by a rename, so a reader sees all of it or nothing.
 //   HARNOLT_RECORD_DIR=DIR   the same, to a file named by its process id in DIR.
+//   HARNOLT_RECORD_READY=LINE with HARNOLT_READY_FD=N, writes LINE and a newline to descriptor N
+//                            once it has recorded, as a program says it is ready to its starter.
 //   --pause (an argument)    then waits until it is killed.
 //
 // Linked statically where the programs are, so that no dynamic loading sits between exec and the
@@ -89,6 +91,12 @@ int main(int argc, char** argv) {
     if (const char* file = std::getenv("HARNOLT_RECORD_FILE")) full = file;
     if (const char* dir = std::getenv("HARNOLT_RECORD_DIR")) full = std::string(dir) + "/" + std::to_string(getpid());
     if (!full.empty()) writeWhole(full, description(argc, argv));
+    const char* ready = std::getenv("HARNOLT_RECORD_READY");
+    if (const char* fd = std::getenv("HARNOLT_READY_FD"); ready && fd) {
+        const std::string line = std::string(ready) + "\n";
+        ok = write(std::atoi(fd), line.data(), line.size()) == ssize_t(line.size()) && ok;
+        close(std::atoi(fd));
+    }
 
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--pause") == 0)

@@ -41,6 +41,8 @@ public:
 struct DisplayContractParam {
     std::string name;
     std::function<std::unique_ptr<DisplayUnderTest>()> make;
+    // A test's name in a listing: the back end's.
+    friend void PrintTo(const DisplayContractParam& param, std::ostream* out) { *out << param.name; }
 };
 
 class DisplayContract : public ::testing::TestWithParam<DisplayContractParam> {

@@ -34,6 +34,8 @@ public:
 struct MachineContractParam {
     std::string name;
     std::function<std::unique_ptr<MachineUnderTest>()> make;
+    // A test's name in a listing: the back end's.
+    friend void PrintTo(const MachineContractParam& param, std::ostream* out) { *out << param.name; }
 };
 
 class MachineContract : public ::testing::TestWithParam<MachineContractParam> {

@@ -199,6 +199,12 @@ bool Bus::connected() const { return dbus_connection_get_is_connected(connection
 // --- Talking ----------------------------------------------------------------------------------
 
 void Bus::send(Message message) {
+    // The bus takes a message over its limit as a fault of ours and drops the connection, and
+    // the icon with it: such an answer becomes an error, anything else so large is not sent.
+    if (message.wireSize() > kMessageLimitBytes) {
+        if (dbus_message_get_type(message.get()) != DBUS_MESSAGE_TYPE_METHOD_RETURN) return;
+        message = message.errorInsteadOfReturn(DBUS_ERROR_LIMITS_EXCEEDED, "the answer is larger than a bus carries");
+    }
     dbus_connection_send(connection_, message.get(), nullptr);
 }
 

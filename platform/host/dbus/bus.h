@@ -12,7 +12,8 @@
 // What a program sees of them comes out as the display's input events, never as a call into
 // win32 from here.
 //
-// The other files: message.h (messages, argument writer and reader), properties.h (an object's
+// The other files: message.h (messages, argument writer and reader), method_table.h (the
+// signatures an object's methods take, checked before a handler reads), properties.h (an object's
 // org.freedesktop.DBus.Properties), status_notifier_item.h and dbus_menu.h (the tray icon's
 // objects), systemd_stubs.cpp (what a static link needs), testing/session_bus.h (a private bus
 // for tests).
@@ -60,6 +61,9 @@ public:
 
     // --- Talking ----------------------------------------------------------------------------
     const std::string& uniqueName() const { return uniqueName_; }
+    // The largest message sent: what dbus-daemon carries unless its configuration says otherwise
+    // (and half the protocol's limit on one array). Nothing of ours needs more.
+    static constexpr std::size_t kMessageLimitBytes = 32u << 20;
     void send(Message message);
     // A method call whose reply (or error, or a timeout's error) comes to onReply later, from
     // the wait. Never starts a service to answer it.

@@ -3,12 +3,50 @@
 #include <algorithm>
 #include <utility>
 
+#include "host/dbus/method_table.h"
 #include "host/dbus/properties.h"
 
 namespace host::dbus {
 namespace {
 
 constexpr const char* kInterface = "com.canonical.dbusmenu";
+
+const MethodTable& methods() {
+    static const MethodTable table({
+        {kInterface, "GetLayout", "iias"},         {kInterface, "GetGroupProperties", "aias"},
+        {kInterface, "GetProperty", "is"},         {kInterface, "Event", "isvu"},
+        {kInterface, "EventGroup", "a(isvu)"},     {kInterface, "AboutToShow", "i"},
+        {kInterface, "AboutToShowGroup", "ai"},
+    }, true);
+    return table;
+}
+
+// The properties asked for that items have, each once.
+std::vector<std::string> knownProperties(const std::vector<std::string>& asked) {
+    std::vector<std::string> names;
+    for (const char* name : {"label", "enabled", "visible", "type", "children-display"})
+        if (std::find(asked.begin(), asked.end(), name) != asked.end()) names.push_back(name);
+    return names;
+}
+
+// Each id once, in the order asked, and only ids that are there: a request for a million
+// copies of one item is answered with one.
+std::vector<int> existingIds(const std::vector<int>& asked, int count) {
+    std::vector<bool> seen(std::size_t(count) + 1, false);
+    std::vector<int> ids;
+    for (int id : asked) {
+        if (id < 0 || id > count || seen[std::size_t(id)]) continue;
+        seen[std::size_t(id)] = true;
+        ids.push_back(id);
+    }
+    return ids;
+}
+
+// Sorted, each id once (ids that are not there: a host may send any number).
+void eachOnce(std::vector<int>& ids) {
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+}
 
 bool wanted(const std::vector<std::string>& names, const char* name) {
     return names.empty() || std::find(names.begin(), names.end(), name) != names.end();
@@ -77,6 +115,7 @@ void DBusMenu::choiceMade() {
 }
 
 bool DBusMenu::handle(const Message& call) {
+    if (methods().refuseWrongArguments(bus_, call)) return true;
     if (answerProperties(bus_, call,
                          {kInterface,
                           {"Version", "TextDirection", "Status", "IconThemePath"},
@@ -95,6 +134,7 @@ bool DBusMenu::handle(const Message& call) {
         const auto take = [&](Reader& event) {
             const int id = event.int32();
             const std::string kind = event.string();
+            if (event.failed()) return;
             if (!validId(id) || id == 0) unknown.push_back(id);
             else if (kind == "clicked") chosen.push_back(id);
         };
@@ -102,11 +142,14 @@ bool DBusMenu::handle(const Message& call) {
             take(r);
         } else {
             Reader events = r.recurse();
-            while (!events.atEnd() && !events.failed()) {
+            while (events.more()) {
                 Reader event = events.recurse();
                 take(event);
             }
         }
+        // Each id once: a host that sends one click a million times chose it once.
+        chosen = existingIds(chosen, int(items_.size()));
+        eachOnce(unknown);
         Message reply = call.methodReturn();
         if (member == "EventGroup") {
             Writer w = reply.writer();
@@ -156,26 +199,29 @@ void DBusMenu::answer(const Message& call) {
     } else if (member == "AboutToShow") {
         w.boolean(revision_ != answeredRevision_);
     } else if (member == "AboutToShowGroup") {
-        const std::vector<int> ids = r.int32s();
+        std::vector<int> ids = r.int32s();
         {
             Writer updates = w.array("i");
             if (revision_ != answeredRevision_ && std::find(ids.begin(), ids.end(), 0) != ids.end()) updates.int32(0);
         }
+        std::erase_if(ids, [this](int id) { return validId(id); });
+        eachOnce(ids);
         Writer errors = w.array("i");
-        for (int id : ids)
-            if (!validId(id)) errors.int32(id);
+        for (int id : ids) errors.int32(id);
     } else if (member == "GetGroupProperties") {
+        // None asked: every item, every property.
         std::vector<int> ids = r.int32s();
-        const std::vector<std::string> names = r.strings();
+        const std::vector<std::string> asked = r.strings();
         if (ids.empty())
             for (int id = 1; id <= int(items_.size()); ++id) ids.push_back(id);
+        ids = existingIds(ids, int(items_.size()));
+        const std::vector<std::string> names = knownProperties(asked);
         Writer list = w.array("(ia{sv})");
         for (int id : ids) {
-            if (!validId(id)) continue;
             Writer item = list.structure();
             item.int32(id);
             Writer map = item.array("{sv}");
-            writeProperties(map, id, names);
+            if (asked.empty() || !names.empty()) writeProperties(map, id, names);
         }
     } else if (member == "GetProperty") {
         const int id = r.int32();

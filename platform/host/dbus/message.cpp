@@ -69,6 +69,26 @@ std::string Message::sender() const { return message_ ? text(dbus_message_get_se
 std::string Message::signature() const { return message_ ? text(dbus_message_get_signature(message_)) : ""; }
 bool Message::noReplyExpected() const { return message_ && dbus_message_get_no_reply(message_); }
 
+std::size_t Message::wireSize() const {
+    char* bytes = nullptr;
+    int length = 0;
+    if (!message_ || !dbus_message_marshal(message_, &bytes, &length)) return 0;
+    dbus_free(bytes);
+    return std::size_t(length);
+}
+
+Message Message::errorInsteadOfReturn(const char* name, const std::string& text) const {
+    DBusMessage* m = dbus_message_new(DBUS_MESSAGE_TYPE_ERROR);
+    if (!m) throw std::bad_alloc();
+    Message error(m);
+    check(dbus_message_set_error_name(m, name));
+    check(dbus_message_set_reply_serial(m, dbus_message_get_reply_serial(message_)));
+    if (const char* to = dbus_message_get_destination(message_)) check(dbus_message_set_destination(m, to));
+    dbus_message_set_no_reply(m, TRUE);
+    error.writer().string(text);
+    return error;
+}
+
 Writer Message::writer() { return Writer(*this); }
 Reader Message::reader() const { return Reader(*this); }
 
@@ -162,13 +182,23 @@ Writer& Writer::entry(const std::string& key, std::int32_t value) {
 }
 
 Reader::Reader(const Message& message) {
-    if (!message || !dbus_message_iter_init(message.get(), &iter_)) failed_ = !message;
+    if (!message) {
+        fail();
+        return;
+    }
+    dbus_message_iter_init(message.get(), &iter_);  // set up even when there are no arguments
+    live_ = true;
+}
+
+int Reader::type() const {
+    if (failed_ || !live_) return DBUS_TYPE_INVALID;
+    return dbus_message_iter_get_arg_type(const_cast<DBusMessageIter*>(&iter_));
 }
 
 std::string Reader::string() {
     const int t = type();
     if (t != DBUS_TYPE_STRING && t != DBUS_TYPE_OBJECT_PATH && t != DBUS_TYPE_SIGNATURE) {
-        failed_ = true;
+        fail();
         return {};
     }
     const char* p = nullptr;
@@ -181,7 +211,7 @@ template <typename Wire>
 Wire Reader::basic(int expected) {
     Wire v{};
     if (type() != expected) {
-        failed_ = true;
+        fail();
         return v;
     }
     dbus_message_iter_get_basic(&iter_, &v);
@@ -197,16 +227,25 @@ bool Reader::boolean() { return basic<dbus_bool_t>(DBUS_TYPE_BOOLEAN); }
 std::vector<std::string> Reader::strings() {
     std::vector<std::string> out;
     Reader a = recurse();
-    while (!a.atEnd() && !a.failed()) out.push_back(a.string());
-    failed_ |= a.failed();
+    while (a.more()) out.push_back(a.string());
+    if (a.failed()) fail();
     return out;
 }
 
 std::vector<std::int32_t> Reader::int32s() {
     std::vector<std::int32_t> out;
-    Reader a = recurse();
-    while (!a.atEnd() && !a.failed()) out.push_back(a.int32());
-    failed_ |= a.failed();
+    if (type() != DBUS_TYPE_ARRAY || dbus_message_iter_get_element_type(&iter_) != DBUS_TYPE_INT32) {
+        fail();
+        return out;
+    }
+    // The whole array at once: a peer may send a million.
+    DBusMessageIter a;
+    dbus_message_iter_recurse(&iter_, &a);
+    const dbus_int32_t* values = nullptr;
+    int count = 0;
+    dbus_message_iter_get_fixed_array(&a, &values, &count);
+    if (values && count > 0) out.assign(values, values + count);
+    dbus_message_iter_next(&iter_);
     return out;
 }
 
@@ -214,17 +253,21 @@ Reader Reader::recurse() {
     Reader child;
     const int t = type();
     if (t != DBUS_TYPE_ARRAY && t != DBUS_TYPE_STRUCT && t != DBUS_TYPE_DICT_ENTRY && t != DBUS_TYPE_VARIANT) {
-        failed_ = true;
-        child.failed_ = true;
+        fail();
+        child.fail();
         return child;
     }
     dbus_message_iter_recurse(&iter_, &child.iter_);
+    child.live_ = true;
     dbus_message_iter_next(&iter_);
     return child;
 }
 
 void Reader::skip() {
-    if (atEnd()) failed_ = true;
+    if (atEnd()) {
+        fail();
+        return;
+    }
     dbus_message_iter_next(&iter_);
 }
 

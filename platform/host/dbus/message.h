@@ -46,6 +46,10 @@ public:
     std::string sender() const;
     std::string signature() const;
     bool noReplyExpected() const;
+    // Its length on the wire, header and body.
+    std::size_t wireSize() const;
+    // For a method return: an error of this name answering the same call instead.
+    Message errorInsteadOfReturn(const char* name, const std::string& text) const;
 
     Writer writer();
     Reader reader() const;
@@ -90,13 +94,18 @@ private:
     bool open_ = false;
 };
 
-// Reads arguments in order. A mismatch reads as a default value and marks the reader failed.
+// Reads arguments in order. A mismatch reads as a default value and marks the reader failed;
+// a failed reader is at its end and never hands its iterator to libdbus again (libdbus ends the
+// process on an iterator it did not set up), and a container recursed into from a failed reader,
+// or of the wrong type, is a failed reader too. What peers send is data: read, then test failed().
 class Reader {
 public:
     explicit Reader(const Message& message);
-    int type() const { return dbus_message_iter_get_arg_type(const_cast<DBusMessageIter*>(&iter_)); }
+    int type() const;
     bool atEnd() const { return type() == DBUS_TYPE_INVALID; }
     bool failed() const { return failed_; }
+    // Another value to read: not failed, not at the end.
+    bool more() const { return !failed_ && !atEnd(); }
 
     std::string string();  // s, o or g
     std::uint8_t byte();
@@ -113,7 +122,9 @@ private:
     // The basic value here as Wire (libdbus's own type for it), if it is of this type.
     template <typename Wire>
     Wire basic(int type);
+    void fail() { failed_ = true; }
     DBusMessageIter iter_{};
+    bool live_ = false;  // iter_ was set up by libdbus
     bool failed_ = false;
 };
 

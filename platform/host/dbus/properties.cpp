@@ -11,7 +11,9 @@ bool answerProperties(Bus& bus, const Message& call, const PropertySet& properti
         {
             Writer w = reply.writer();
             Writer map = w.array("{sv}");
-            if (call.reader().string() == properties.interface) {
+            Reader r = call.reader();
+            const std::string interface = r.string();
+            if (!r.failed() && interface == properties.interface) {
                 for (const std::string& name : properties.names) {
                     Writer entry = map.dictEntry();
                     entry.string(name);
@@ -27,7 +29,7 @@ bool answerProperties(Bus& bus, const Message& call, const PropertySet& properti
         const std::string interface = r.string();
         const std::string name = r.string();
         const auto& names = properties.names;
-        if (interface != properties.interface || std::find(names.begin(), names.end(), name) == names.end()) {
+        if (r.failed() || interface != properties.interface || std::find(names.begin(), names.end(), name) == names.end()) {
             bus.send(call.error("org.freedesktop.DBus.Error.UnknownProperty", "no property " + name));
             return true;
         }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "host/dbus/method_table.h"
 #include "host/dbus/properties.h"
 
 namespace host::dbus {
@@ -13,6 +14,14 @@ namespace {
 constexpr const char* kInterface = "org.kde.StatusNotifierItem";
 constexpr const char* kPath = "/StatusNotifierItem";
 constexpr const char* kMenuPath = "/StatusNotifierItem/Menu";
+
+const MethodTable& methods() {
+    static const MethodTable table({
+        {kInterface, "Activate", "ii"}, {kInterface, "SecondaryActivate", "ii"}, {kInterface, "ContextMenu", "ii"},
+        {kInterface, "Scroll", "is"},   {kInterface, "ProvideXdgActivationToken", "s"},
+    }, true);
+    return table;
+}
 
 // a(iiay): every image the icon has.
 void writePixmaps(Writer& into, const std::vector<Image>& images) {
@@ -78,6 +87,7 @@ void StatusNotifierItem::setLook(Look look) {
 }
 
 bool StatusNotifierItem::handle(const Message& call) {
+    if (methods().refuseWrongArguments(*bus_, call)) return true;
     static const std::vector<std::string> kNames = {"Category", "Id", "Title", "Status", "WindowId",
                                                     "IconName", "IconPixmap", "OverlayIconName", "AttentionIconName",
                                                     "ToolTip", "ItemIsMenu", "Menu"};
@@ -109,6 +119,10 @@ bool StatusNotifierItem::handle(const Message& call) {
         Reader r = call.reader();
         const int x = r.int32();
         const int y = r.int32();
+        if (r.failed()) {
+            bus_->send(call.error(DBUS_ERROR_INVALID_ARGS, "a point (ii)"));
+            return true;
+        }
         bus_->send(call.methodReturn());
         if (clicked_) clicked_(button, Point{x, y});
         return true;

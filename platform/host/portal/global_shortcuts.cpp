@@ -47,11 +47,19 @@ std::optional<dbus::Reader> resultValue(const dbus::Message& response, const std
     dbus::Reader r = response.reader();
     r.uint32();
     dbus::Reader results = r.recurse();
-    while (!results.atEnd() && !results.failed()) {
+    while (results.more()) {
         dbus::Reader entry = results.recurse();
-        if (entry.string() == wanted) return entry.recurse();
+        const std::string key = entry.string();
+        if (!entry.failed() && key == wanted) return entry.recurse();
     }
     return std::nullopt;
+}
+
+// A Response's code (0: granted). An answer that is not a Response's (ua{sv}) ended the request
+// some other way (2), as a portal that failed says.
+unsigned responseCode(const dbus::Message& response) {
+    if (response.signature() != "ua{sv}") return 2;
+    return response.reader().uint32();
 }
 
 // The ids in a Response's `shortcuts` result.
@@ -60,13 +68,21 @@ std::vector<std::string> boundIds(const dbus::Message& response) {
     std::optional<dbus::Reader> value = resultValue(response, "shortcuts");
     if (!value) return ids;
     dbus::Reader list = value->recurse();
-    while (!list.atEnd() && !list.failed()) ids.push_back(list.recurse().string());
+    while (list.more()) {
+        dbus::Reader shortcut = list.recurse();
+        const std::string id = shortcut.string();
+        if (!shortcut.failed()) ids.push_back(id);
+    }
     return ids;
 }
 
 std::string sessionHandleOf(const dbus::Message& response) {
     std::optional<dbus::Reader> value = resultValue(response, "session_handle");
-    return value ? value->string() : std::string();
+    if (!value) return {};
+    // Portals have sent it as a path and as a string; it becomes the path of calls we make, which
+    // libdbus would end the process for if it were no path.
+    const std::string handle = value->string();
+    return value->failed() || !dbus_validate_path(handle.c_str(), nullptr) ? std::string() : handle;
 }
 
 std::string errorOf(const dbus::Message& reply) {
@@ -209,7 +225,7 @@ std::optional<unsigned> GlobalShortcuts::request(dbus::Message call, const std::
         bus_.subscribe({kPortal, requestPath(token), kRequest, "Response", ""}, [&](const dbus::Message& signal) {
             if (signal.sender() != portalOwner_) return;
             *response = signal;
-            code = signal.reader().uint32();
+            code = responseCode(signal);
         });
     // The call's own reply may come after the Response: what it finds outlives this wait.
     auto refusal = std::make_shared<std::optional<std::string>>();
@@ -240,7 +256,7 @@ void GlobalShortcuts::ask(dbus::Message call, const std::string& token, Answered
                                    [this, finish, answered](const dbus::Message& signal) {
                                        if (signal.sender() != portalOwner_) return;
                                        finish();
-                                       answered(signal.reader().uint32(), signal);
+                                       answered(responseCode(signal), signal);
                                    });
     pendingAnswers_.insert(*subscription);
     bus_.call(std::move(call), [alive = alive_, finish, refused](const dbus::Message& reply) {

@@ -2,11 +2,18 @@
 
 #include <utility>
 
+#include "host/dbus/method_table.h"
+
 namespace host::portal {
 namespace {
 
 constexpr const char* kBusName = "org.freedesktop.DBus";
 constexpr const char* kBusPath = "/org/freedesktop/DBus";
+
+const dbus::MethodTable& methods() {
+    static const dbus::MethodTable table{{HotKeyService::kInterface, "Press", "uu"}};
+    return table;
+}
 
 }  // namespace
 
@@ -34,6 +41,7 @@ HotKeyService::~HotKeyService() {
 }
 
 bool HotKeyService::handle(const dbus::Message& call) {
+    if (methods().refuseWrongArguments(bus_, call)) return true;
     if (!call.isMethodCall(kInterface, "Press")) return false;
     // Whose the caller is, from the bus daemon (the one that knows): answered from the wait, so
     // the display never blocks on it.
@@ -46,7 +54,9 @@ bool HotKeyService::handle(const dbus::Message& call) {
 }
 
 void HotKeyService::pressFrom(const dbus::Message& call, const dbus::Message& whose) {
-    if (!whose || whose.isError() || whose.reader().uint32() != owner_) {
+    dbus::Reader user = whose.reader();
+    const uid_t uid = user.uint32();
+    if (!whose || whose.isError() || user.failed() || uid != owner_) {
         bus_.send(call.error(kAccessDenied, "only the launcher's own user may press its hot key"));
         return;
     }

@@ -12,6 +12,7 @@
 #include <future>
 
 #include "host/dbus/testing/session_bus.h"
+#include "host/dbus/testing/wrong_arguments.h"
 
 namespace host::portal {
 namespace {
@@ -83,6 +84,23 @@ TEST_F(HotKeyServiceTest, ACallerOfAnotherUserIsRefused) {
     EXPECT_EQ(press(ModControl, kF12, &why), PressOutcome::Refused);
     EXPECT_EQ(why, "only the launcher's own user may press its hot key");
     EXPECT_TRUE(presses.empty());
+}
+
+// Any client of the bus may call: arguments of every other shape are answered InvalidArgs
+// before anything is read, and press nothing.
+TEST_F(HotKeyServiceTest, EveryWrongSignatureIsInvalidArgsAndPressesNothing) {
+    auto service = offer();
+    ASSERT_TRUE(service);
+    auto caller = dbus::Bus::open(daemon.address());
+    const std::vector<dbus::testing::WrongCall> calls = dbus::testing::callWithEveryWrongSignature(
+        *caller, name,
+        {{HotKeyService::kPath, HotKeyService::kInterface, "Press", "uu"},
+         {HotKeyService::kPath, "org.freedesktop.DBus.Introspectable", "Introspect", ""}});
+    ASSERT_TRUE(serveUntil({launcher.get(), caller.get()}, [&] { return dbus::testing::allAnswered(calls); }));
+    EXPECT_EQ(dbus::testing::notInvalidArgs(calls), std::vector<std::string>{});
+    EXPECT_TRUE(presses.empty());
+    EXPECT_TRUE(launcher->connected());
+    EXPECT_EQ(press(ModControl, kF12), PressOutcome::Delivered) << "the service stopped answering";
 }
 
 TEST_F(HotKeyServiceTest, OneLauncherPerPrefixOwnsTheNameAndAPressWithNoneSaysSo) {

@@ -16,8 +16,9 @@ std::optional<bool> kdeShortcutHasKey(dbus::Bus& bus, const std::string& compone
     ask.writer().strings({component, shortcutId, "", ""});
     const dbus::Message keys = bus.callAndWait(ask, kKdeRegistryAnswerMillis);
     if (keys.isError()) return std::nullopt;
-    const std::vector<std::int32_t> codes = keys.reader().int32s();
-    if (codes.empty()) return std::nullopt;  // a shortcut it does not know; one without keys answers 0
+    dbus::Reader r = keys.reader();
+    const std::vector<std::int32_t> codes = r.int32s();
+    if (r.failed() || codes.empty()) return std::nullopt;  // a shortcut it does not know; one without keys answers 0
     return std::any_of(codes.begin(), codes.end(), [](std::int32_t code) { return code != 0; });
 }
 

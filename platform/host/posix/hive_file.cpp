@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "host/posix/file_lock.h"
+#include "host/posix/hive_index.h"
 #include "host/reg_text.h"
 #include "host/posix/temporary_file.h"
 
@@ -74,10 +75,17 @@ bool writeAll(int fd, const std::string& text) {
     return true;
 }
 
+// What a hive over the limit is told it is.
+std::string largerThan(off_t maxBytes) {
+    const std::string most = maxBytes % (off_t(1) << 20) == 0 ? std::to_string(maxBytes >> 20) + " MiB"
+                                                               : std::to_string(maxBytes) + " bytes";
+    return "larger than " + most + ", the most a hive may hold";
+}
+
 }  // namespace
 
-HiveFile::HiveFile(std::string path, std::string rootName)
-    : path_(std::move(path)), lockPath_(path_ + ".lock"), rootName_(std::move(rootName)) {}
+HiveFile::HiveFile(std::string path, std::string rootName, off_t maxBytes)
+    : path_(std::move(path)), lockPath_(path_ + ".lock"), rootName_(std::move(rootName)), maxBytes_(maxBytes) {}
 
 bool HiveFile::mayWrite() const {
     struct stat st {};
@@ -114,17 +122,17 @@ RegistryStatus HiveFile::load(std::uint64_t generation) {
         close(fd);
         return refuse(stamp, path_, std::string(kindOf(st.st_mode)) + ", not a regular file");
     }
-    const std::string tooLarge = "larger than " + std::to_string(kMaxHiveBytes >> 20) + " MiB, the most a hive may hold";
-    if (st.st_size > kMaxHiveBytes) {
+    const std::string tooLarge = largerThan(maxBytes_);
+    if (st.st_size > maxBytes_) {
         close(fd);
         return refuse(stamp, path_, tooLarge);
     }
     std::string bytes;
-    bool readOk = readAtMost(fd, std::size_t(st.st_size), std::size_t(kMaxHiveBytes), bytes);
+    bool readOk = readAtMost(fd, std::size_t(st.st_size), std::size_t(maxBytes_), bytes);
     int error = errno;
     close(fd);
     if (!readOk) return statusOf(error);
-    if (bytes.size() > std::size_t(kMaxHiveBytes)) return refuse(stamp, path_, tooLarge);  // grew while read
+    if (bytes.size() > std::size_t(maxBytes_)) return refuse(stamp, path_, tooLarge);  // grew while read
 
     RegistryTree tree;
     try {
@@ -169,6 +177,50 @@ RegistryStatus HiveFile::read(const std::function<void(const RegistryTree&)>& re
     return status;
 }
 
+RegistryStatus HiveFile::readKey(std::string_view path, const std::function<void(const RegistryTree&)>& reader) {
+    FileLock lock(lockPath_, FileLock::Mode::Shared, FileLock::Missing::Create, true);
+    const std::uint64_t generation = generationOf(lock);
+    if (lock.held()) {
+        if (std::optional<RegistryTree> key = scanKey(lock.fd(), generation, path)) {
+            reader(*key);
+            return RegistryStatus::Ok;
+        }
+    }
+    RegistryStatus status = load(generation);
+    if (status == RegistryStatus::Ok) reader(tree_);
+    releaseLargeTree();
+    return status;
+}
+
+std::optional<RegistryTree> HiveFile::scanKey(int lockFd, std::uint64_t generation, std::string_view path) const {
+    int fd = open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    std::optional<HiveIndex> index;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > kMaxKeptHiveBytes && st.st_size <= maxBytes_)
+        index = loadIndex(lockFd);
+    // Only the very file the index was made of: same inode, size and time, and no change since.
+    if (!index || index->device != std::uint64_t(st.st_dev) || index->inode != std::uint64_t(st.st_ino) ||
+        index->size != st.st_size || index->seconds != st.st_mtim.tv_sec || index->nanoseconds != st.st_mtim.tv_nsec ||
+        index->generation != generation) {
+        close(fd);
+        return std::nullopt;
+    }
+    std::string section;
+    const KeyScan found = scanForKey(fd, *index, rootName_, path, section);
+    close(fd);
+    if (found == KeyScan::Unknown) return std::nullopt;
+    RegistryTree key;
+    if (found == KeyScan::Found) {
+        try {
+            mergeRegText(key, section, rootName_);
+        } catch (const RegTextError&) {
+            return std::nullopt;  // not as written after all: the whole read names what is wrong
+        }
+    }
+    return key;
+}
+
 RegistryStatus HiveFile::update(const std::function<bool(RegistryTree&)>& change) {
     RegistryStatus status = applyChange(change);
     releaseLargeTree();
@@ -195,18 +247,25 @@ RegistryStatus HiveFile::applyChange(const std::function<bool(RegistryTree&)>& c
     return status;
 }
 
-int HiveFile::createIfMissing() {
+int HiveFile::createIfMissing(const RegistryTree& initial) {
     FileLock lock(lockPath_, FileLock::Mode::Exclusive, FileLock::Missing::Create, true);
     if (!lock.held()) return lock.error();
     struct stat st {};
     if (lstat(path_.c_str(), &st) == 0) return 0;
     if (errno != ENOENT) return errno;
     removeStaleTemporaries();
-    return write(RegistryTree(), lock.fd(), generationOf(lock) + 1) == RegistryStatus::Ok ? 0 : EIO;
+    return write(initial, lock.fd(), generationOf(lock) + 1) == RegistryStatus::Ok ? 0 : EIO;
 }
 
 RegistryStatus HiveFile::write(const RegistryTree& tree, int lockFd, std::uint64_t generation) {
-    const std::string text = toRegText(tree, rootName_);
+    std::vector<std::size_t> keyLines;
+    const std::string text = toRegText(tree, rootName_, keyLines);
+    // A hive too large to be read again would lock every later call out: the change is refused.
+    if (text.size() > std::size_t(maxBytes_)) {
+        std::fprintf(stderr, "%s: %s: the change would make it %s; it is left as it is\n",
+                     program_invocation_short_name, path_.c_str(), largerThan(maxBytes_).c_str());
+        return RegistryStatus::StorageFailed;
+    }
     std::string temp;
     int fd = createTemporaryFor(path_, temp);
     if (fd < 0) return statusOf(errno);
@@ -215,6 +274,9 @@ RegistryStatus HiveFile::write(const RegistryTree& tree, int lockFd, std::uint64
     mode_t mode = stat(path_.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0600;
     bool ok = fchmod(fd, mode) == 0 && writeAll(fd, text) && fsync(fd) == 0;
     int error = errno;
+    // The index names this very file; a rename keeps its inode and time.
+    struct stat written {};
+    const bool indexed = ok && fstat(fd, &written) == 0;
     if (close(fd) != 0 && ok) {
         ok = false;
         error = errno;
@@ -224,6 +286,11 @@ RegistryStatus HiveFile::write(const RegistryTree& tree, int lockFd, std::uint64
         ok = false;
         error = errno;
     }
+    // An index that cannot be stored only makes readers read the hive whole.
+    if (ok && indexed)
+        storeIndex(lockFd, HiveIndex{std::uint64_t(written.st_dev), std::uint64_t(written.st_ino), written.st_size,
+                                     written.st_mtim.tv_sec, written.st_mtim.tv_nsec, generation,
+                                     indexEntries(keyLines, text.size())});
     if (!ok || rename(temp.c_str(), path_.c_str()) != 0) {
         if (ok) error = errno;
         unlink(temp.c_str());

@@ -14,8 +14,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "host/posix/hive_file.h"
 #include "host/posix/prefix.h"
 #include "host/posix/test_prefix.h"
+#include "host/reg_text.h"
 
 namespace host::posix {
 namespace {
@@ -42,14 +44,15 @@ protected:
     }
 };
 
-TEST_F(HiveOnDisk, ANewPrefixHasItsPartsEmpty) {
+// Each hive holds only the Software key, which every Windows-like computer has in both.
+TEST_F(HiveOnDisk, ANewPrefixHasItsPartsEmptyButForTheSoftwareKeys) {
     PosixMachine machine(prefix);
-    for (const std::string& hive : {systemHive, userHive})
-        EXPECT_EQ(readFile(hive), "Windows Registry Editor Version 5.00\n");
+    EXPECT_EQ(readFile(systemHive), "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\Software]\n");
+    EXPECT_EQ(readFile(userHive), "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software]\n");
     EXPECT_TRUE(std::filesystem::is_directory(prefix + "/drive_c/windows"));
     EXPECT_FALSE(readSetting(prefix, "restart-command"));
     EXPECT_EQ(machine.windowsDirectory(), "C:\\Windows");
-    machine.readRegistry(Hive::LocalMachine, [](const RegistryTree& t) { EXPECT_EQ(t.subkeyCount(""), 0u); });
+    machine.readRegistry(Hive::LocalMachine, [](const RegistryTree& t) { EXPECT_EQ(t.subkeyCount(""), 1u); });
 }
 
 TEST_F(HiveOnDisk, ReadsAPersonsExportAndWritesItsOwnFormOnlyOnChange) {
@@ -283,6 +286,59 @@ TEST_F(HiveOnDisk, AChangeThatCannotBeStoredChangesNothing) {
         EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
 }
 
+// The limit a hive is read with holds when it is written too: a hive that could not be read again
+// would fail every later call on it. A small limit stands in for 256 MiB.
+TEST_F(HiveOnDisk, AChangeThatWouldMakeTheHiveTooLargeIsRefusedAndTheOldFileKept) {
+    createPrefix(prefix);
+    RegistryTree small;
+    small.createKey("A");
+    small.setValue("A", "x", regDword(1));
+    const std::size_t smallText = toRegText(small, "HKEY_LOCAL_MACHINE").size();
+    constexpr off_t kLimit = 4096;
+    // The text of a tree with one string value of n bytes added to `small`.
+    auto withString = [&](std::size_t n) {
+        RegistryTree t = small;
+        t.setValue("A", "s", regString(std::string(n, 'z')));
+        return toRegText(t, "HKEY_LOCAL_MACHINE").size();
+    };
+    const std::size_t fits = kLimit - (withString(0) - smallText) - smallText;  // brings it to the limit
+    ASSERT_EQ(withString(fits), std::size_t(kLimit));
+    const struct {
+        std::size_t bytes;
+        RegistryStatus status;
+    } cases[] = {{fits + 1, RegistryStatus::StorageFailed}, {fits, RegistryStatus::Ok}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        HiveFile hive(systemHive, "HKEY_LOCAL_MACHINE", kLimit);
+        ASSERT_EQ(hive.update([&](RegistryTree& t) { t = small; return true; }), RegistryStatus::Ok);
+        struct stat before {};
+        ASSERT_EQ(stat(systemHive.c_str(), &before), 0);
+        const std::string oldText = readFile(systemHive);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(hive.update([&](RegistryTree& t) { return t.setValue("A", "s", regString(std::string(c.bytes, 'z'))); }),
+                  c.status);
+        const std::string errors = testing::internal::GetCapturedStderr();
+        std::optional<RegistryValue> stored;
+        HiveFile again(systemHive, "HKEY_LOCAL_MACHINE", kLimit);
+        EXPECT_EQ(again.read([&](const RegistryTree& t) { stored = t.value("A", "s"); }), RegistryStatus::Ok);
+        if (c.status == RegistryStatus::Ok) {
+            EXPECT_EQ(stored, regString(std::string(c.bytes, 'z')));
+            EXPECT_EQ(errors, "");
+            continue;
+        }
+        EXPECT_FALSE(stored);
+        EXPECT_EQ(readFile(systemHive), oldText);
+        struct stat after {};
+        ASSERT_EQ(stat(systemHive.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "never replaced";
+        EXPECT_NE(errors.find(systemHive + ": the change would make it larger than 4096 bytes"), std::string::npos)
+            << errors;
+        EXPECT_EQ(hive.update([&](RegistryTree& t) { return t.setValue("A", "y", regDword(2)); }), RegistryStatus::Ok)
+            << "a change within the limit goes on";
+        for (const auto& entry : std::filesystem::directory_iterator(prefix))
+            EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+    }
+}
 
 // Whether a thread of this process waits for an flock: /proc/locks shows a waiter as "->".
 bool someoneWaitsForAnFlock() {

@@ -1,17 +1,18 @@
 #include "host/posix/posix_machine.h"
 
-#include <errno.h>  // program_invocation_short_name
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
-#include <cstdio>
+#include <utility>
 
 #include "host/command_line.h"
 #include "host/posix/host_path.h"
 #include "host/posix/prefix.h"
+#include "host/posix/prefix_restart.h"
 #include "host/posix/process_start.h"
+#include "host/posix/program_log.h"
 #include "host/windows_path.h"
 
 namespace host::posix {
@@ -74,6 +75,11 @@ RegistryStatus PosixMachine::readRegistry(Hive h, const std::function<void(const
     return hive(h).read(read);
 }
 
+RegistryStatus PosixMachine::readRegistryKey(Hive h, std::string_view keyPath,
+                                             const std::function<void(const RegistryTree&)>& read) {
+    return hive(h).readKey(keyPath, read);
+}
+
 RegistryStatus PosixMachine::updateRegistry(Hive h, const std::function<bool(RegistryTree&)>& change) {
     return hive(h).update(change);
 }
@@ -119,10 +125,13 @@ std::optional<FileAttributes> PosixMachine::fileAttributes(const std::string& wi
 
 bool PosixMachine::deleteFileAtRestart(const std::string& windowsPath) {
     const FileResult result = deleteFile(windowsPath);
-    return result == FileResult::Deleted || result == FileResult::NotFound;
+    if (result == FileResult::Deleted || result == FileResult::NotFound) return true;
+    // Windows notes it with the machine-wide settings: who may not change them is refused.
+    return mayWriteRegistry(Hive::LocalMachine) && scheduleRemovalAtRestart(prefix_, windowsPath);
 }
 
 ProcessStart PosixMachine::startProcess(const ProcessRequest& request) {
+    const int ready = std::exchange(readyFd_, -1);  // for this start alone, whether it starts or not
     const std::string program = programOf(request);
     auto path = hostPathOf(prefix_, program);
     if (!path) return failed(kErrorPathNotFound);
@@ -143,7 +152,15 @@ ProcessStart PosixMachine::startProcess(const ProcessRequest& request) {
     if (request.commandLine) arguments = splitCommandLine(*request.commandLine);
     if (arguments.empty()) arguments.push_back(program);
 
-    Spawned spawned = spawnDetached(*path, arguments, directory, childSettings_);
+    std::vector<std::string> settings = childSettings_;
+    HandedOn handedOn;
+    if (logOutput_) handedOn.output = openProgramLog(prefix_);  // none: the output goes where it went
+    if (ready >= 0) {
+        handedOn.extra = ready;
+        settings.push_back("HARNOLT_READY_FD=3");
+    }
+    Spawned spawned = spawnDetached(*path, arguments, directory, settings, false, handedOn);
+    if (handedOn.output >= 0) close(handedOn.output);
     if (spawned.pid < 0) return failed(win32ErrorOf(spawned.error));
     ProcessStart start;
     start.started = true;
@@ -156,10 +173,10 @@ bool PosixMachine::requestRestart(unsigned) {
     auto command = readSetting(prefix_, "restart-command");
     auto arguments = command ? splitCommandLine(*command) : std::vector<std::string>{};
     if (arguments.empty()) {
-        // Windows refuses without a word; a Linux user reads the log to learn why.
-        std::fprintf(stderr, "%s: restart refused: no restart-command is set in %s/settings (add a line such as \"restart-command = systemctl reboot\")\n",
-                     program_invocation_short_name, prefix_.c_str());
-        return false;
+        const bool logging = std::exchange(logOutput_, true);  // what the restart starts writes to the log
+        restartPrefix(*this, prefix_);
+        logOutput_ = logging;
+        return true;
     }
     // A host command: a bare name is looked up in PATH, as a shell would.
     const bool searchPath = arguments.front().find('/') == std::string::npos;

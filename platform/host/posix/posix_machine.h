@@ -23,20 +23,30 @@ public:
     const std::string& hivePath(Hive h) { return hive(h).path(); }
 
     RegistryStatus readRegistry(Hive hive, const std::function<void(const RegistryTree&)>& read) override;
+    RegistryStatus readRegistryKey(Hive hive, std::string_view keyPath,
+                                   const std::function<void(const RegistryTree&)>& read) override;
     RegistryStatus updateRegistry(Hive hive, const std::function<bool(RegistryTree&)>& change) override;
     bool mayWriteRegistry(Hive hive) override;
     std::optional<std::string> windowsDirectory() override;
     FileResult deleteFile(const std::string& windowsPath) override;
     std::optional<FileAttributes> fileAttributes(const std::string& windowsPath) override;
-    // Linux lets a running program's file go at once, so it goes now.
+    // Linux lets a running program's file go at once, so it goes now; one that cannot is removed
+    // at the prefix's restart (prefix_restart.h).
     bool deleteFileAtRestart(const std::string& windowsPath) override;
     ProcessStart startProcess(const ProcessRequest& request) override;
-    // Runs the prefix's restart-command, not waiting for it; refused when none is set.
+    // Runs the prefix's restart-command, not waiting for it; without one, restarts the prefix
+    // (prefix_restart.h).
     bool requestRestart(unsigned flags) override;
     // The restart-command decides whether a restart happens; any process of the prefix may ask.
     bool holdsShutdownPrivilege() override { return true; }
     // A prefix is a 32-bit Windows, with one view of its registry.
     WindowsKind windowsKind() override { return WindowsKind::Windows32Bit; }
+
+    // Programs started from now on write their output to the prefix's log (program_log.h).
+    void logProgramOutput() { logOutput_ = true; }
+    // The next program started gets this descriptor (a pipe's writing end) as its descriptor 3
+    // and HARNOLT_READY_FD=3, where it says when it is ready.
+    void handReadinessTo(int pipeWriter) { readyFd_ = pipeWriter; }
 
 private:
     HiveFile& hive(Hive h) { return h == Hive::LocalMachine ? system_ : user_; }
@@ -45,6 +55,8 @@ private:
     HiveFile system_;
     HiveFile user_;
     std::vector<std::string> childSettings_;  // "NAME=value" for every program started
+    bool logOutput_ = false;
+    int readyFd_ = -1;
 };
 
 }  // namespace host::posix

@@ -6,10 +6,16 @@
 #include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "host/posix/logon_programs.h"
+#include "host/posix/prefix_restart.h"
 #include "host/posix/test_prefix.h"
+
+extern char** environ;
 
 namespace host::posix {
 namespace {
@@ -248,12 +254,7 @@ TEST_F(PosixMachineTest, ARunningProgramsFileMayGoAndTheProgramRunsOn) {
     EXPECT_TRUE(waitFor([&] { return gone(s.processId); }, test::WakeOn::endOf(pid_t(s.processId))));
 }
 
-TEST_F(PosixMachineTest, RestartRunsTheSettingOrIsRefused) {
-    ::testing::internal::CaptureStderr();
-    EXPECT_FALSE(machine.requestRestart(0)) << "a new prefix has no restart command";
-    EXPECT_NE(::testing::internal::GetCapturedStderr().find("restart refused: no restart-command is set in " + prefix +
-                                                             "/settings"),
-              std::string::npos);
+TEST_F(PosixMachineTest, RestartRunsTheSettingInsteadOfRestartingThePrefix) {
     writeFile(prefix + "/settings", "# mine\nrestart-command = \"" + std::string(HARNOLT_RECORDER) + "\" reboot \"now please\"\n");
     EXPECT_TRUE(machine.requestRestart(2));
     const auto lines = recorded();
@@ -264,8 +265,58 @@ TEST_F(PosixMachineTest, RestartRunsTheSettingOrIsRefused) {
 
     writeFile(prefix + "/settings", "restart-command = /nonexistent/reboot\n");
     EXPECT_FALSE(machine.requestRestart(2));
-    writeFile(prefix + "/settings", "restart-command =\n");
-    EXPECT_FALSE(machine.requestRestart(2));
+}
+
+// The stub as a running program of our own, paused once it has written its record.
+pid_t runPaused(const std::string& program) {
+    std::string path = program, pause = "--pause";
+    char* argv[] = {path.data(), pause.data(), nullptr};
+    pid_t pid = -1;
+    return posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ) == 0 ? pid : -1;
+}
+
+// As a computer restarts: what runs from the prefix ends, what was left for the restart goes,
+// the Run keys' programs start again (their output in the prefix's log); the rest stays.
+TEST_F(PosixMachineTest, RestartWithoutASettingRestartsThePrefixAndNothingElse) {
+    const std::string outside = folder.path() + "/outside/stub";
+    test::copyExecutable(HARNOLT_RECORDER, outside);
+    test::copyExecutable(HARNOLT_RECORDER, prefix + "/drive_c/Program Files/tool/tool.exe");
+    const pid_t inside = runPaused(prefix + "/drive_c/windows/stub.exe");
+    recorded();
+    const pid_t deep = runPaused(prefix + "/drive_c/Program Files/tool/tool.exe");
+    recorded();
+    const pid_t bystander = runPaused(outside);
+    recorded();
+    ASSERT_GT(inside, 0);
+    ASSERT_GT(deep, 0);
+    ASSERT_GT(bystander, 0);
+    writeFile(prefix + "/drive_c/windows/old.dll", "old");
+    ASSERT_TRUE(scheduleRemovalAtRestart(prefix, "C:\\Windows\\old.dll"));
+    ASSERT_EQ(machine.updateRegistry(Hive::LocalMachine, [](RegistryTree& tree) {
+        tree.createKey(kRunKey);
+        tree.setValue(kRunKey, "Stub", regString("C:\\Windows\\stub.exe started-again"));
+        return true;
+    }), RegistryStatus::Ok);
+    writeFile(prefix + "/settings", "restart-command =\n");  // empty: unset
+
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(machine.requestRestart(2));
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("restarted the prefix " + prefix), std::string::npos);
+    for (pid_t pid : {inside, deep}) {
+        int status = 0;
+        EXPECT_EQ(waitpid(pid, &status, WNOHANG), pid) << "ended before the request returned";
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    }
+    int status = 0;
+    EXPECT_EQ(waitpid(bystander, &status, WNOHANG), 0) << "a program outside the prefix runs on";
+    kill(bystander, SIGKILL);
+    waitpid(bystander, &status, 0);
+    EXPECT_FALSE(std::filesystem::exists(prefix + "/drive_c/windows/old.dll"));
+    EXPECT_FALSE(std::filesystem::exists(removalsAtRestartPath(prefix)));
+    const auto lines = recorded();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "arg=started-again"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "stdout=" + prefix + "/harnolt.log"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "stderr=" + prefix + "/harnolt.log"), lines.end());
 }
 
 }  // namespace

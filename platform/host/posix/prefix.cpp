@@ -22,7 +22,8 @@ constexpr const char* kSettingsText =
     "# restart-command: what a program's restart request (ExitWindowsEx) runs, split into\n"
     "# arguments as a Windows command line and started without a shell; for example\n"
     "# restart-command = systemctl reboot\n"
-    "# Unset, restart requests are refused.\n";
+    "# Unset, a restart request restarts this prefix: the programs it runs end, the files\n"
+    "# left for the restart are removed and the programs of its Run keys start again.\n";
 
 [[noreturn]] void fail(const std::string& what, const std::string& path, int error) {
     throw std::runtime_error("cannot create " + what + " " + path + ": " + std::strerror(error));
@@ -84,8 +85,12 @@ void createPrefix(const std::string& prefix) {
     makeDirectories(windowsDirectoryPath(prefix), end == std::string::npos ? 0 : end + 1);
     const std::pair<std::string, const char*> hives[] = {{systemHivePath(prefix), "HKEY_LOCAL_MACHINE"},
                                                          {userHivePath(prefix), "HKEY_CURRENT_USER"}};
+    // Each hive starts with the key every Windows-like computer has in both (a user's
+    // 'reg export HKCU\Software' works on a new prefix).
+    RegistryTree initial;
+    initial.createKey("Software");
     for (const auto& [path, root] : hives)
-        if (int error = HiveFile(path, root).createIfMissing()) fail("file", path, error);
+        if (int error = HiveFile(path, root).createIfMissing(initial)) fail("file", path, error);
     createFile(settingsPath(prefix), kSettingsText);
     removeEarlierVersionsTemporaries(settingsPath(prefix));
 }

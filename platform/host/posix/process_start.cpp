@@ -77,7 +77,7 @@ private:
 
 Spawned spawnDetached(const std::string& program, const std::vector<std::string>& arguments,
                       const std::optional<std::string>& directory, const std::vector<std::string>& settings,
-                      bool searchPath) {
+                      bool searchPath, HandedOn handedOn) {
     std::vector<char*> envp;
     for (char** entry = environ; *entry; ++entry) {
         const std::string_view name(*entry, std::strcspn(*entry, "="));
@@ -98,14 +98,19 @@ Spawned spawnDetached(const std::string& program, const std::vector<std::string>
     posix_spawnattr_t attributes;
     posix_spawn_file_actions_init(&actions);
     posix_spawnattr_init(&attributes);
-    // Only standard input, output and error go to the child, whatever else is open.
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    // A regular file as our output is our own log (the main job appends the launcher's output to
-    // one): a browser's messages do not belong there. A terminal or the session's journal is
-    // everyone's, and is passed on.
-    for (int fd : {STDOUT_FILENO, STDERR_FILENO})
-        if (struct stat status{}; fstat(fd, &status) == 0 && S_ISREG(status.st_mode))
-            posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_WRONLY, 0);
+    if (handedOn.output >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, handedOn.output, STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, handedOn.output, STDERR_FILENO);
+    } else {
+        // A regular file as our output is our own log: a browser's messages do not belong there.
+        // A terminal or the session's journal is everyone's, and is passed on.
+        for (int fd : {STDOUT_FILENO, STDERR_FILENO})
+            if (struct stat status{}; fstat(fd, &status) == 0 && S_ISREG(status.st_mode))
+                posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_WRONLY, 0);
+    }
+    if (handedOn.extra >= 0) posix_spawn_file_actions_adddup2(&actions, handedOn.extra, 3);
+    // Only standard input, output and error (and what was handed on) go to the child.
+    posix_spawn_file_actions_addclosefrom_np(&actions, handedOn.extra >= 0 ? 4 : 3);
     if (directory) posix_spawn_file_actions_addchdir_np(&actions, directory->c_str());
     // Its own session: it outlives the caller and the caller's terminal. Signals as new.
     sigset_t none;

@@ -77,13 +77,25 @@ bool X11Display::grabHotKey(const HotKey& key) {
     if (!usable()) return false;
     if (portal::GlobalShortcuts* shortcuts = hotKeyPortal()) {
         std::string why;
-        if (shortcuts->bind(key, &why)) return true;
+        if (shortcuts->bind(key, &why)) {
+            noteHotKey(key, "the desktop's portal");
+            return true;
+        }
+        noteHotKey(key, "refused by the desktop's portal (" + why + ")");
         std::fprintf(stderr, "%s: the desktop's portal did not bind %s (%s); it does nothing here until %s starts again\n",
                      programName_.c_str(), hotKeyName(key.modifiers, key.vk).c_str(), why.c_str(),
                      programName_.c_str());
         return false;
     }
     const HotKeys::Grab outcome = hotKeys_->grab(key);
+    if (outcome == HotKeys::Grab::Taken)
+        noteHotKey(key, hotKeyService_ ? "X grab and the desktop's key binding"
+                        : portal::isWaylandSession() ? "X grab (only while an X window has the focus)"
+                                                     : "X grab");
+    else if (outcome == HotKeys::Grab::HeldElsewhere)
+        noteHotKey(key, "refused: held by another program");
+    else if (outcome == HotKeys::Grab::NoSuchKey)
+        noteHotKey(key, "refused: the keyboard has no such key");
     if (outcome == HotKeys::Grab::HeldElsewhere && !connection_->broken()) {
         // Windows answers FALSE and says nothing; on Linux the log is where a user can learn why.
         std::fprintf(stderr, "%s: %s is held by another program; it does nothing here until that program lets it go and %s starts again\n",

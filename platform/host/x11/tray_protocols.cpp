@@ -62,8 +62,14 @@ bool X11Display::addTrayIcon(WindowId id, unsigned trayId, const TrayIcon& icon)
     if (!usable()) return false;
     trayIcons_[{id, trayId}] = icon;
     StatusNotifierTray* items = statusNotifiers();
-    if (items && items->watcherPresent()) return items->add(id, trayId, icon);
-    return tray_->add(id, trayId, icon);
+    if (items && items->watcherPresent()) {
+        const bool added = items->add(id, trayId, icon);
+        trayState_ = added ? "StatusNotifierItem" : "none (the StatusNotifierItem was refused)";
+        return added;
+    }
+    const bool docking = tray_->add(id, trayId, icon);
+    trayState_ = docking ? "XEmbed" : "none yet (no tray on the display; XEmbed when one starts)";
+    return docking;
 }
 
 bool X11Display::modifyTrayIcon(WindowId id, unsigned trayId, const TrayIcon& icon) {

@@ -83,7 +83,10 @@ bool X11Display::foreignWindowExists(const std::string& className, const std::st
             found = found || utf8Text(wmName.get(), conn.atoms()) == wantedTitle ||
                     utf8Text(netWmName.get(), conn.atoms()) == wantedTitle;
         }
-        if (found) return true;
+        if (found) {
+            foundWindow_ = "\"" + title + "\" (" + className + ")";
+            return true;
+        }
         level = std::move(next);
     }
     return false;

@@ -97,6 +97,7 @@ std::optional<InputEvent> X11Display::nextInput(std::optional<Millis> deadline) 
         if (deadline && *deadline <= now()) return std::nullopt;
         // What arrived is read on the next turn; a closed socket shows as a broken connection.
         // The bus may have made input meanwhile (a host's click) or woken us for itself.
+        if (!readinessReported_) reportReadiness();
         if (!waitForInput(deadline) && events_.empty() && deadline && *deadline <= now()) return std::nullopt;
     }
 }

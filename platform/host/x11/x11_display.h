@@ -84,6 +84,14 @@ public:
     // desktop that runs bindCommand; the log names the command. Before the first hot key.
     void offerHotKeyService(std::string busName, std::string bindCommand);
 
+    // readiness.cpp: the program is ready the first time it waits for input, when all it asked
+    // for at its start has been answered. Then one line goes to the log (standard error), when
+    // it asked for a hot key or a tray icon, and to this descriptor (a pipe), which is closed.
+    void reportReadinessTo(int fd) { readinessFd_ = fd; }
+    // Whether the line went out; else why the program ends, for the descriptor (main).
+    bool readinessReported() const { return readinessReported_; }
+    void reportEnd(int status, const std::string& why);
+
 private:
     struct TopLevel {
         WindowInfo info;
@@ -150,6 +158,8 @@ private:
     void flushDeactivation();
 
     void emit(InputEvent event) { events_.push_back(event); }
+    void reportReadiness();
+    void noteHotKey(const HotKey& key, const std::string& route);
 
     std::string programName_;
     std::string requestedName_;
@@ -175,6 +185,10 @@ private:
     Point pointer_;
     Rect screenSize_;
     bool disconnected_ = false;
+    int readinessFd_ = -1;
+    bool readinessReported_ = false;
+    std::string hotKeyState_, trayState_;  // as the readiness line says them; empty: never asked
+    std::string foundWindow_;              // the last window of another program found
 };
 
 }  // namespace host::x11

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "desktop_entry.h"
 #include "host/text.h"
 #include "program_output.h"
 
@@ -78,46 +79,13 @@ std::optional<std::string> findInPath(const std::string& name) {
 }
 
 std::optional<std::string> desktopEntryProgram(std::string_view desktopFile) {
-    std::stringstream in{std::string(desktopFile)};
-    bool inEntry = false;
-    for (std::string line; std::getline(in, line);) {
-        std::string_view text = host::trimmed(line);
-        if (text.starts_with("[")) {
-            inEntry = text == "[Desktop Entry]";
-            continue;
-        }
-        if (!inEntry || !text.starts_with("Exec")) continue;
-        text.remove_prefix(4);
-        text = host::trimmed(text);
-        if (!text.starts_with("=")) continue;  // Exec[...] or another key
-        text = host::trimmed(text.substr(1));
-        // The string escapes first (\s, \n, \t, \r, \\), then the quoting of arguments.
-        std::string value;
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            if (text[i] == '\\' && i + 1 < text.size()) {
-                char c = text[++i];
-                value += c == 's' ? ' ' : c == 'n' ? '\n' : c == 't' ? '\t' : c == 'r' ? '\r' : c == '\\' ? '\\' : '\\';
-                if (c != 's' && c != 'n' && c != 't' && c != 'r' && c != '\\') value += c;
-                continue;
-            }
-            value += text[i];
-        }
-        std::string program;
-        std::size_t i = 0;
-        if (!value.empty() && value[0] == '"') {
-            for (i = 1; i < value.size() && value[i] != '"'; ++i) {
-                if (value[i] == '\\' && i + 1 < value.size()) ++i;
-                program += value[i];
-            }
-            if (i == value.size()) return std::nullopt;  // unterminated
-        } else {
-            program = value.substr(0, value.find_first_of(" \t"));
-        }
-        if (program.empty()) return std::nullopt;
-        if (program[0] == '/') return program;
-        return findInPath(program);
-    }
-    return std::nullopt;
+    const auto exec = desktopEntryKey(desktopFile, "Exec");
+    if (!exec) return std::nullopt;
+    const auto arguments = execArguments(*exec);
+    if (!arguments || arguments->empty() || arguments->front().empty()) return std::nullopt;
+    const std::string& program = arguments->front();
+    if (program[0] == '/') return program;
+    return findInPath(program);
 }
 
 std::optional<std::string> findDefaultBrowser() {

@@ -12,8 +12,8 @@ namespace prefix_tool {
 // x-www-browser alternative, else xdg-open; nothing when there is none of them.
 std::optional<std::string> findDefaultBrowser();
 
-// The program an Exec line of a .desktop file's [Desktop Entry] group starts, unquoted and
-// unescaped as the desktop entry rules say; a bare name is looked up in PATH.
+// The program an Exec line of a .desktop file's [Desktop Entry] group starts, read as every
+// desktop reads it (escapes, quoting, %% and field codes); a bare name is looked up in PATH.
 std::optional<std::string> desktopEntryProgram(std::string_view desktopFile);
 
 // An executable file of that name in $PATH.

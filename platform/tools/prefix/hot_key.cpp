@@ -7,7 +7,9 @@
 #include "desktop_key_binding.h"
 #include "host/dbus/bus.h"
 #include "host/portal/hot_key_service.h"
+#include "host/portal/session_type.h"
 #include "host/posix/prefix.h"
+#include "host/posix/prefix_processes.h"
 #include "prefix_tool.h"
 
 namespace prefix_tool {
@@ -19,6 +21,16 @@ constexpr unsigned kF12 = 0x7B;
 
 int runHotKey(const std::string& prefix, const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     if (!args.empty()) throw UsageError("hotkey takes no arguments");
+    // In an X11 session the launcher offers no press on the bus: its own X grab hears the key.
+    const std::string launcher = host::posix::windowsDirectoryPath(prefix) + "/harnolt.exe";
+    if (!host::portal::isWaylandSession()) {
+        if (const std::vector<pid_t> running = host::posix::processesRunningFrom(launcher); !running.empty()) {
+            err << "harnolt-prefix: this is an X11 session, where the launcher of " << prefix << " (process "
+                << running.front() << ") hears Ctrl+F12 itself, by an X grab ('harnolt-prefix status' says whether it "
+                << "holds the key); hotkey is what a Wayland desktop's key binding runs\n";
+            return kFailure;
+        }
+    }
     std::string why = "there is no session bus";
     const std::unique_ptr<host::dbus::Bus> bus = host::dbus::Bus::session(&why);
     const host::portal::PressOutcome outcome =
@@ -41,7 +53,7 @@ int runHotKey(const std::string& prefix, const std::vector<std::string>& args, s
     // harnuninst removed the launcher (it knows nothing of the desktop): the binding can never
     // work again, so it goes now.
     std::error_code error;
-    if (!std::filesystem::exists(host::posix::windowsDirectoryPath(prefix) + "/harnolt.exe", error)) {
+    if (!std::filesystem::exists(launcher, error)) {
         err << "harnolt-prefix: Harnolt is not installed in " << prefix << " any more\n";
         removeDesktopKeyBinding(prefix, out, err);
         return kFailure;

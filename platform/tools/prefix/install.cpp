@@ -18,10 +18,12 @@
 #include "host/portal/session_type.h"
 #include "host/posix/file_lock.h"
 #include "host/posix/host_path.h"
+#include "host/posix/logon_programs.h"
 #include "host/posix/posix_machine.h"
 #include "host/posix/prefix.h"
 #include "host/posix/temporary_file.h"
 #include "host/windows_path.h"
+#include "prefix_contents.h"
 #include "prefix_tool.h"
 
 namespace prefix_tool {
@@ -32,7 +34,7 @@ using host::RegistryStatus;
 using host::RegistryTree;
 
 constexpr const char* kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Harnolt";
-constexpr const char* kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+using host::posix::kRunKey;
 constexpr const char* kHttpCommandKey = "Software\\Classes\\http\\shell\\open\\command";
 
 std::string readAll(const std::string& path, bool& ok) {
@@ -81,7 +83,12 @@ void makeFolders(const std::string& path) {
     }
 }
 
+// TryExec: once the tool is gone (its package purged), the desktop skips the entry.
 std::string writeAutostartEntry(const std::string& prefix) {
+    const std::string tool = executablePath();
+    if (auto problem = entryTextProblem(tool))
+        throw std::runtime_error("cannot write the log-on entry: the path of harnolt-prefix, " + printablePath(tool) + ", " +
+                                 *problem + " (--no-autostart leaves it out)");
     const std::string folder = autostartFolder();
     makeFolders(folder);
     const std::string path = folder + "/harnolt.desktop";
@@ -90,7 +97,8 @@ std::string writeAutostartEntry(const std::string& prefix) {
               "Type=Application\n"
               "Name=Harnolt\n"
               "Comment=Starts the programs of the Harnolt prefix's Run keys at log-on\n"
-              "Exec=" + desktopQuoted(executablePath()) + " --prefix " + desktopQuoted(prefix) + " logon\n"
+              "TryExec=" + entryString(tool) + "\n"
+              "Exec=" + desktopQuoted(tool) + " --prefix " + desktopQuoted(prefix) + " logon\n"
               "Terminal=false\n"
               "NoDisplay=true\n" +
                   prefixLine(prefix) + "\n",
@@ -108,6 +116,24 @@ std::string absolute(const std::string& path) {
 std::string browserCommand(const std::string& prefix, const std::string& browser) {
     std::string windows = host::parseWindowsPath(browser) ? browser : host::posix::windowsPathOf(prefix, absolute(browser));
     return "\"" + windows + "\" \"%1\"";
+}
+
+// Why the browser named cannot be started, if it cannot: a host path, or a Windows one on the
+// prefix's drives.
+std::optional<std::string> whyNoBrowserAt(const std::string& prefix, const std::string& browser) {
+    const std::optional<std::string> host =
+        host::parseWindowsPath(browser) ? host::posix::hostPathOf(prefix, browser) : std::optional(absolute(browser));
+    if (!host) return "there is no drive for " + browser + " (C: is the prefix's drive_c, Z: the host's /)";
+    struct stat st {};
+    if (stat(host->c_str(), &st) != 0) {
+        if (browser.find('/') == std::string::npos && !host::parseWindowsPath(browser))
+            return "there is no program " + browser + " in this folder (a name alone is not looked for in PATH: give its "
+                   "whole path, as 'command -v " + browser + "' prints it)";
+        return "there is no program at " + *host + " (" + std::strerror(errno) + ")";
+    }
+    if (S_ISDIR(st.st_mode)) return *host + " is a folder, not a program";
+    if (access(host->c_str(), X_OK) != 0) return *host + " is not executable";
+    return std::nullopt;
 }
 
 std::string registryError(host::posix::PosixMachine& machine, Hive hive, RegistryStatus status) {
@@ -160,17 +186,36 @@ int runInstall(host::posix::PosixMachine& machine, const std::vector<std::string
     std::string from = executableFolder();
     std::optional<std::string> browser;
     bool autostart = true;
+    bool forceFolder = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if ((args[i] == "--from" || args[i] == "--browser") && i + 1 < args.size()) {
             (args[i] == "--from" ? from : browser.emplace()) = args[i + 1];
             ++i;
         } else if (args[i] == "--no-autostart") {
             autostart = false;
+        } else if (args[i] == "--force-folder") {
+            forceFolder = true;
         } else {
             throw UsageError("install: unknown argument " + args[i]);
         }
     }
     const std::string& prefix = machine.prefix();
+    // The prefix is named in the log-on and menu entries and in the desktop's key binding: a
+    // path they cannot carry as it is would be read as another one, or another command.
+    if (auto problem = entryTextProblem(prefix))
+        throw std::runtime_error("refusing the prefix " + printablePath(prefix) + ": " + *problem +
+                                 ", which the desktop's entries cannot name; choose a folder whose path has none");
+    // A purge removes what is the prefix's: a folder that holds the user's files, or the home
+    // itself, is no place for one.
+    if (auto reason = unsuitablePrefixFolder(prefix, forceFolder))
+        throw std::runtime_error("refusing the prefix " + printablePath(prefix) + ": " + *reason);
+    if (browser) {
+        if (auto why = whyNoBrowserAt(prefix, *browser)) {
+            err << "harnolt-prefix: install: " << *why << "; --browser names the browser's program, such as "
+                << "/usr/bin/firefox. Nothing was changed.\n";
+            return kFailure;
+        }
+    }
     host::posix::createPrefix(prefix);
     const std::string windows = host::posix::windowsDirectoryPath(prefix);
     {
@@ -186,8 +231,12 @@ int runInstall(host::posix::PosixMachine& machine, const std::vector<std::string
 
     // The browser is looked for only when it is needed, and outside the hive's lock.
     bool browserSet = false;
+    std::optional<std::string> keptBrowser;
     RegistryStatus status = machine.readRegistry(Hive::LocalMachine, [&](const RegistryTree& tree) {
-        browserSet = tree.value(kHttpCommandKey, "").has_value();
+        auto value = tree.value(kHttpCommandKey, "");
+        browserSet = value.has_value();
+        if (value && (value->type == 1 || value->type == 2))
+            keptBrowser.emplace(value->data.begin(), std::find(value->data.begin(), value->data.end(), 0));
     });
     std::optional<std::string> command;
     if (browser) {
@@ -215,41 +264,26 @@ int runInstall(host::posix::PosixMachine& machine, const std::vector<std::string
     }
     out << "Installed Harnolt in " << prefix << '\n';
     if (command) out << "Browser: " << *command << '\n';
+    else if (keptBrowser) out << "Browser: " << *keptBrowser << " (already set; install --browser PATH changes it)\n";
     if (autostart) out << "Log-on entry: " << writeAutostartEntry(prefix) << '\n';
     if (host::portal::isWaylandSession() && !portalOffersGlobalShortcuts()) addKeyBinding(prefix, out, err);
     return kSuccess;
 }
 
 int runLogon(host::posix::PosixMachine& machine, std::ostream& err) {
-    int result = kSuccess;
-    const std::pair<Hive, const char*> hives[] = {{Hive::LocalMachine, "HKEY_LOCAL_MACHINE"},
-                                                  {Hive::CurrentUser, "HKEY_CURRENT_USER"}};
-    for (auto [hive, rootName] : hives) {
-        std::vector<std::pair<std::string, std::string>> commands;  // value name, command line
-        RegistryStatus status = machine.readRegistry(hive, [&](const RegistryTree& tree) {
-            for (const std::string& name : tree.valueNames(kRunKey)) {
-                auto v = tree.value(kRunKey, name);
-                if (v->type != 1 && v->type != 2) continue;
-                commands.emplace_back(name, std::string(v->data.begin(), std::find(v->data.begin(), v->data.end(), 0)));
-            }
-        });
-        if (status != RegistryStatus::Ok) {
-            err << "harnolt-prefix: cannot read " << rootName << "\\" << kRunKey << ": "
-                << registryError(machine, hive, status) << '\n';
-            result = kFailure;
-            continue;
-        }
-        for (const auto& [name, commandLine] : commands) {
-            host::ProcessRequest request;
-            request.commandLine = commandLine;
-            host::ProcessStart start = machine.startProcess(request);
-            if (start.started) continue;
-            err << "harnolt-prefix: " << rootName << "\\" << kRunKey << "\\" << name << ": cannot start " << commandLine
-                << ": " << win32Text(start.error) << '\n';
-            result = kFailure;
+    machine.logProgramOutput();
+    const std::vector<host::posix::LogonFailure> failures = host::posix::startLogonPrograms(machine);
+    for (const host::posix::LogonFailure& failure : failures) {
+        if (failure.unreadable) {
+            const Hive hive = failure.key.starts_with("HKEY_LOCAL_MACHINE") ? Hive::LocalMachine : Hive::CurrentUser;
+            err << "harnolt-prefix: cannot read " << failure.key << ": " << registryError(machine, hive, *failure.unreadable)
+                << '\n';
+        } else {
+            err << "harnolt-prefix: " << failure.key << "\\" << failure.name << ": cannot start " << failure.commandLine
+                << ": " << win32Text(failure.error) << '\n';
         }
     }
-    return result;
+    return failures.empty() ? kSuccess : kFailure;
 }
 
 }  // namespace prefix_tool

@@ -22,16 +22,25 @@ constexpr const char* kHelp =
     "install and start create it, uninstall works without it, every other command needs it.\n"
     "\n"
     "Commands:\n"
-    "  install [--from DIR] [--browser PATH] [--no-autostart]\n"
+    "  install [--from DIR] [--browser PATH] [--no-autostart] [--force-folder]\n"
     "      Copies harnolt and harnuninst from DIR (default: this program's folder) to\n"
     "      C:\\Windows, registers them, sets the browser the launcher starts when none is\n"
     "      set (PATH sets it always; default: the desktop's web browser) and adds the\n"
     "      log-on entry to ${XDG_CONFIG_HOME:-~/.config}/autostart. In a Wayland session\n"
     "      on GNOME without the global shortcuts portal, also a custom shortcut of the\n"
     "      desktop: Ctrl+F12 runs hotkey.\n"
+    "      Refuses /, the home folder and its parents, a path with control characters\n"
+    "      or bytes that are not UTF-8, and a folder (not yet a prefix) that holds other\n"
+    "      files: --force-folder makes the prefix beside them.\n"
     "  start\n"
     "      Starts the prefix's launcher (C:\\Windows\\harnolt.exe), installing Harnolt first\n"
-    "      when the prefix lacks the programs beside this one or holds other ones.\n"
+    "      when the prefix lacks the programs beside this one or holds other ones, and waits\n"
+    "      (2 seconds at most) until it says it is ready or ends; says which, and why it did\n"
+    "      not start (status 1). Its output goes to the prefix's harnolt.log.\n"
+    "  status\n"
+    "      Says whether the prefix's launcher runs (its process), the browser it starts, how\n"
+    "      it holds Ctrl+F12 and shows its icon, the log-on entry and the log's last lines.\n"
+    "      Exit status 0 when the launcher runs, 3 when it does not.\n"
     "  hotkey\n"
     "      Hands the prefix's running launcher a press of Ctrl+F12, as its own hot key\n"
     "      would (what the desktop's key binding runs where no program may take a key for\n"
@@ -42,7 +51,8 @@ constexpr const char* kHelp =
     "  uninstall [--purge]\n"
     "      Ends the prefix's running launcher and removes what install added outside the\n"
     "      prefix: the log-on entry and menu entries of the user that name this prefix, and\n"
-    "      the desktop's key binding; with --purge, the prefix too. The programs and their\n"
+    "      the desktop's key binding; with --purge, the prefix's files too (and its\n"
+    "      folder when that is then empty). The programs and their\n"
     "      registry entries inside the prefix are the uninstaller's to remove.\n"
     "  logon\n"
     "      Starts the programs of the Run keys of HKLM and HKCU, as at log-on, on this\n"
@@ -58,13 +68,16 @@ constexpr const char* kHelp =
     "  path WINDOWS-PATH\n"
     "      Prints the host path a Windows path maps to, whether or not it exists.\n"
     "\n"
-    "Exit status: 0 on success, 1 on failure, 2 on a usage error.\n";
+    "Exit status: 0 on success, 1 on failure, 2 on a usage error; status: 0 when the\n"
+    "launcher runs, 3 when it does not.\n";
 
 int runPath(const std::string& prefix, const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     if (args.size() != 1) throw UsageError("path takes one Windows path");
     auto host = host::posix::hostPathOf(prefix, args[0]);
     if (!host) {
-        err << "harnolt-prefix: not an absolute path on drive C: or Z:: " << args[0] << '\n';
+        err << "harnolt-prefix: path: " << args[0]
+            << " is not an absolute path on drive C: or Z: (the prefix's drive_c and the host's /), such as "
+               "C:\\Windows\\harnolt.exe\n";
         return kFailure;
     }
     out << *host << '\n';
@@ -110,14 +123,20 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         if (i == args.size()) throw UsageError("no command given");
         const std::string verb = args[i];
         const std::vector<std::string> rest(args.begin() + long(i) + 1, args.end());
-        static const std::vector<std::string> verbs{"install", "logon", "start", "uninstaller", "uninstall", "hotkey", "reg", "path"};
+        // The habit of other tools: the option after the command. Not for reg, whose data may be anything.
+        if (verb != "reg" && verb != "path")
+            for (const std::string& arg : rest)
+                if (arg == "--prefix" || arg.starts_with("--prefix="))
+                    throw UsageError("--prefix goes before the command: harnolt-prefix --prefix DIR " + verb);
+        static const std::vector<std::string> verbs{"install", "logon", "start", "status", "uninstaller", "uninstall", "hotkey", "reg", "path"};
         if (std::find(verbs.begin(), verbs.end(), verb) == verbs.end()) throw UsageError("unknown command " + verb);
-        if ((verb == "logon" || verb == "start" || verb == "uninstaller") && !rest.empty())
+        if ((verb == "logon" || verb == "start" || verb == "status" || verb == "uninstaller") && !rest.empty())
             throw UsageError(verb + " takes no arguments");
 
         if (prefix.empty()) prefix = host::posix::PosixMachine::defaultPrefix();
         if (verb == "uninstall") return runUninstall(prefix, rest, out, err);
         if (verb == "hotkey") return runHotKey(prefix, rest, out, err);
+        if (verb == "status") return runStatus(prefix, out);
         // Only install makes a prefix: a mistyped --prefix must not leave one behind.
         using Creation = host::posix::PosixMachine::Creation;
         if (verb != "install" && verb != "start" && !host::posix::prefixExists(prefix)) {
@@ -129,7 +148,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         if (verb == "install") return runInstall(machine, rest, out, err);
         if (verb == "logon") return runLogon(machine, err);
         if (verb == "start") return runStart(machine, out, err);
-        if (verb == "uninstaller") return runUninstaller(machine, err);
+        if (verb == "uninstaller") return runUninstaller(machine, out, err);
         if (verb == "reg") return runReg(machine, rest, out, err);
         return runPath(machine.prefix(), rest, out, err);
     } catch (const UsageError& e) {

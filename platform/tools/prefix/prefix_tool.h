@@ -34,9 +34,11 @@ int runInstall(host::posix::PosixMachine& machine, const std::vector<std::string
                std::ostream& err);
 int runLogon(host::posix::PosixMachine& machine, std::ostream& err);
 int runStart(host::posix::PosixMachine& machine, std::ostream& out, std::ostream& err);
-int runUninstaller(host::posix::PosixMachine& machine, std::ostream& err);
+int runUninstaller(host::posix::PosixMachine& machine, std::ostream& out, std::ostream& err);
 // What the desktop's key binding runs: a press of Ctrl+F12 for the prefix's running launcher.
 int runHotKey(const std::string& prefix, const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// What state the prefix's Harnolt is in; 0 when its launcher runs, 3 when not.
+int runStatus(const std::string& prefix, std::ostream& out);
 // On a prefix that may be gone already: what remains of it outside is still removed.
 int runUninstall(const std::string& prefix, const std::vector<std::string>& args, std::ostream& out,
                  std::ostream& err);

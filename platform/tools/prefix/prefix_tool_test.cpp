@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <gio/gdesktopappinfo.h>
+#include <functional>
 #include <map>
 #include <spawn.h>
 #include <sstream>
@@ -10,12 +12,15 @@
 #include <sys/wait.h>
 
 #include "browser_discovery.h"
+#include "desktop_entry.h"
+#include "prefix_contents.h"
 #include "desktop_key_binding.h"
 #include "host/dbus/testing/session_bus.h"
 #include "host/portal/hot_key_service_name.h"
 #include "host/portal/testing/stand_in_portal.h"
 #include "host/posix/posix_machine.h"
 #include "host/posix/prefix.h"
+#include "host/posix/program_log.h"
 #include "host/posix/test_prefix.h"
 
 extern char** environ;
@@ -175,6 +180,7 @@ TEST_F(PrefixTool, InstallSetsUpAPrefixAndTwiceGivesTheSamePrefix) {
     EXPECT_EQ(readFile(config + "/autostart/harnolt.desktop"),
               "[Desktop Entry]\nType=Application\nName=Harnolt\n"
               "Comment=Starts the programs of the Harnolt prefix's Run keys at log-on\n"
+              "TryExec=" HARNOLT_PREFIX_TOOL "\n"
               "Exec=\"" HARNOLT_PREFIX_TOOL "\" --prefix \"" + prefix + "\" logon\n"
               "Terminal=false\nNoDisplay=true\nX-Harnolt-Prefix=" + prefix + "\n");
 
@@ -184,6 +190,92 @@ TEST_F(PrefixTool, InstallSetsUpAPrefixAndTwiceGivesTheSamePrefix) {
     EXPECT_EQ(snapshot(folder.path() + "/prefix"), before);
 }
 
+// GLib's reading of a key of an entry's [Desktop Entry] group: what a desktop makes of it.
+std::optional<std::string> glibValue(const std::string& entry, const char* key) {
+    GKeyFile* file = g_key_file_new();
+    std::optional<std::string> value;
+    if (g_key_file_load_from_file(file, entry.c_str(), G_KEY_FILE_NONE, nullptr))
+        if (gchar* text = g_key_file_get_string(file, G_KEY_FILE_DESKTOP_GROUP, key, nullptr)) {
+            value = text;
+            g_free(text);
+        }
+    g_key_file_free(file);
+    return value;
+}
+
+// Runs an entry as a desktop does at log-on, through GLib's launcher, and waits for what it
+// started to end; false when GLib would not run it (malformed, or its TryExec is missing).
+bool launchedByGLib(const std::string& entry, const std::string& records) {
+    GDesktopAppInfo* info = g_desktop_app_info_new_from_filename(entry.c_str());
+    if (!info) return false;
+    GAppLaunchContext* context = g_app_launch_context_new();
+    g_app_launch_context_setenv(context, "HARNOLT_RECORD_DIR", records.c_str());
+    GPid pid = 0;
+    const bool launched = g_desktop_app_info_launch_uris_as_manager(
+        info, nullptr, context, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr,
+        [](GDesktopAppInfo*, GPid started, gpointer into) { *static_cast<GPid*>(into) = started; }, &pid, nullptr);
+    int status = 0;
+    if (pid > 0) waitpid(pid, &status, 0);
+    g_object_unref(context);
+    g_object_unref(info);
+    return launched && pid > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The log-on entry of a prefix whose path holds every character the entries escape or quote:
+// GLib reads back the same prefix, runs logon on exactly it, and uninstall finds the entry again.
+TEST_F(PrefixTool, TheLogOnEntryCarriesAnyPrefixAsGLibReadsIt) {
+    const std::string names[] = {
+        " lead and trail ",
+        "q\"uote'd $HOME `id` ;#=[x]",
+        "100% %u %%f",
+        "back\\slash \\n \\s \\\\",
+        "\u00e9t\u00e9 \u65e5\u672c",
+    };
+    const std::string entry = config + "/autostart/harnolt.desktop";
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+        prefix = folder.path() + "/" + names[i];
+        Ran ran = tool({"install", "--from", built, "--browser", "/bin/sh"});
+        ASSERT_EQ(ran.status, 0) << names[i] << ": " << ran.err;
+        EXPECT_EQ(glibValue(entry, "X-Harnolt-Prefix"), prefix);
+        EXPECT_EQ(glibValue(entry, "TryExec"), HARNOLT_PREFIX_TOOL);  // skipped once the tool is gone
+        Ran valid = runTool({entry}, {}, folder.path(), "/usr/bin/desktop-file-validate");
+        EXPECT_EQ(valid.status, 0) << valid.out << valid.err;
+        const std::string logon = records + "/" + std::to_string(i);
+        std::filesystem::create_directories(logon);
+        EXPECT_TRUE(launchedByGLib(entry, logon)) << readFile(entry);
+        EXPECT_TRUE(waitFor([&] {
+            for (const auto& e : std::filesystem::directory_iterator(logon))
+                if (readFile(e.path().string()).find("\nprefix=" + prefix + "\n") != std::string::npos) return true;
+            return false;
+        }, host::posix::test::WakeOn::changeIn(logon))) << names[i] << ": logon did not run on this prefix";
+        EXPECT_EQ(tool({"uninstall"}).status, 0);
+        EXPECT_FALSE(std::filesystem::exists(entry)) << names[i];
+    }
+}
+
+// A path the entries cannot carry as it is meant: a line of its own would be a key of the entry,
+// run at log-on. install refuses it before making anything, and says why without the raw bytes.
+TEST_F(PrefixTool, InstallRefusesAPrefixTheDesktopsEntriesCannotName) {
+    const struct {
+        std::string name, problem, shown;
+    } cases[] = {
+        {"nl\nExec=sh -c \"id > PWNED\"\nX-A=", "control character", "nl\\nExec=sh -c \"id > PWNED\"\\nX-A="},
+        {"tab\there", "control character", "tab\\x09here"},
+        {"esc\x1b[31m", "control character", "esc\\x1b[31m"},
+        {"latin1-\xe9t\xe9", "not UTF-8", "latin1-\\xe9t\\xe9"},
+    };
+    for (const auto& c : cases) {
+        prefix = folder.path() + "/" + c.name;
+        Ran ran = tool({"install", "--from", built, "--browser", "/bin/sh"});
+        EXPECT_EQ(ran.status, 1) << c.shown;
+        EXPECT_NE(ran.err.find(c.problem), std::string::npos) << ran.err;
+        EXPECT_NE(ran.err.find(folder.path() + "/" + c.shown), std::string::npos) << ran.err;
+        EXPECT_EQ(std::count(ran.err.begin(), ran.err.end(), '\n'), 1) << ran.err;
+        EXPECT_FALSE(std::filesystem::exists(prefix));
+        EXPECT_FALSE(std::filesystem::exists(config + "/autostart/harnolt.desktop"));
+    }
+}
+
 TEST_F(PrefixTool, InstallKeepsABrowserThatIsSetUnlessToldOne) {
     desktopBrowser("/usr/bin/other-browser");
     ASSERT_EQ(reg({"add", "HKCR\\http\\shell\\open\\command", "/ve", "/d", "\"C:\\b.exe\" \"%1\""}).status, 0);
@@ -191,6 +283,7 @@ TEST_F(PrefixTool, InstallKeepsABrowserThatIsSetUnlessToldOne) {
     EXPECT_EQ(hive(host::Hive::LocalMachine).value(kHttpCommand, ""), host::regString("\"C:\\b.exe\" \"%1\""));
     EXPECT_FALSE(std::filesystem::exists(config + "/autostart/harnolt.desktop"));
 
+    writeFile(prefix + "/drive_c/b/browser", "", 0755);
     ASSERT_EQ(tool({"install", "--from", built, "--no-autostart", "--browser", prefix + "/drive_c/b/browser"}).status, 0);
     EXPECT_EQ(hive(host::Hive::LocalMachine).value(kHttpCommand, ""), host::regString("\"C:\\b\\browser\" \"%1\""));
 }
@@ -241,7 +334,7 @@ TEST_F(PrefixTool, InstallWithoutTheBuiltProgramsFails) {
 }
 
 TEST_F(PrefixTool, LogonStartsEveryRunValueAndNamesTheOnesThatFail) {
-    ASSERT_EQ(tool({"install", "--from", built, "--no-autostart", "--browser", "/x"}).status, 0);
+    ASSERT_EQ(tool({"install", "--from", built, "--no-autostart", "--browser", "/bin/sh"}).status, 0);
     ASSERT_EQ(reg({"add", std::string("HKCU\\") + kRun, "/v", "Broken", "/d", "C:\\Missing\\x.exe"}).status, 0);
     ASSERT_EQ(reg({"add", std::string("HKCU\\") + kRun, "/v", "Second", "/d", "\"C:\\Windows\\HARNUNINST.EXE\" two words"}).status, 0);
     Ran ran = tool({"logon"});
@@ -266,12 +359,12 @@ TEST_F(PrefixTool, OnlyInstallMakesAPrefix) {
     }
     EXPECT_EQ(tool({"install", "--what"}).status, 2);
     EXPECT_FALSE(std::filesystem::exists(prefix)) << "install's usage error made it";
-    ASSERT_EQ(tool({"install", "--from", built, "--no-autostart", "--browser", "/x"}).status, 0);
+    ASSERT_EQ(tool({"install", "--from", built, "--no-autostart", "--browser", "/bin/sh"}).status, 0);
     EXPECT_EQ(tool({"reg", "query", "HKLM\\Software"}).status, 0);
 }
 
 TEST_F(PrefixTool, InstallRemovesWhatAKilledInstallLeft) {
-    ASSERT_EQ(tool({"install", "--from", built, "--no-autostart", "--browser", "/x"}).status, 0);
+    ASSERT_EQ(tool({"install", "--from", built, "--no-autostart", "--browser", "/bin/sh"}).status, 0);
     const std::string windows = prefix + "/drive_c/windows";
     const std::vector<std::string> stale = {windows + "/harnolt.exe.tmp-Ab12Cd", windows + "/harnuninst.exe.tmp-q1W2e3"};
     for (const auto& path : stale) writeFile(path, "half a program");
@@ -340,6 +433,7 @@ TEST_F(PrefixTool, RegAddStoresEachType) {
         {{"/t", "REG_DWORD", "/d", "010"}, host::regDword(10)},
         {{"/t", "REG_DWORD", "/d", "08"}, host::regDword(8)},
         {{"/t", "REG_QWORD", "/d", "0X1f"}, host::RegistryValue{11, {31, 0, 0, 0, 0, 0, 0, 0}}},
+        {{"/t", "REG_QWORD", "/d", "18446744073709551615"}, host::RegistryValue{11, std::vector<std::uint8_t>(8, 0xFF)}},
         {{"/t", "REG_NONE"}, host::RegistryValue{0, {}}},
     };
     for (const auto& c : cases) {
@@ -357,7 +451,12 @@ TEST_F(PrefixTool, RegAddStoresEachType) {
              {"/t", "REG_DWORD", "/d", "4294967296"}, {"/t", "REG_DWORD", "/d", "x"}, {"/t", "REG_BINARY", "/d", "abc"},
              {"/t", "REG_DWORD", "/d", "0x"}, {"/t", "REG_DWORD", "/d", "-1"}, {"/t", "REG_DWORD", "/d", " 1"},
              {"/t", "REG_DWORD", "/d", "1f"}, {"/t", "REG_MULTI_SZ", "/d", "a\\0\\0b"},
-             {"/t", "REG_WHAT", "/d", "1"}, {"/q"}}) {
+             {"/t", "REG_WHAT", "/d", "1"}, {"/q"},
+             // Digits only: what a library's number reading also takes (a sign, blanks, a second
+             // "0x") is no number reg takes.
+             {"/t", "REG_BINARY", "/d", "-1+2 3"}, {"/t", "REG_BINARY", "/d", "+1"}, {"/t", "REG_BINARY", "/d", "1 "},
+             {"/t", "REG_BINARY", "/d", "0x10"}, {"/t", "REG_DWORD", "/d", "0x0x10"}, {"/t", "REG_QWORD", "/d", "0X0x1f"},
+             {"/t", "REG_DWORD", "/d", "0x+1"}, {"/t", "REG_QWORD", "/d", "18446744073709551616"}}) {
         std::vector<std::string> args{"add", "HKLM\\Software\\Added", "/v", "W", "/f"};
         args.insert(args.end(), bad.begin(), bad.end());
         EXPECT_EQ(reg(args).status, 2) << bad.back();
@@ -365,6 +464,42 @@ TEST_F(PrefixTool, RegAddStoresEachType) {
     EXPECT_FALSE(hive(host::Hive::LocalMachine).value("Software\\Added", "W"));
     EXPECT_EQ(reg({"add", "HKXX\\Software"}).status, 2);
     EXPECT_EQ(reg({"add", "HKLM\\" + std::string(256, 'k')}).status, 1);
+}
+
+// reg add and reg import hold a value name to one rule: its length in UTF-16 units, as Windows
+// counts it, whatever its length in bytes.
+TEST_F(PrefixTool, RegAddAndImportTakeTheSameValueNames) {
+    auto repeated = [](std::string_view text, std::size_t times) {
+        std::string out;
+        for (std::size_t i = 0; i < times; ++i) out += text;
+        return out;
+    };
+    const struct {
+        std::string name;
+        bool fits;
+    } cases[] = {
+        {repeated("\xC3\xA9", 9000), true},    // é: 18,000 bytes, 9,000 units
+        {repeated("\xE2\x82\xAC", 16383), true},
+        {repeated("\xC3\xA9", 16384), false},
+        {std::string(16384, 'v'), false},
+    };
+    const std::string file = folder.path() + "/name.reg";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.size());
+        reg({"delete", "HKCU\\Names", "/f"});  // each path starts without the key
+        Ran added = reg({"add", "HKCU\\Names", "/v", c.name, "/d", "x"});
+        EXPECT_EQ(added.status, c.fits ? 0 : 1) << added.err;
+        EXPECT_EQ(hive(host::Hive::CurrentUser).value("Names", c.name).has_value(), c.fits);
+        reg({"delete", "HKCU\\Names", "/f"});  // each path starts without the key
+        writeFile(file, "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\Names]\n\"" + c.name + "\"=\"x\"\n");
+        Ran imported = reg({"import", file});
+        EXPECT_EQ(imported.status, c.fits ? 0 : 1) << imported.err;
+        EXPECT_EQ(hive(host::Hive::CurrentUser).value("Names", c.name).has_value(), c.fits);
+    }
+    Ran broken = reg({"add", "HKCU\\Names", "/v", "a\nb", "/d", "x"});
+    EXPECT_EQ(broken.status, 1) << "a name no .reg line can hold";
+    EXPECT_NE(broken.err.find("not a valid value name"), std::string::npos) << broken.err;
+    EXPECT_FALSE(hive(host::Hive::CurrentUser).value("Names", "a\nb"));
 }
 
 TEST_F(PrefixTool, RegDeleteTakesValuesAndWholeKeys) {
@@ -455,7 +590,7 @@ TEST_F(PrefixTool, ADamagedOrReadOnlyHiveFailsTheCommand) {
     host::posix::createPrefix(prefix);
     writeFile(host::posix::systemHivePath(prefix), "REGEDIT4\n[HKEY_LOCAL_MACHINE\\A\n");
     EXPECT_EQ(reg({"query", "HKLM\\A"}).status, 1);
-    EXPECT_EQ(tool({"install", "--from", built, "--no-autostart", "--browser", "/b"}).status, 1);
+    EXPECT_EQ(tool({"install", "--from", built, "--no-autostart", "--browser", "/bin/sh"}).status, 1);
     EXPECT_EQ(readFile(host::posix::systemHivePath(prefix)), "REGEDIT4\n[HKEY_LOCAL_MACHINE\\A\n");
     writeFile(host::posix::userHivePath(prefix), "REGEDIT4\n", 0444);
     Ran ran = reg({"add", "HKCU\\A"});
@@ -508,7 +643,7 @@ TEST_F(PrefixTool, InstalledBesideItsProgramsTheToolTakesThemFromItsOwnFolderAnd
     writeFile(usrBin + "/harnuninst", "#!/bin/sh\necho uninstaller\n", 0755);
     auto env = environment();
     env["HARNOLT_PREFIX"] = prefix;
-    Ran ran = runTool({"install", "--browser", "/x"}, env, folder.path(), usrBin + "/harnolt-prefix");
+    Ran ran = runTool({"install", "--browser", "/bin/sh"}, env, folder.path(), usrBin + "/harnolt-prefix");
     ASSERT_EQ(ran.status, 0) << ran.err;
     EXPECT_EQ(readFile(prefix + "/drive_c/windows/harnolt.exe"), readFile(HARNOLT_RECORDER));
     EXPECT_EQ(readFile(prefix + "/drive_c/windows/harnuninst.exe"), "#!/bin/sh\necho uninstaller\n");
@@ -520,6 +655,8 @@ TEST_F(PrefixTool, InstalledBesideItsProgramsTheToolTakesThemFromItsOwnFolderAnd
 TEST_F(PrefixTool, StartInstallsWhenNeededAndStartsTheLauncherUninstallerStartsTheUninstaller) {
     auto env = environment();
     env["HARNOLT_PREFIX"] = prefix;
+    env["HARNOLT_RECORD_READY"] = "harnolt: ready (process 1): hot key Ctrl+F12: X grab; tray icon: XEmbed";
+    desktopBrowser("/usr/bin/browser %u");
     EXPECT_EQ(tool({"uninstaller"}).status, 1);  // no prefix yet
     copyExecutable(HARNOLT_PREFIX_TOOL, built + "/harnolt-prefix");  // beside the programs it installs
     Ran start = runTool({"start", "--no-autostart"}, env, folder.path(), built + "/harnolt-prefix");
@@ -533,7 +670,7 @@ TEST_F(PrefixTool, StartInstallsWhenNeededAndStartsTheLauncherUninstallerStartsT
     EXPECT_NE(starts[0].find("harnolt.exe"), std::string::npos) << starts[0];
 
     start = runTool({"start"}, env, folder.path(), built + "/harnolt-prefix");  // installed: starts only
-    EXPECT_EQ(start.out, "");
+    EXPECT_EQ(start.out, "Harnolt runs (process 1): hot key Ctrl+F12: X grab; tray icon: XEmbed\n");
     EXPECT_EQ(startsRecorded(2).size(), 2u);
 
     writeFile(built + "/harnuninst", readFile(HARNOLT_RECORDER) + "upgraded", 0755);  // a newer package
@@ -567,7 +704,7 @@ pid_t spawnPaused(const std::string& program, const std::string& records) {
 }
 
 TEST_F(PrefixTool, UninstallEndsTheLauncherAndRemovesWhatWasAddedForThisPrefixOnly) {
-    ASSERT_EQ(tool({"install", "--from", built, "--browser", "/x"}).status, 0);
+    ASSERT_EQ(tool({"install", "--from", built, "--browser", "/bin/sh"}).status, 0);
     const std::string menu = data + "/home/applications";
     std::filesystem::create_directories(menu);
     writeFile(menu + "/harnolt.desktop", "[Desktop Entry]\nExec=x\nX-Harnolt-Prefix=" + prefix + "/\n");
@@ -609,6 +746,374 @@ TEST_F(PrefixTool, UninstallEndsTheLauncherAndRemovesWhatWasAddedForThisPrefixOn
     EXPECT_EQ(refused.status, 1);
     EXPECT_NE(refused.err.find("is not a prefix"), std::string::npos) << refused.err;
     EXPECT_EQ(readFile(prefix + "/keep"), "mine");
+}
+
+// The launcher ends on uninstall's SIGTERM and its number goes at once to an unrelated process:
+// that one is never signalled (a wait that polled the number would take it for the launcher and
+// kill it). In a process namespace of its own, where the probe hands the number over.
+TEST_F(PrefixTool, UninstallNeverSignalsAProcessThatGotTheLaunchersNumber) {
+    if (runTool({"--user", "--map-root-user", "--pid", "--fork", "--mount-proc", "true"}, {}, folder.path(),
+                "/usr/bin/unshare").status != 0)
+        GTEST_SKIP() << "no process namespace of a user's own here (unshare --user --pid fails)";
+    ASSERT_EQ(tool({"install", "--from", built, "--browser", "/bin/sh", "--no-autostart"}).status, 0);
+    Ran ran = runTool({"--user", "--map-root-user", "--pid", "--fork", "--mount-proc", PID_REUSE_PROBE,
+                       prefix + "/drive_c/windows/harnolt.exe", "/bin/sleep", HARNOLT_PREFIX_TOOL, "--prefix", prefix,
+                       "uninstall"},
+                      environment(), folder.path(), "/usr/bin/unshare");
+    if (ran.status == 2) GTEST_SKIP() << "no number could be handed over: " << ran.err;
+    EXPECT_NE(ran.out.find("reused "), std::string::npos) << ran.out << ran.err;
+    EXPECT_EQ(ran.status, 0) << ran.out << ran.err;
+    EXPECT_NE(ran.out.find("bystander alive"), std::string::npos) << ran.out;
+}
+
+// Where install makes no prefix: a purge there would reach the user's own files.
+TEST_F(PrefixTool, InstallRefusesTheHomeItsParentsAndAFolderOfOtherFiles) {
+    const std::string home = folder.path() + "/home/me";
+    writeFile(home + "/notes.txt", "mine");
+    writeFile(folder.path() + "/photos/cat.jpg", "cat");
+    std::filesystem::create_directories(folder.path() + "/look-alike/drive_c");
+    writeFile(folder.path() + "/look-alike/system.reg", "");
+    writeFile(folder.path() + "/look-alike/src/main.c", "int main;");
+    std::filesystem::create_symlink(home, folder.path() + "/link-to-home");
+    std::filesystem::create_directories(folder.path() + "/empty");
+    const struct {
+        std::string prefix;
+        std::vector<std::string> flags;
+        std::string refusal;  // "" for an install that goes ahead
+    } cases[] = {
+        {home, {}, "it is your home folder"},
+        {home + "/", {}, "it is your home folder"},
+        {folder.path() + "/link-to-home", {}, "it is your home folder"},
+        {folder.path() + "/home", {}, "your home folder " + home + " is in it"},
+        {folder.path() + "/home", {"--force-folder"}, "your home folder"},
+        {folder.path() + "/photos", {}, "it holds what is not a prefix's ('cat.jpg')"},
+        {folder.path() + "/look-alike", {}, "it holds what is not a prefix's ('src/')"},
+        {folder.path() + "/empty", {}, ""},
+        {folder.path() + "/new/prefix", {}, ""},
+        {folder.path() + "/photos", {"--force-folder"}, ""},
+        {folder.path() + "/photos", {}, ""},  // a prefix now, with the photos beside it
+    };
+    auto env = environment();
+    env["HOME"] = home;
+    for (const auto& c : cases) {
+        const auto before = snapshot(folder.path());
+        std::vector<std::string> args{"--prefix", c.prefix, "install", "--from", built, "--browser", "/bin/sh", "--no-autostart"};
+        args.insert(args.end(), c.flags.begin(), c.flags.end());
+        Ran ran = runTool(args, env, folder.path());
+        if (c.refusal.empty()) {
+            EXPECT_EQ(ran.status, 0) << c.prefix << ": " << ran.err;
+            EXPECT_TRUE(host::posix::prefixExists(c.prefix)) << c.prefix;
+            continue;
+        }
+        EXPECT_EQ(ran.status, 1) << c.prefix;
+        EXPECT_NE(ran.err.find(c.refusal), std::string::npos) << c.prefix << ": " << ran.err;
+        auto after = snapshot(folder.path());
+        after.erase(folder.path() + "/out");
+        after.erase(folder.path() + "/err");
+        auto unchanged = before;
+        unchanged.erase(folder.path() + "/out");
+        unchanged.erase(folder.path() + "/err");
+        EXPECT_EQ(after, unchanged) << c.prefix;
+    }
+}
+
+// The root, checked without a tool that would write there were the check wrong.
+TEST(PrefixFolder, TheRootIsNoPrefix) {
+    EXPECT_EQ(forbiddenPrefixFolder("/"), "it is the root folder");
+    EXPECT_EQ(forbiddenPrefixFolder("/tmp/.."), "it is the root folder");
+    EXPECT_EQ(forbiddenPrefixFolder("//"), "it is the root folder");
+    EXPECT_TRUE(unsuitablePrefixFolder("/", true));
+}
+
+// A purge removes the names a prefix holds and nothing else; links are removed, never followed.
+TEST_F(PrefixTool, PurgeRemovesOnlyWhatThePrefixHolds) {
+    const std::string outside = folder.path() + "/outside";
+    writeFile(outside + "/precious", "mine");
+    const struct {
+        std::string name;
+        std::function<void(const std::string&)> arrange;
+        std::vector<std::string> staying;  // empty: the folder goes
+        std::string said;
+    } cases[] = {
+        {"plain", [](const std::string&) {}, {}, "Removed the prefix '"},
+        {"photos",
+         [](const std::string& p) {
+             writeFile(p + "/photos/cat.jpg", "cat");
+             writeFile(p + "/harnolt.log", "log");
+             writeFile(p + "/harnolt.log.1", "older log");
+             writeFile(p + "/system.reg.tmp-Ab12Cd", "");
+             writeFile(p + "/settings.new-4242", "");
+             writeFile(p + "/user.reg.tmp-short", "");
+             writeFile(p + "/notes.txt", "mine");
+         },
+         {"notes.txt", "photos", "user.reg.tmp-short"},
+         "what is not the prefix's stays there: 'notes.txt', 'photos/', 'user.reg.tmp-short'"},
+        {"links",
+         [&](const std::string& p) {
+             std::filesystem::create_symlink(outside, p + "/drive_c/windows/outside");
+             std::filesystem::create_symlink(outside, p + "/shortcut");
+             std::filesystem::remove(p + "/user.reg");
+             std::filesystem::create_symlink(outside + "/precious", p + "/user.reg");
+         },
+         {"shortcut"}, "'shortcut'"},
+    };
+    auto env = environment();
+    env["HOME"] = folder.path() + "/home";
+    for (const auto& c : cases) {
+        prefix = folder.path() + "/" + c.name;
+        ASSERT_EQ(tool({"install", "--from", built, "--browser", "/bin/sh", "--no-autostart"}).status, 0) << c.name;
+        c.arrange(prefix);
+        Ran ran = runTool({"--prefix", prefix, "uninstall", "--purge"}, env, folder.path());
+        EXPECT_EQ(ran.status, 0) << c.name << ": " << ran.err;
+        EXPECT_NE(ran.out.find(c.said), std::string::npos) << c.name << ": " << ran.out;
+        std::vector<std::string> left;
+        std::error_code gone;
+        for (const auto& e : std::filesystem::directory_iterator(prefix, gone)) left.push_back(e.path().filename().string());
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, c.staying) << c.name;
+        EXPECT_EQ(std::filesystem::exists(prefix), !c.staying.empty()) << c.name;
+        EXPECT_EQ(readFile(outside + "/precious"), "mine") << c.name;
+    }
+    EXPECT_EQ(readFile(folder.path() + "/photos/photos/cat.jpg"), "cat");
+
+    // A prefix named by a link: its files go, the link and the folder it points to stay.
+    std::filesystem::create_directories(folder.path() + "/real");
+    std::filesystem::create_symlink(folder.path() + "/real", folder.path() + "/link");
+    prefix = folder.path() + "/link";
+    ASSERT_EQ(tool({"install", "--from", built, "--browser", "/bin/sh", "--no-autostart"}).status, 0);
+    Ran viaLink = runTool({"--prefix", prefix, "uninstall", "--purge"}, env, folder.path());
+    EXPECT_EQ(viaLink.status, 0) << viaLink.err;
+    EXPECT_NE(viaLink.out.find("it is a link, which stays"), std::string::npos) << viaLink.out;
+    EXPECT_TRUE(std::filesystem::is_symlink(prefix));
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path() + "/real"));
+
+    // What is not a prefix is not purged at all: the look-alike, the home with a prefix's names.
+    const std::string lookAlike = folder.path() + "/look-alike", home = folder.path() + "/home";
+    for (const std::string& p : {lookAlike, home}) {
+        std::filesystem::create_directories(p + "/drive_c");
+        writeFile(p + "/src/main.c", "int main;");
+    }
+    writeFile(lookAlike + "/system.reg", "");
+    writeFile(home + "/system.reg", "REGEDIT4\n");
+    for (const auto& [p, refusal] : {std::pair{lookAlike, std::string("is not a prefix")},
+                                     std::pair{home, std::string("it is your home folder")}}) {
+        const auto before = snapshot(p);
+        Ran ran = runTool({"--prefix", p, "uninstall", "--purge"}, env, folder.path());
+        EXPECT_EQ(ran.status, 1) << p;
+        EXPECT_NE(ran.err.find(refusal), std::string::npos) << ran.err;
+        EXPECT_EQ(snapshot(p), before) << p;
+    }
+}
+
+// The menu entry "Uninstall Harnolt": the uninstaller, then, once it ended with the launcher
+// gone from the prefix, what install added to the desktop; not when the launcher stays.
+TEST_F(PrefixTool, UninstallerRemovesWhatInstallAddedToTheDesktopOnceThePrefixLacksTheLauncher) {
+    writeFile(built + "/harnuninst", "#!/bin/sh\n[ \"$1\" = /keep ] || /bin/rm \"$HARNOLT_PREFIX/drive_c/windows/harnolt.exe\"\n", 0755);
+    ASSERT_EQ(tool({"install", "--from", built, "--browser", "/bin/sh"}).status, 0);
+    const std::string autostart = config + "/autostart/harnolt.desktop";
+    ASSERT_TRUE(std::filesystem::exists(autostart));
+    ASSERT_EQ(reg({"add", std::string("HKLM\\") + kUninstall, "/v", "UninstallString", "/d", "C:\\Windows\\harnuninst.exe /keep", "/f"}).status, 0);
+    Ran kept = tool({"uninstaller"});  // cancelled, or the removal failed
+    EXPECT_EQ(kept.status, 0) << kept.err;
+    EXPECT_TRUE(std::filesystem::exists(autostart));
+
+    ASSERT_EQ(reg({"add", std::string("HKLM\\") + kUninstall, "/v", "UninstallString", "/d", "C:\\Windows\\harnuninst.exe", "/f"}).status, 0);
+    Ran ran = tool({"uninstaller"});
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_FALSE(std::filesystem::exists(prefix + "/drive_c/windows/harnolt.exe"));
+    EXPECT_FALSE(std::filesystem::exists(autostart));
+    EXPECT_NE(ran.out.find("Removed " + autostart), std::string::npos) << ran.out;
+}
+
+// Whichever way the launcher starts (the menu entry runs start, the log-on entry logon), its
+// output goes to the prefix's log, appended, and a full log is moved to harnolt.log.1 first.
+TEST_F(PrefixTool, EveryStartRouteWritesToThePrefixsLogWhichStaysBounded) {
+    ASSERT_EQ(tool({"install", "--from", built, "--browser", "/bin/sh"}).status, 0);
+    const std::string log = prefix + "/harnolt.log";
+    const std::string full(host::posix::kProgramLogLimit, 'x');
+    writeFile(log, full);
+    auto env = environment();
+    env["HARNOLT_PREFIX"] = prefix;
+    env["HARNOLT_RECORD_READY"] = "harnolt: ready (process 1): hot key Ctrl+F12: X grab; tray icon: XEmbed";
+    copyExecutable(HARNOLT_PREFIX_TOOL, built + "/harnolt-prefix");  // beside the programs: start installs nothing
+    EXPECT_EQ(runTool({"start"}, env, folder.path(), built + "/harnolt-prefix").status, 0);
+    ASSERT_EQ(startsRecorded(1).size(), 1u);
+    EXPECT_EQ(tool({"logon"}).status, 0);
+    ASSERT_EQ(startsRecorded(2).size(), 2u);
+    for (const auto& e : std::filesystem::directory_iterator(records)) {
+        const std::string record = readFile(e.path().string());
+        EXPECT_NE(record.find("stdout=" + log + "\n"), std::string::npos) << record;
+        EXPECT_NE(record.find("stderr=" + log + "\n"), std::string::npos) << record;
+    }
+    EXPECT_EQ(readFile(log + ".1"), full);
+    EXPECT_LT(std::filesystem::file_size(log), host::posix::kProgramLogLimit);
+    struct stat st {};
+    ASSERT_EQ(stat(log.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// start listens to the launcher until it says it is ready or ends: each answer (here the
+// stand-in's, as it is told to say it) and a prefix the launcher cannot run in.
+TEST_F(PrefixTool, StartSaysWhetherTheLauncherBecameReadyAndWhyNot) {
+    copyExecutable(HARNOLT_PREFIX_TOOL, built + "/harnolt-prefix");
+    ASSERT_EQ(tool({"install", "--from", built, "--browser", "/bin/sh"}).status, 0);
+    struct Case {
+        const char* said;  // nullptr: says nothing and ends
+        int status;
+        const char* out;
+        const char* err;
+    };
+    const Case cases[] = {
+        {"harnolt: ready (process 7): hot key Ctrl+F12: X grab; tray icon: XEmbed", 0,
+         "Harnolt runs (process 7): hot key Ctrl+F12: X grab; tray icon: XEmbed\n", ""},
+        {"harnolt: ready (process 7): hot key Ctrl+F12: refused: held by another program; tray icon: XEmbed", 0,
+         "Harnolt runs (process 7)", "Ctrl+F12 does nothing while this launcher runs (Ctrl+F12: refused: held by another program); close the program"},
+        {"harnolt: ready (process 7): hot key none; tray icon: none", 1, "Harnolt runs (process 7)",
+         "the launcher took no hot key and shows no icon: it may be showing a message"},
+        {"harnolt: ended (status 0): it found the window \"Harnolt\" (Tform1) of another program", 1, "",
+         "Harnolt did not start: another launcher already runs on display :4 (one runs per display); close it"},
+        {"harnolt: ended (status 1): cannot open display ':4'", 1, "",
+         "Harnolt did not start: cannot open display ':4'; start it in a desktop session"},
+        {"harnolt: ended (status 3): the sky fell", 1, "", "Harnolt ended at once (status 3): the sky fell"},
+        {nullptr, 1, "", "Harnolt ended before it was ready; its log says nothing"},
+    };
+    for (const Case& c : cases) {
+        auto env = environment();
+        env["HARNOLT_PREFIX"] = prefix;
+        env["DISPLAY"] = ":4";
+        env["HARNOLT_RECORD_READY"] = c.said ? c.said : "";
+        Ran ran = runTool({"start"}, env, folder.path(), built + "/harnolt-prefix");
+        const std::string what = c.said ? c.said : "(nothing)";
+        EXPECT_EQ(ran.status, c.status) << what << '\n' << ran.err;
+        if (*c.out) EXPECT_EQ(ran.out.rfind(c.out, 0), 0u) << what << '\n' << ran.out;
+        else EXPECT_EQ(ran.out, "") << what;
+        if (*c.err) EXPECT_NE(ran.err.find(std::string("harnolt-prefix: ") + c.err), std::string::npos) << what << '\n' << ran.err;
+        else EXPECT_EQ(ran.err, "") << what;
+    }
+    ASSERT_EQ(reg({"delete", std::string("HKLM\\") + kHttpCommand, "/f"}).status, 0);
+    Ran broken = tool({"start"});
+    EXPECT_EQ(broken.status, 1);
+    EXPECT_NE(broken.err.find("Harnolt cannot run in " + prefix + ": no browser is set"), std::string::npos) << broken.err;
+}
+
+// The real launcher where there is no display: start says so.
+TEST_F(PrefixTool, StartWithoutADisplaySaysSo) {
+    copyExecutable(HARNOLT_LAUNCHER, built + "/harnolt");
+    copyExecutable(HARNOLT_PREFIX_TOOL, built + "/harnolt-prefix");
+    auto env = environment();
+    env["HARNOLT_PREFIX"] = prefix;
+    env["DISPLAY"] = "";
+    env["WAYLAND_DISPLAY"] = "";
+    ASSERT_EQ(runTool({"install", "--browser", "/bin/sh"}, env, folder.path(), built + "/harnolt-prefix").status, 0);
+    Ran ran = runTool({"start"}, env, folder.path(), built + "/harnolt-prefix");
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_NE(ran.err.find("harnolt-prefix: Harnolt did not start: cannot open display: DISPLAY is not set; start it in "
+                           "a desktop session"),
+              std::string::npos)
+        << ran.err;
+    EXPECT_NE(readFile(prefix + "/harnolt.log").find("harnolt: cannot open display"), std::string::npos);
+}
+
+// status in each state: no prefix, installed and not running, running as it said when ready
+// (the key held, or refused), and started some other way (its log says nothing of it).
+TEST_F(PrefixTool, StatusSaysWhatRunsAndHowWithExitStatusThreeWhenNothingDoes) {
+    Ran none = tool({"status"});
+    EXPECT_EQ(none.status, 3);
+    EXPECT_NE(none.out.find("there is none"), std::string::npos) << none.out;
+
+    ASSERT_EQ(tool({"install", "--from", built, "--browser", "/bin/sh"}).status, 0);
+    writeFile(prefix + "/harnolt.log", "harnolt: first\nharnolt: second\n");
+    Ran stopped = tool({"status"});
+    EXPECT_EQ(stopped.status, 3);
+    EXPECT_NE(stopped.out.find("Launcher:     not running ('harnolt-prefix --prefix " + prefix + " start' starts it)\n"),
+              std::string::npos) << stopped.out;
+    EXPECT_NE(stopped.out.find("Browser:      \"Z:\\bin\\sh\" \"%1\"\n              starts /bin/sh\n"), std::string::npos)
+        << stopped.out;
+    EXPECT_NE(stopped.out.find("Log-on entry: " + config + "/autostart/harnolt.desktop\n"), std::string::npos) << stopped.out;
+    EXPECT_NE(stopped.out.find("Log:          " + prefix + "/harnolt.log\n    harnolt: first\n    harnolt: second\n"),
+              std::string::npos) << stopped.out;
+
+    const pid_t launcher = spawnPaused(prefix + "/drive_c/windows/harnolt.exe", records);
+    ASSERT_GT(launcher, 0);
+    ASSERT_EQ(startsRecorded(1).size(), 1u);
+    Ran unknown = tool({"status"});
+    EXPECT_EQ(unknown.status, 0);
+    EXPECT_NE(unknown.out.find("Launcher:     running (process " + std::to_string(launcher) + ")\nHot key:      unknown"),
+              std::string::npos) << unknown.out;
+    struct Case {
+        std::string said, hotKey, tray;
+    };
+    const Case cases[] = {
+        {"hot key Ctrl+F12: X grab; tray icon: XEmbed", "Ctrl+F12: X grab (held by the launcher)", "XEmbed"},
+        {"hot key Ctrl+F12: the desktop's portal; tray icon: StatusNotifierItem",
+         "Ctrl+F12: the desktop's portal (held by the launcher)", "StatusNotifierItem"},
+        {"hot key Ctrl+F12: refused: held by another program; tray icon: none",
+         "Ctrl+F12: refused: held by another program (not held: Ctrl+F12 does nothing)", "none"},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(prefix + "/harnolt.log", std::ios::app)
+            << "harnolt: ready (process " << launcher << "): " << c.said << '\n'
+            << "harnolt: ready (process 1): hot key Ctrl+F12: X grab; tray icon: XEmbed\n";  // another launcher's
+        Ran running = tool({"status"});
+        EXPECT_EQ(running.status, 0) << c.said;
+        EXPECT_NE(running.out.find("Hot key:      " + c.hotKey + "\nTray icon:    " + c.tray + "\n"), std::string::npos)
+            << running.out;
+    }
+    kill(launcher, SIGKILL);
+    int status = 0;
+    waitpid(launcher, &status, 0);
+    EXPECT_EQ(tool({"status"}).status, 3);
+}
+
+// The usual mistakes: each says what happened and what to do, with the status it deserves.
+TEST_F(PrefixTool, EachUsualMistakeSaysWhatHappenedAndWhatToDo) {
+    const std::string other = folder.path() + "/not-a-prefix";
+    struct Case {
+        std::vector<std::string> args;  // after --prefix PREFIX
+        std::function<void()> before;
+        int status;
+        std::string said;  // in what the tool printed (standard error, else output)
+    };
+    const Case cases[] = {
+        {{"install", "--prefix", "elsewhere"}, [] {}, 2,
+         "harnolt-prefix: --prefix goes before the command: harnolt-prefix --prefix DIR install\n"},
+        {{"start", "--prefix=elsewhere"}, [] {}, 2, "--prefix goes before the command: harnolt-prefix --prefix DIR start"},
+        {{"path", "D:\\x"}, [&] { host::posix::createPrefix(prefix); }, 1,
+         "harnolt-prefix: path: D:\\x is not an absolute path on drive C: or Z: (the prefix's drive_c and the host's /), "
+         "such as C:\\Windows\\harnolt.exe\n"},
+        {{"install", "--from", built, "--browser", "/nonexistent/browser"}, [] {}, 1,
+         "harnolt-prefix: install: there is no program at /nonexistent/browser (No such file or directory); --browser "
+         "names the browser's program, such as /usr/bin/firefox. Nothing was changed.\n"},
+        {{"install", "--from", built, "--browser", "firefox"}, [] {}, 1,
+         "there is no program firefox in this folder (a name alone is not looked for in PATH: give its whole path, as "
+         "'command -v firefox' prints it)"},
+        {{"install", "--from", built, "--browser", "/"}, [] {}, 1, "install: / is a folder, not a program"},
+        {{"reg", "export", "HKCU\\Software", folder.path() + "/backup.reg"}, [&] { host::posix::createPrefix(prefix); }, 0,
+         ""},
+        {{"status"}, [] {}, 3, "(there is none: 'harnolt-prefix --prefix " + prefix + " install' makes one)"},
+        {{"uninstall", "--purge"}, [&] { std::filesystem::remove_all(prefix); }, 0,
+         "There is no prefix in " + prefix + " (removed already?): nothing to purge\n"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(prefix);
+        c.before();
+        Ran ran = tool(c.args);
+        EXPECT_EQ(ran.status, c.status) << c.args[0] << ' ' << c.args.back() << '\n' << ran.err;
+        const std::string& said = ran.err.empty() ? ran.out : ran.err;
+        EXPECT_NE(said.find(c.said), std::string::npos) << c.args[0] << ' ' << c.args.back() << '\n' << said;
+        EXPECT_EQ(said.find("::"), std::string::npos) << said;
+    }
+    EXPECT_FALSE(std::filesystem::exists(prefix + "/system.reg")) << "a refused install changed nothing";
+
+    // A folder that is no prefix is never purged, and says so.
+    writeFile(other + "/keep", "mine");
+    Ran refused = runTool({"--prefix", other, "uninstall", "--purge"}, environment(), folder.path());
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("harnolt-prefix: " + other + " is not a prefix (it holds no drive_c); it was not removed. "
+                               "'harnolt-prefix --prefix DIR uninstall --purge' names the prefix to remove\n"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_EQ(readFile(other + "/keep"), "mine");
 }
 
 // A GNOME desktop as its gsettings sees it, kept in the test's folder: the keyfile backend under
@@ -804,8 +1309,43 @@ TEST(DesktopEntry, ExecLinesGiveTheirProgram) {
         {"[Desktop Entry]\nExec=\"/unterminated\n", std::nullopt},
         {"[Desktop Entry]\nExec=\n", std::nullopt},
         {"[Desktop Entry]\nExec=surely-not-a-program-here %u\n", std::nullopt},
+        {"[Desktop Entry]\nExec=\"/opt/100%%/browser\" %u\n", "/opt/100%/browser"},
+        {"[Desktop Entry]\nExec=/opt/100%%/b\n", "/opt/100%/b"},
+        {"[Desktop Entry]\nExec='/opt/single q/b' %U\n", "/opt/single q/b"},
+        {"[Desktop Entry]\nExec=/opt/x\\\\ y %U\n", "/opt/x y"},
+        {"[Desktop Entry]\nExec=%u /opt/after-code\n", "/opt/after-code"},
+        {"[Desktop Entry]\nExec=\"/opt/b\" %z\n", std::nullopt},  // no desktop knows %z
+        {"[Desktop Entry]\nExec=\"/opt/b\" 100%\n", std::nullopt},
+        {"[Desktop Entry]\nExec=  /opt/b\n", "/opt/b"},
     };
     for (const auto& c : cases) EXPECT_EQ(desktopEntryProgram(c.file), c.program) << c.file;
+}
+
+// An Exec value as written, and the arguments it runs.
+TEST(DesktopEntry, ExecValuesGiveTheirArguments) {
+    using Arguments = std::vector<std::string>;
+    const struct {
+        const char* value;
+        std::optional<Arguments> arguments;
+    } cases[] = {
+        {"a  b\tc", Arguments{"a", "b", "c"}},
+        {"\"a b\" %U \"c%%d\" '%%' %i%c", Arguments{"a b", "c%d", "%"}},
+        {"\"q\\\\\"\\\\`\\\\$\\\\\\\\\"", Arguments{"q\"`$\\"}},
+        {"\"keep\\\\x\"", Arguments{"keep\\x"}},  // only those four are escapes in quotes
+        {"a\\sb", Arguments{"a", "b"}},            // \s is a blank, one that separates
+        {"\"a\\sb\"", Arguments{"a b"}},
+        {"\"\" x", Arguments{"", "x"}},
+        {"", Arguments{}},
+        {"\"open", std::nullopt},
+        {"'open", std::nullopt},
+        {"trailing\\\\", std::nullopt},
+        {"%", std::nullopt},
+        {"%x", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(execArguments(c.value), c.arguments) << c.value;
+    // What the writer quotes is read back as it was, through both layers of escapes.
+    for (const std::string argument : {"/opt/a b", "q\"`$\\ 100% %u", " lead", "x\\n"})
+        EXPECT_EQ(execArguments(desktopQuoted(argument) + " %u"), Arguments{argument}) << argument;
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 // Windows' reg. There is nobody to ask: where reg would ask before it overwrites or deletes, /f
 // (or /y) must say so.
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -225,36 +224,26 @@ int query(host::posix::PosixMachine& machine, const std::vector<std::string>& ar
     return kSuccess;
 }
 
+// Pairs of hex digits and nothing else, as reg takes binary data: no sign, blank or "0x".
 std::vector<std::uint8_t> hexBytes(const std::string& text) {
     if (text.size() % 2) throw UsageError("binary data needs an even number of hex digits: " + text);
     std::vector<std::uint8_t> bytes;
+    bytes.reserve(text.size() / 2);
     for (std::size_t i = 0; i < text.size(); i += 2) {
-        std::size_t used = 0;
-        unsigned long b = 0;
-        try {
-            b = std::stoul(text.substr(i, 2), &used, 16);
-        } catch (const std::exception&) {
-        }
-        if (used != 2) throw UsageError("not hex digits: " + text);
-        bytes.push_back(std::uint8_t(b));
+        const std::optional<std::uint64_t> byte = host::parseDigits(std::string_view(text).substr(i, 2), 16);
+        if (!byte) throw UsageError("not hex digits: " + text);
+        bytes.push_back(std::uint8_t(*byte));
     }
     return bytes;
 }
 
-// Decimal, or hexadecimal after "0x" as reg reads them; a leading 0 is no octal.
+// Decimal, or hexadecimal after "0x" as reg reads them; a leading 0 is no octal. Digits only
+// after that: no sign, blank or second "0x".
 std::uint64_t number(const std::string& text, std::uint64_t max) {
     const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-    const std::string digits = hex ? text.substr(2) : text;
-    std::size_t used = 0;
-    unsigned long long v = 0;
-    try {
-        if (!digits.empty() && std::isxdigit(static_cast<unsigned char>(digits[0])))
-            v = std::stoull(digits, &used, hex ? 16 : 10);
-    } catch (const std::exception&) {
-        used = 0;
-    }
-    if (used == 0 || used != digits.size() || v > max) throw UsageError("not a number in range: " + text);
-    return v;
+    const std::optional<std::uint64_t> value = host::parseDigits(std::string_view(text).substr(hex ? 2 : 0), hex ? 16 : 10, max);
+    if (!value) throw UsageError("not a number in range: " + text);
+    return *value;
 }
 
 RegistryValue valueOf(std::uint32_t type, const std::string& data, const std::string& separator) {
@@ -303,8 +292,9 @@ int add(host::posix::PosixMachine& machine, const std::vector<std::string>& args
         value = valueOf(*type, o.data.value_or(""), o.separator.value_or("\\0"));
     }
     const std::string name = o.value.value_or("");
-    if (name.size() > host::kMaxValueNameLength) {
-        err << "harnolt-prefix: the value name is longer than " << host::kMaxValueNameLength << " characters\n";
+    if (!RegistryTree::isValidValueName(name)) {
+        err << "harnolt-prefix: not a valid value name (at most " << host::kMaxValueNameLength
+            << " characters, no line break)\n";
         return kFailure;
     }
     enum class Outcome { Done, BadKey, Exists } outcome = Outcome::Done;
@@ -376,30 +366,35 @@ bool namesRoot(std::string_view inner, std::string_view root) {
     return host::startsWithIgnoringCase(inner, root) && (inner.size() == root.size() || inner[root.size()] == '\\');
 }
 
-SplitText splitByHive(const host::DecodedRegText& file) {
-    SplitText split;
-    split.localMachine.wide = split.currentUser.wide = file.wide;
-    enum class Target { Both, LocalMachine, CurrentUser } target = Target::Both;
+enum class Target { Both, LocalMachine, CurrentUser };
+
+// Hands each line of the file to `line` with the hive it goes to, the key lines of
+// HKEY_CLASSES_ROOT as they read in HKEY_LOCAL_MACHINE; answers how many were so rewritten.
+template <class Line>
+std::size_t forEachLineByHive(std::string_view file, SplitText& split, Line line) {
+    Target target = Target::Both;
     bool continues = false;
-    std::size_t lineNo = 0;
-    for (std::size_t start = 0; start <= file.text.size();) {
-        std::size_t end = file.text.find('\n', start);
-        if (end == std::string::npos) end = file.text.size();
-        std::string line = file.text.substr(start, end - start);
+    std::size_t lineNo = 0, rewritten = 0;
+    std::string classesLine;
+    for (std::size_t start = 0; start <= file.size();) {
+        const std::size_t end = std::min(file.find('\n', start), file.size());
+        std::string_view original = file.substr(start, end - start);
         start = end + 1;
         ++lineNo;
-        std::string_view text = host::trimmed(line);
+        std::string_view text = host::trimmed(original);
         const bool continuation = continues;
         continues = !text.empty() && text[0] != ';' && text[0] != '[' && text.back() == '\\';
         if (!continuation && !text.empty() && text[0] == '[') {
             std::string_view inner = text.substr(1);
             const bool closed = inner.ends_with(']');  // an unclosed line is the parser's to name
             if (closed) inner.remove_suffix(1);
-            std::string minus = !inner.empty() && inner[0] == '-' ? "-" : "";
+            const std::string_view minus = !inner.empty() && inner[0] == '-' ? "-" : "";
             inner.remove_prefix(minus.size());
             if (namesRoot(inner, kClassesRoot)) {
-                line = "[" + minus + std::string(kLocalMachine) + "\\" + std::string(kClassesPath) +
-                       std::string(inner.substr(kClassesRoot.size())) + (closed ? "]" : "");
+                classesLine = "[" + std::string(minus) + std::string(kLocalMachine) + "\\" + std::string(kClassesPath) +
+                              std::string(inner.substr(kClassesRoot.size())) + (closed ? "]" : "");
+                original = classesLine;
+                ++rewritten;
                 target = Target::LocalMachine;
             } else if (namesRoot(inner, kCurrentUser)) {
                 target = Target::CurrentUser;
@@ -411,25 +406,62 @@ SplitText splitByHive(const host::DecodedRegText& file) {
             }
             (target == Target::LocalMachine ? split.hasLocalMachine : split.hasCurrentUser) = true;
         }
-        split.localMachine.text += (target != Target::CurrentUser ? line : std::string()) + '\n';
-        split.currentUser.text += (target != Target::LocalMachine ? line : std::string()) + '\n';
+        line(target, original);
     }
+    return rewritten;
+}
+
+// The text is read twice, once to size the two parts and once to fill them; a file of one hive
+// (the usual case) is not copied at all.
+SplitText splitByHive(host::DecodedRegText file) {
+    SplitText split;
+    split.localMachine.wide = split.currentUser.wide = file.wide;
+    std::size_t localSize = 0, userSize = 0;
+    const std::size_t rewritten = forEachLineByHive(file.text, split, [&](Target target, std::string_view line) {
+        localSize += (target != Target::CurrentUser ? line.size() : 0) + 1;
+        userSize += (target != Target::LocalMachine ? line.size() : 0) + 1;
+    });
+    if (rewritten == 0 && !split.hasCurrentUser) {
+        split.localMachine.text = std::move(file.text);
+        return split;
+    }
+    if (rewritten == 0 && !split.hasLocalMachine) {
+        split.currentUser.text = std::move(file.text);
+        return split;
+    }
+    split.localMachine.text.reserve(localSize);
+    split.currentUser.text.reserve(userSize);
+    forEachLineByHive(file.text, split, [&](Target target, std::string_view line) {
+        if (target != Target::CurrentUser) split.localMachine.text += line;
+        if (target != Target::LocalMachine) split.currentUser.text += line;
+        split.localMachine.text += '\n';
+        split.currentUser.text += '\n';
+    });
     return split;
+}
+
+// The file's bytes, read once into a string of their size.
+std::optional<std::string> readWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return std::nullopt;
+    const std::streamoff size = in.tellg();
+    if (size < 0 || !in.seekg(0)) return std::nullopt;
+    std::string bytes(std::size_t(size), '\0');
+    if (!in.read(bytes.data(), size)) return std::nullopt;
+    return bytes;
 }
 
 int import(host::posix::PosixMachine& machine, const std::vector<std::string>& args, std::ostream& out,
            std::ostream& err) {
     if (args.size() != 2) throw UsageError("reg import needs one file");
-    std::ifstream in(args[1], std::ios::binary);
-    if (!in) {
+    std::optional<std::string> bytes = readWhole(args[1]);
+    if (!bytes) {
         err << "harnolt-prefix: cannot read " << args[1] << '\n';
         return kFailure;
     }
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
     SplitText split;
     try {
-        split = splitByHive(host::decodeRegText(bytes.str()));
+        split = splitByHive(host::decodeRegText(std::move(*bytes)));
         // Checked whole before anything changes: a malformed file changes nothing.
         RegistryTree probe;
         host::mergeRegText(probe, split.localMachine, kLocalMachine);
@@ -442,7 +474,7 @@ int import(host::posix::PosixMachine& machine, const std::vector<std::string>& a
     const struct {
         bool present;
         Hive hive;
-        const host::DecodedRegText& text;
+        host::DecodedRegText& text;
         std::string_view root;
     } parts[] = {{split.hasLocalMachine, Hive::LocalMachine, split.localMachine, kLocalMachine},
                  {split.hasCurrentUser, Hive::CurrentUser, split.currentUser, kCurrentUser}};
@@ -450,6 +482,8 @@ int import(host::posix::PosixMachine& machine, const std::vector<std::string>& a
         if (!part.present) continue;
         RegistryStatus status = machine.updateRegistry(part.hive, [&](RegistryTree& tree) {
             host::mergeRegText(tree, part.text, part.root);
+            // Merged: its text goes before the hive's own is written.
+            std::string().swap(part.text.text);
             return true;
         });
         if (!reportStatus(machine, status, {part.hive, std::string(part.root), "", ""}, err)) return kFailure;

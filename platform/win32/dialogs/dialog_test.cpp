@@ -151,6 +151,7 @@ struct KeyCase {
     std::function<void(host::ScriptedUser&)> act;
     int expected;
     bool okDisabled = false;
+    friend void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class DialogKeyboard : public DialogTest, public ::testing::WithParamInterface<KeyCase> {};

@@ -47,7 +47,9 @@ std::string readLine(int fd) {
 }
 
 // The standard session bus, with every user allowed to connect where the policy says so, and a
-// mandatory policy that refuses its names to every connection.
+// mandatory policy that refuses its names to every connection. Nobody may call the document
+// portal: the portal frontend asks for it at start, and its activation would mount a FUSE file
+// system in the runtime folder that outlives the bus (the tests need no documents).
 std::string configFor(const SessionBus::Policy& policy) {
     std::string text =
         "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
@@ -55,6 +57,7 @@ std::string configFor(const SessionBus::Policy& policy) {
         "<busconfig>\n  <include>/usr/share/dbus-1/session.conf</include>\n";
     if (policy.anyUser) text += "  <policy context=\"default\"><allow user=\"*\"/></policy>\n";
     text += "  <policy context=\"mandatory\">\n";
+    text += "    <deny send_destination=\"org.freedesktop.portal.Documents\"/>\n";
     for (const std::string& name : policy.namesRefused) text += "    <deny own=\"" + name + "\"/>\n";
     return text + "  </policy>\n</busconfig>\n";
 }
@@ -62,13 +65,10 @@ std::string configFor(const SessionBus::Policy& policy) {
 }  // namespace
 
 SessionBus::SessionBus(const Policy& policy) {
-    std::string configArgument = "--session";
-    if (policy.anyUser || !policy.namesRefused.empty()) {
-        configFolder_ = std::filesystem::temp_directory_path().string() + "/harnolt-bus-XXXXXX";
-        if (!mkdtemp(configFolder_.data())) throw std::runtime_error("mkdtemp failed");
-        std::ofstream(configFolder_ + "/session.conf") << configFor(policy);
-        configArgument = "--config-file=" + configFolder_ + "/session.conf";
-    }
+    configFolder_ = std::filesystem::temp_directory_path().string() + "/harnolt-bus-XXXXXX";
+    if (!mkdtemp(configFolder_.data())) throw std::runtime_error("mkdtemp failed");
+    std::ofstream(configFolder_ + "/session.conf") << configFor(policy);
+    const std::string configArgument = "--config-file=" + configFolder_ + "/session.conf";
     int pipe_fds[2];
     if (pipe2(pipe_fds, O_CLOEXEC) != 0) {
         stop();

@@ -1,0 +1,45 @@
+#include "host/posix/logon_programs.h"
+
+#include <algorithm>
+
+
+namespace host::posix {
+
+std::vector<LogonFailure> startLogonPrograms(Machine& machine) {
+    std::vector<LogonFailure> failures;
+    const std::pair<Hive, const char*> hives[] = {{Hive::LocalMachine, "HKEY_LOCAL_MACHINE"},
+                                                  {Hive::CurrentUser, "HKEY_CURRENT_USER"}};
+    for (auto [hive, rootName] : hives) {
+        const std::string key = std::string(rootName) + "\\" + kRunKey;
+        std::vector<std::pair<std::string, std::string>> commands;  // value name, command line
+        RegistryStatus status = machine.readRegistry(hive, [&](const RegistryTree& tree) {
+            for (const std::string& name : tree.valueNames(kRunKey)) {
+                auto v = tree.value(kRunKey, name);
+                if (v->type != 1 && v->type != 2) continue;  // REG_SZ, REG_EXPAND_SZ
+                commands.emplace_back(name, std::string(v->data.begin(), std::find(v->data.begin(), v->data.end(), 0)));
+            }
+        });
+        if (status != RegistryStatus::Ok) {
+            LogonFailure failure;
+            failure.key = key;
+            failure.unreadable = status;
+            failures.push_back(failure);
+            continue;
+        }
+        for (const auto& [name, commandLine] : commands) {
+            ProcessRequest request;
+            request.commandLine = commandLine;
+            ProcessStart start = machine.startProcess(request);
+            if (start.started) continue;
+            LogonFailure failure;
+            failure.key = key;
+            failure.name = name;
+            failure.commandLine = commandLine;
+            failure.error = start.error;
+            failures.push_back(failure);
+        }
+    }
+    return failures;
+}
+
+}  // namespace host::posix
