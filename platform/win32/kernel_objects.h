@@ -13,8 +13,13 @@ enum class KernelObject { Process, Thread, Token };
 // What GetCurrentProcess answers, as on the platform: (HANDLE)-1, never opened or closed.
 inline const HANDLE kCurrentProcess(0xFFFFFFFFu);
 
-HANDLE newKernelHandle(KernelObject object);
+struct KernelHandle {
+    KernelObject object;
+    DWORD access;  // the rights it was opened with
+};
+
+HANDLE newKernelHandle(KernelObject object, DWORD access = 0);
 // What an open handle stands for; nothing for a closed or unknown one.
-std::optional<KernelObject> kernelObjectOf(HANDLE handle);
+std::optional<KernelHandle> kernelHandle(HANDLE handle);
 
 }  // namespace win32

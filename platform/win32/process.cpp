@@ -28,7 +28,7 @@ namespace {
 // Process and thread handles of the started programs, and access tokens. Closing one does not
 // touch the program.
 struct KernelState {
-    std::map<std::uint32_t, KernelObject> handles;
+    std::map<std::uint32_t, KernelHandle> handles;
     std::optional<ProcessRecords> lastRecords;
 };
 
@@ -45,13 +45,13 @@ BOOL fail(DWORD error) {
 
 std::size_t openKernelHandleCount() { return kernel().handles.size(); }
 
-HANDLE newKernelHandle(KernelObject object) {
+HANDLE newKernelHandle(KernelObject object, DWORD access) {
     HANDLE handle(session().newHandleValue());
-    kernel().handles[handle.value] = object;
+    kernel().handles[handle.value] = KernelHandle{object, access};
     return handle;
 }
 
-std::optional<KernelObject> kernelObjectOf(HANDLE handle) {
+std::optional<KernelHandle> kernelHandle(HANDLE handle) {
     auto found = kernel().handles.find(handle.value);
     if (found == kernel().handles.end()) return std::nullopt;
     return found->second;

@@ -8,7 +8,7 @@
 
 #include <strings.h>
 
-#include <map>
+#include <optional>
 #include <string>
 
 #include "win32/errors.h"
@@ -23,7 +23,6 @@ constexpr DWORD kShutdownLuid = 19;
 
 struct TokenState {
     bool shutdownEnabled = false;
-    std::map<std::uint32_t, DWORD> access;  // by token handle
 };
 
 TokenState& token() { return session().state<TokenState>(); }
@@ -61,8 +60,7 @@ BOOL OpenProcessToken(HANDLE process, DWORD desiredAccess, PHANDLE result) {
     session().journal().call("OpenProcessToken", process, Hex{desiredAccess});
     if (!result) return fail(ERROR_NOACCESS);
     if (process != kCurrentProcess) return fail(ERROR_INVALID_HANDLE);
-    *result = newKernelHandle(KernelObject::Token);
-    token().access[result->value] = desiredAccess;
+    *result = newKernelHandle(KernelObject::Token, desiredAccess);
     return TRUE;
 }
 
@@ -81,8 +79,9 @@ BOOL AdjustTokenPrivileges(HANDLE handle, BOOL disableAllPrivileges, PTOKEN_PRIV
     session().journal().call("AdjustTokenPrivileges", handle, disableAllPrivileges, privilegesArg(newState),
                              bufferLength, static_cast<const void*>(previousState),
                              static_cast<const void*>(returnLength));
-    if (kernelObjectOf(handle) != KernelObject::Token) return fail(ERROR_INVALID_HANDLE);
-    if (!(token().access[handle.value] & TOKEN_ADJUST_PRIVILEGES)) return fail(ERROR_ACCESS_DENIED);
+    const std::optional<KernelHandle> opened = kernelHandle(handle);
+    if (!opened || opened->object != KernelObject::Token) return fail(ERROR_INVALID_HANDLE);
+    if (!(opened->access & TOKEN_ADJUST_PRIVILEGES)) return fail(ERROR_ACCESS_DENIED);
     if (!disableAllPrivileges && !newState) return fail(ERROR_INVALID_PARAMETER);
     bool allAssigned = true;
     bool enable = false;
