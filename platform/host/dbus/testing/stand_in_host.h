@@ -24,14 +24,20 @@ public:
     explicit StandInWatcher(const std::string& address);
     ~StandInWatcher();
     Bus& bus() { return *bus_; }
-    // Bus names of the registered items, in order of registration.
+    // Bus names of the registered items, in order of registration: the name given, or the
+    // caller's unique name when it gave its object path.
     const std::vector<std::string>& items() const { return items_; }
+    // Forgets an item as a watcher that lost it does (StatusNotifierItemUnregistered).
+    void drop(const std::string& item);
+    // Every registration it took (one already listed counts once).
+    int registrations() const { return registrations_; }
 
 private:
     bool handle(const Message& call);
     std::unique_ptr<Bus> bus_;
     std::vector<std::string> items_;
     std::map<std::string, int> watches_;
+    int registrations_ = 0;
 };
 
 class StandInHost {
