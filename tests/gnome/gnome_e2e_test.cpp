@@ -5,6 +5,7 @@
 // top bar shows is read from the shell's screenshots; what the shell's parts say to each other
 // and to the launcher is read from dbus-monitor's log. The launcher's windows are on the
 // fixture's Xvfb, without an XEmbed tray. Each test has a fresh shell.
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -37,9 +38,7 @@ protected:
     void SetUp() override {
         sessionBusAddress = bus.address();
         // The monitor first, so that it sees gsd-media-keys have the shell grab the keys.
-        // Its log beside the prefix (there only after install): the fixture's waits wake on it.
-        const std::string folder = std::filesystem::path(path("")).parent_path().parent_path();
-        monitor = BusMonitor(bus.address(), folder + "/bus.log");
+        monitor = BusMonitor(bus.address(), busLog());
         ASSERT_TRUE(waitFor([&] { return monitor.listening(); })) << "dbus-monitor never listened";
         settings.push_back({"org.gnome.shell.extensions.appindicator", "icon-size", std::to_string(kIconSize)});
         gnome = std::make_unique<gnome::GnomeSession>(bus.address(), settings);
@@ -49,15 +48,22 @@ protected:
         ASSERT_EQ(icon.width, kIconSize);
     }
     void TearDown() override {
-        if (HasFailure()) {
-            if (const char* artifacts = std::getenv("HARNOLT_ARTIFACTS"); artifacts && gnome)
-                png::savePng(gnome->screenshot(), std::string(artifacts) + "/gnome-" +
-                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name() +
-                                                      ".png");
-            if (gnome) std::cerr << gnome->logs();
-        }
         monitor.stop();
+        const char* artifacts = std::getenv("HARNOLT_ARTIFACTS");
+        if (!HasFailure() || !gnome) return;
+        std::cerr << gnome->logs();
+        if (!artifacts || !*artifacts) return;
+        // The screen as it was, and what went over the bus.
+        const std::string name = std::string(artifacts) + "/gnome-" +
+                                 ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::error_code ignored;
+        std::filesystem::create_directories(artifacts, ignored);
+        png::savePng(gnome->screenshot(), name + ".png");
+        std::filesystem::copy_file(busLog(), name + ".bus.log", std::filesystem::copy_options::overwrite_existing,
+                                   ignored);
     }
+    // Beside the prefix (there only after install): the fixture's waits wake on each line.
+    std::string busLog() { return std::filesystem::path(path("")).parent_path().parent_path() / "bus.log"; }
 
     // Where the top bar shows the launcher's icon.
     std::optional<host::Point> iconInTopBar() {
@@ -84,9 +90,23 @@ protected:
         iconAt = at.value_or(host::Point{});
         return launcher;
     }
-    // gsd-media-keys had the shell grab the custom shortcut install added.
+    // The shell's answer when gsd-media-keys had it grab Ctrl+F12 for a custom shortcut: the
+    // action it will emit for the key, 0 when another grab holds it; nothing before it answered.
+    std::optional<std::uint32_t> ctrlF12Grab() {
+        const std::string log = monitor.text();
+        const std::size_t key = log.find("string \"<Control>F12\"");
+        const std::size_t call = key == std::string::npos ? key : log.rfind("member=GrabAccelerators", key);
+        const std::size_t serial = call == std::string::npos ? call : log.rfind(" serial=", call);
+        if (serial == std::string::npos) return std::nullopt;
+        const std::string number = log.substr(serial + 8, log.find(' ', serial + 8) - serial - 8);
+        const std::size_t reply = log.find("reply_serial=" + number + "\n", call);
+        if (reply == std::string::npos) return std::nullopt;
+        const std::size_t value = log.find("uint32 ", reply);
+        return value == std::string::npos ? std::nullopt : std::optional(std::uint32_t(std::stoul(log.substr(value + 7))));
+    }
     bool waitKeyGrabbed() {
-        return waitFor([&] { return monitor.called("GrabAccelerator", "string \"<Control>F12\""); });
+        std::optional<std::uint32_t> action;
+        return waitFor([&] { return (action = ctrlF12Grab()).has_value(); }) && *action != 0;
     }
     // Ctrl+F12 as the shell's keyboard, until the launcher answered the press the shortcut's
     // command handed on (or, with `handedOn` false, until the shell has had the keys).
@@ -95,16 +115,53 @@ protected:
         gnome->chord({kControl, kF12});
         EXPECT_TRUE(waitFor([&] { return monitor.answered("Press", since); })) << "no press reached the launcher";
     }
-    // The icon's menu, opened with the pointer; what the extension read of it since then.
+    // The icon's menu, opened with the pointer: the extension asked the launcher AboutToShow and
+    // drew it below the icon. What it shows is the layout the extension read last (at the
+    // start, and again each time the launcher said its layout changed).
     std::string openMenu() {
+        // A menu that closes fades out; a click meanwhile opens nothing.
+        EXPECT_TRUE(waitMenuClosed()) << "a menu stayed open";
+        const host::Image before = gnome->screenshot();
         const std::size_t since = monitor.end();
         gnome->click({iconAt.x + kIconSize / 2, iconAt.y + kIconSize / 2});
-        std::string layout;
-        EXPECT_TRUE(waitFor([&] {
-            layout = monitor.text().substr(since);
-            return layout.find("\"_Close\"") != std::string::npos;
-        })) << "the extension never read the menu";
-        return layout;
+        EXPECT_TRUE(waitFor([&] { return monitor.answered("AboutToShow", since); })) << "the menu never opened";
+        ++menusOpened;
+        const auto end = Clock::now() + std::chrono::milliseconds(kWaitMillis);
+        bool drawn = false;
+        while (!drawn && Clock::now() < end) drawn = belowTopBarDiffers(before, gnome->screenshot());
+        EXPECT_TRUE(drawn) << "no menu under the icon";
+        const std::string log = monitor.text();
+        const std::size_t last = log.rfind("member=GetLayout");
+        return last == std::string::npos ? std::string() : log.substr(last);
+    }
+    // The extension says the menu closed (Event "closed"), and two pictures in a row show the
+    // same under the icon: its fading out has ended.
+    bool waitMenuClosed() {
+        if (!waitFor([&] { return menusClosed() == menusOpened; }))
+            return false;
+        const auto end = Clock::now() + std::chrono::milliseconds(kWaitMillis);
+        host::Image last = gnome->screenshot();
+        while (Clock::now() < end) {
+            host::Image next = gnome->screenshot();
+            if (!belowTopBarDiffers(last, next)) return true;
+            last = std::move(next);
+        }
+        return false;
+    }
+    std::size_t menusClosed() {
+        const std::string log = monitor.text();
+        std::size_t count = 0;
+        for (std::size_t at = 0; (at = log.find("string \"closed\"", at)) != std::string::npos; ++at) ++count;
+        return count;
+    }
+    // Pixels under the top bar near the icon, where its menu opens, changed.
+    bool belowTopBarDiffers(const host::Image& a, const host::Image& b) const {
+        if (a.width != b.width || a.height != b.height || a.width == 0) return false;
+        // Right under the icon: the overview's workspaces lie further down, and change as it settles.
+        for (int y = gnome::GnomeSession::kTopBarHeight; y < std::min(a.height, gnome::GnomeSession::kTopBarHeight + 50); ++y)
+            for (int x = std::max(0, iconAt.x - 100); x < std::min(a.width, iconAt.x + kIconSize); ++x)
+                if (a.pixels[std::size_t(y * a.width + x)] != b.pixels[std::size_t(y * a.width + x)]) return true;
+        return false;
     }
     // The menu's nth item chosen with the keyboard (St's menus skip separators).
     void chooseWithKeys(int nth) {
@@ -118,6 +175,7 @@ protected:
     std::unique_ptr<gnome::GnomeSession> gnome;
     host::Image icon;
     host::Point iconAt{};
+    std::size_t menusOpened = 0;
 };
 
 TEST_F(GnomeE2eTest, TheIconAppearsInTheTopBarAndIsStillThereFiveSecondsLater) {
@@ -130,6 +188,50 @@ TEST_F(GnomeE2eTest, TheIconAppearsInTheTopBarAndIsStillThereFiveSecondsLater) {
     waitFor([&] { return monitor.signalled("StatusNotifierItemUnregistered"); }, 5000);
     EXPECT_TRUE(waitIconShown()) << "the icon left the top bar\n" << gnome->shellLog();
     EXPECT_TRUE(launcher.running());
+}
+
+TEST_F(GnomeE2eTest, CtrlF12ThroughTheShellStartsTheBrowserOncePerPress) {
+    install();
+    ASSERT_TRUE(waitKeyGrabbed()) << "gsd-media-keys never had the shell grab Ctrl+F12";
+    Process launcher = startShown();
+    for (std::size_t press = 1; press <= 3; ++press) {
+        SCOPED_TRACE(press);
+        pressHotKey();
+        ASSERT_TRUE(waitRecords(press)) << "the browser did not start";
+    }
+    EXPECT_EQ(records().size(), 3u) << "a press started more than one";
+    EXPECT_TRUE(launcher.running());
+}
+
+TEST_F(GnomeE2eTest, TheIconsMenuDisablesAndEnablesTheKeyAndClosesTheLauncher) {
+    install();
+    ASSERT_TRUE(waitKeyGrabbed());
+    Process launcher = startShown();
+    ASSERT_NE(iconAt, host::Point{});
+
+    std::string read = openMenu();
+    EXPECT_NE(read.find("\"_Disable\""), std::string::npos) << "the menu shows no Disable";
+    EXPECT_NE(read.find("\"_Close\""), std::string::npos) << "the menu shows no Close";
+    chooseWithKeys(1);  // Disable
+    read = openMenu();
+    EXPECT_NE(read.find("\"_Enable\""), std::string::npos) << "the caption never read Enable";
+    gnome->chord({0xff1b});  // Escape: the menu closes
+    pressHotKey();
+    EXPECT_TRUE(records().empty()) << "a disabled key started the browser";
+
+    openMenu();
+    chooseWithKeys(1);  // Enable
+    read = openMenu();
+    EXPECT_NE(read.find("\"_Disable\""), std::string::npos) << "the caption never read Disable again";
+    gnome->chord({0xff1b});
+    pressHotKey();
+    EXPECT_TRUE(waitRecords(1)) << "Enable did not bring the key back";
+
+    openMenu();
+    chooseWithKeys(2);  // Close, past the separator
+    EXPECT_EQ(launcher.waitExit(), 0) << "Close did not end the launcher";
+    EXPECT_TRUE(waitFor([&] { return monitor.signalled("StatusNotifierItemUnregistered"); }));
+    EXPECT_TRUE(waitIconGone()) << "the icon stayed in the top bar";
 }
 
 }  // namespace
