@@ -92,9 +92,9 @@ protected:
     }
     // The shell's answer when gsd-media-keys had it grab Ctrl+F12 for a custom shortcut: the
     // action it will emit for the key, 0 when another grab holds it; nothing before it answered.
-    std::optional<std::uint32_t> ctrlF12Grab() {
+    std::optional<std::uint32_t> ctrlF12Grab(std::size_t since) {
         const std::string log = monitor.text();
-        const std::size_t key = log.find("string \"<Control>F12\"");
+        const std::size_t key = log.find("string \"<Control>F12\"", since);
         const std::size_t call = key == std::string::npos ? key : log.rfind("member=GrabAccelerators", key);
         const std::size_t serial = call == std::string::npos ? call : log.rfind(" serial=", call);
         if (serial == std::string::npos) return std::nullopt;
@@ -104,9 +104,9 @@ protected:
         const std::size_t value = log.find("uint32 ", reply);
         return value == std::string::npos ? std::nullopt : std::optional(std::uint32_t(std::stoul(log.substr(value + 7))));
     }
-    bool waitKeyGrabbed() {
+    bool waitKeyGrabbed(std::size_t since = 0) {
         std::optional<std::uint32_t> action;
-        return waitFor([&] { return (action = ctrlF12Grab()).has_value(); }) && *action != 0;
+        return waitFor([&] { return (action = ctrlF12Grab(since)).has_value(); }) && *action != 0;
     }
     // Ctrl+F12 as the shell's keyboard, until the launcher answered the press the shortcut's
     // command handed on (or, with `handedOn` false, until the shell has had the keys).
@@ -232,6 +232,54 @@ TEST_F(GnomeE2eTest, TheIconsMenuDisablesAndEnablesTheKeyAndClosesTheLauncher) {
     EXPECT_EQ(launcher.waitExit(), 0) << "Close did not end the launcher";
     EXPECT_TRUE(waitFor([&] { return monitor.signalled("StatusNotifierItemUnregistered"); }));
     EXPECT_TRUE(waitIconGone()) << "the icon stayed in the top bar";
+}
+
+// The user's own custom shortcut on Ctrl+F12, there before Harnolt: it runs the recorder with
+// "mine".
+class GnomeKeyHeldE2eTest : public GnomeE2eTest {
+protected:
+    static constexpr const char* kMediaKeys = "org.gnome.settings-daemon.plugins.media-keys";
+    static constexpr const char* kMine = "/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/custom0/";
+    GnomeKeyHeldE2eTest() {
+        const std::string entry = std::string(kMediaKeys) + ".custom-keybinding:" + kMine;
+        const std::string record = std::filesystem::path(busLog()).parent_path() / "record";
+        settings = {{entry, "name", "'Mine'"},
+                    {entry, "command", "'env HARNOLT_RECORD=" + record + " " + HARNOLT_RECORDER + " mine'"},
+                    {entry, "binding", "'<Control>F12'"},
+                    {kMediaKeys, "custom-keybindings", std::string("['") + kMine + "']"}};
+    }
+    std::size_t recordsOf(const std::string& argument) {
+        std::size_t count = 0;
+        for (const Record& r : records()) count += !r.args.empty() && r.args.front() == argument;
+        return count;
+    }
+};
+
+TEST_F(GnomeKeyHeldE2eTest, InstallLeavesTheUsersCtrlF12AloneSaysSoAndTakesTheKeyOnceItIsFree) {
+    ASSERT_TRUE(waitKeyGrabbed()) << "the user's own shortcut was never grabbed";
+    ASSERT_EQ(prefixTool({"install", "--from", HARNOLT_PROGRAMS_DIR, "--browser", HARNOLT_RECORDER, "--no-autostart"}),
+              0);
+    const std::string said = logText();
+    EXPECT_NE(said.find("Ctrl+F12 is already the key of your GNOME custom shortcut \"Mine\""), std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("Desktop key binding: Ctrl+F12 runs"), std::string::npos) << said;
+    EXPECT_EQ(gnome->gsettings({"get", kMediaKeys, "custom-keybindings"}), std::string("['") + kMine + "']");
+
+    Process launcher = startShown();
+    gnome->chord({kControl, kF12});
+    ASSERT_TRUE(waitFor([&] { return recordsOf("mine") == 1; })) << "the user's shortcut did not run";
+    EXPECT_FALSE(monitor.called("Press")) << "the press reached the launcher too";
+
+    // The user frees the key and installs again: now it is the launcher's.
+    const std::size_t since = monitor.end();
+    ASSERT_TRUE(gnome->gsettings({"set", kMediaKeys, "custom-keybindings", "[]"}));
+    ASSERT_EQ(prefixTool({"install", "--from", HARNOLT_PROGRAMS_DIR, "--browser", HARNOLT_RECORDER, "--no-autostart"}),
+              0);
+    ASSERT_TRUE(waitKeyGrabbed(since)) << "gsd-media-keys never grabbed the launcher's Ctrl+F12";
+    pressHotKey();
+    EXPECT_TRUE(waitRecords(2)) << "the launcher's key did not start the browser";
+    EXPECT_EQ(recordsOf("mine"), 1u);
+    EXPECT_TRUE(launcher.running());
 }
 
 }  // namespace
