@@ -5,10 +5,9 @@
 #include <optional>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
+#include "desktop_session.h"
 #include "host/dbus/bus.h"
 #include "host/dbus/message.h"
 #include "png/png_file.h"
@@ -197,26 +196,13 @@ bool GnomeSession::serveUntil(const std::function<bool()>& condition, int ms) {
 }
 
 bool GnomeSession::waitForName(const std::string& name, host::x11::testing::Process& process) {
-    bool owned = false;
-    const int watch = bus_->watchName(name, [&](const std::string& owner) { owned = !owner.empty(); });
-    owned = owned || bus_->nameHasOwner(name);
-    host::dbus::testing::serveUntil({bus_.get()}, [&] { return owned || !process.running(); });
-    bus_->unsubscribe(watch);
-    return owned;
+    return e2e::waitForName(*bus_, name, process);
 }
 
-std::string GnomeSession::read(const std::string& file) const {
-    std::ifstream in(folder_ + "/" + file);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+std::string GnomeSession::read(const std::string& file) const { return e2e::fileText(folder_ + "/" + file); }
 
 std::string GnomeSession::shellLog() const { return read("shell.log"); }
 
-std::string GnomeSession::logs() const {
-    std::string text;
-    for (const char* file : {"shell.log", "media-keys.log", "gsettings.log"})
-        text += std::string("--- ") + file + "\n" + read(file);
-    return text;
-}
+std::string GnomeSession::logs() const { return e2e::logsIn(folder_, {"shell.log", "media-keys.log", "gsettings.log"}); }
 
 }  // namespace gnome
