@@ -46,6 +46,8 @@ GnomeSession::GnomeSession(const std::string& busAddress, const std::vector<Sett
         for (const Setting& s : all)
             if (!gsettings({"set", s.schema, s.key, s.value}))
                 throw std::runtime_error("gsettings set " + s.schema + " " + s.key + " failed:\n" + read("gsettings.log"));
+        // The shell's screenshots answer callers on its list: a connection that owns this name is one.
+        if (!bus_->requestName("org.gnome.Screenshot")) throw std::runtime_error("org.gnome.Screenshot is taken");
         startShell();
         startMediaKeys();
         startInput();
@@ -178,8 +180,6 @@ void GnomeSession::click(host::Point at, int button) {
 }
 
 host::Image GnomeSession::screenshot() {
-    // The shell answers callers on its list: a connection that owns this name is one.
-    if (!bus_->requestName("org.gnome.Screenshot")) return {};
     const std::string file = folder_ + "/shot-" + std::to_string(shots_++) + ".png";
     Message call = Message::methodCall("org.gnome.Shell.Screenshot", "/org/gnome/Shell/Screenshot",
                                        "org.gnome.Shell.Screenshot", "Screenshot");

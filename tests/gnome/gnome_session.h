@@ -5,9 +5,12 @@
 // calls just fail). Each is started by the test, its readiness awaited on the bus, and ended
 // by its pid.
 //
-// Input goes through mutter's remote desktop interface (as a remote desktop client's), and
-// pictures come from the shell's screenshot interface, which answers callers that own
-// org.gnome.Screenshot (the session's own connection does).
+// Input goes through mutter's remote desktop interface (as a remote desktop client's): keys as
+// keysyms, and the pointer by relative moves from the top-left corner it is first pushed into,
+// which need no screen cast stream (nor pipewire) as absolute moves would. Pictures come from the
+// shell's screenshot interface, which answers callers that own org.gnome.Screenshot (the
+// session's own connection does). While the remote desktop session runs, the top bar shows its
+// indicator, left of which the tray icons stand.
 #pragma once
 
 #include <cstdint>
