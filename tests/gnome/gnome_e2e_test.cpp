@@ -98,11 +98,14 @@ protected:
         const std::size_t call = key == std::string::npos ? key : log.rfind("member=GrabAccelerators", key);
         const std::size_t serial = call == std::string::npos ? call : log.rfind(" serial=", call);
         if (serial == std::string::npos) return std::nullopt;
+        // Its place in the call's list of (accelerator, mode, flags) is its action's in the answer.
+        std::size_t place = 0;
+        for (std::size_t at = log.find("struct {", call); at < key; at = log.find("struct {", at + 1)) ++place;
         const std::string number = log.substr(serial + 8, log.find(' ', serial + 8) - serial - 8);
-        const std::size_t reply = log.find("reply_serial=" + number + "\n", call);
-        if (reply == std::string::npos) return std::nullopt;
-        const std::size_t value = log.find("uint32 ", reply);
-        return value == std::string::npos ? std::nullopt : std::optional(std::uint32_t(std::stoul(log.substr(value + 7))));
+        std::size_t value = log.find("reply_serial=" + number + "\n", call);
+        for (std::size_t i = 0; i < place && value != std::string::npos; ++i) value = log.find("uint32 ", value + 1);
+        if (value == std::string::npos || place == 0) return std::nullopt;
+        return std::uint32_t(std::stoul(log.substr(value + 7)));
     }
     bool waitKeyGrabbed(std::size_t since = 0) {
         std::optional<std::uint32_t> action;

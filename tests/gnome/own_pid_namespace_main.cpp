@@ -1,9 +1,10 @@
-// The GNOME tests' main: every test runs as the first process of a pid namespace of its own, so
-// all that a test starts (the buses, the shell and what the bus starts for it, Xvfb, the
-// programs) ends with it, also when it aborts: the kernel ends a namespace's processes when its
-// first one ends, and that one ends (SIGKILL) when the process that ctest started does. A
-// mount namespace with its own /proc shows the namespace's pids to the test. Where the kernel
-// refuses a namespace, the tests run as they are, each ending what it started by its pid.
+// The GNOME tests' main: every test runs in a pid namespace of its own, so all that a test starts
+// (the buses, the shell and what the bus starts for it, Xvfb, the programs) ends with it, also
+// when it aborts: the kernel ends a namespace's processes when its first one ends. That first one
+// is a small init here: it reaps the orphans, ends (SIGKILL) when the process that ctest started
+// does, and ends once the tests, its one child, have ended. A mount namespace with its own /proc
+// shows the namespace's pids to the tests. Where the kernel refuses a namespace, the tests run as
+// they are, each ending what it started by its pid.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sched.h>
@@ -23,11 +24,31 @@ int runTests(int argc, char** argv) {
     return RUN_ALL_TESTS();
 }
 
-// The namespace's first process: ends when the process outside does.
-bool becomeNamespaceInit() {
-    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) return false;
-    return mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-           mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) == 0;
+int exitStatus(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
+
+// Waits for the child, reaping every other process that ends meanwhile; its exit status.
+int waitReaping(pid_t child) {
+    for (;;) {
+        int status = 0;
+        const pid_t ended = waitpid(-1, &status, 0);
+        if (ended == child) return exitStatus(status);
+        if (ended < 0 && errno != EINTR) return 1;
+    }
+}
+
+[[noreturn]] void namespaceInit(int argc, char** argv) {
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0) {
+        std::fprintf(stderr, "cannot set up the pid namespace: %s\n", std::strerror(errno));
+        _exit(1);
+    }
+    const pid_t tests = fork();
+    if (tests < 0) _exit(1);
+    if (tests == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);  // should the init end first
+        std::exit(runTests(argc, argv));
+    }
+    _exit(waitReaping(tests));
 }
 
 }  // namespace
@@ -38,16 +59,12 @@ int main(int argc, char** argv) {
                      std::strerror(errno));
         return runTests(argc, argv);
     }
-    const pid_t child = fork();
-    if (child < 0) return 1;
-    if (child == 0) {
-        if (!becomeNamespaceInit()) {
-            std::fprintf(stderr, "cannot set up the pid namespace: %s\n", std::strerror(errno));
-            _exit(1);
-        }
-        _exit(runTests(argc, argv));
-    }
+    const pid_t init = fork();
+    if (init < 0) return 1;
+    if (init == 0) namespaceInit(argc, argv);
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    while (waitpid(init, &status, 0) < 0 && errno == EINTR) {}
+    // Without the exit handlers: a leak check would start its helper in the new namespace,
+    // where it cannot reach this process.
+    _exit(exitStatus(status));
 }
