@@ -38,7 +38,12 @@ GnomeSession::GnomeSession(const std::string& busAddress, const std::vector<Sett
         bus_ = host::dbus::Bus::open(busAddress, &why);
         if (!bus_) throw std::runtime_error("the test's own bus: " + why);
         systemBus_ = std::make_unique<host::dbus::testing::SessionBus>();
-        setActivationEnvironment();
+        setActivationEnvironment(*bus_);
+        // The stand-in for the system bus is a session bus too, and starts session services
+        // (the accessibility bus) the same way.
+        std::unique_ptr<host::dbus::Bus> system = host::dbus::Bus::open(systemBus_->address(), &why);
+        if (!system) throw std::runtime_error("the system bus's stand-in: " + why);
+        setActivationEnvironment(*system);
         // The tray's extension, and no overview from a pointer in the top-left corner.
         std::vector<Setting> all = {{"org.gnome.shell", "enabled-extensions", std::string("['") + kExtension + "']"},
                                     {"org.gnome.desktop.interface", "enable-hot-corners", "false"}};
@@ -90,9 +95,9 @@ std::vector<std::string> GnomeSession::desktopEnvironment() const {
     return env;
 }
 
-// What the bus starts for the session (dconf's service, which keeps the settings) has the
-// session's folders, not the test's.
-void GnomeSession::setActivationEnvironment() {
+// What the bus starts for the session (dconf's service, which keeps the settings; the
+// accessibility bus) has the session's folders, not the test's.
+void GnomeSession::setActivationEnvironment(host::dbus::Bus& bus) {
     Message call = Message::methodCall("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                                        "UpdateActivationEnvironment");
     {
@@ -104,7 +109,7 @@ void GnomeSession::setActivationEnvironment() {
             pair.string(entry.substr(0, equals)).string(entry.substr(equals + 1));
         }
     }
-    const Message reply = bus_->callAndWait(call);
+    const Message reply = bus.callAndWait(call);
     if (reply.isError()) throw std::runtime_error("UpdateActivationEnvironment: " + reply.errorName());
 }
 

@@ -73,7 +73,7 @@ public:
 private:
     void stop();
     std::vector<std::string> desktopEnvironment() const;
-    void setActivationEnvironment();
+    void setActivationEnvironment(host::dbus::Bus& bus);
     void startShell();
     void startMediaKeys();
     void startInput();
