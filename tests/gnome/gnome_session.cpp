@@ -1,6 +1,10 @@
 #include "gnome_session.h"
 
+#include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <optional>
 
@@ -41,9 +45,9 @@ GnomeSession::GnomeSession(const std::string& busAddress, const std::vector<Sett
         setActivationEnvironment(*bus_);
         // The stand-in for the system bus is a session bus too, and starts session services
         // (the accessibility bus) the same way.
-        std::unique_ptr<host::dbus::Bus> system = host::dbus::Bus::open(systemBus_->address(), &why);
-        if (!system) throw std::runtime_error("the system bus's stand-in: " + why);
-        setActivationEnvironment(*system);
+        systemConnection_ = host::dbus::Bus::open(systemBus_->address(), &why);
+        if (!systemConnection_) throw std::runtime_error("the system bus's stand-in: " + why);
+        setActivationEnvironment(*systemConnection_);
         // The tray's extension, and no overview from a pointer in the top-left corner.
         std::vector<Setting> all = {{"org.gnome.shell", "enabled-extensions", std::string("['") + kExtension + "']"},
                                     {"org.gnome.desktop.interface", "enable-hot-corners", "false"}};
@@ -71,9 +75,42 @@ void GnomeSession::stop() {
     }
     mediaKeys_.stop();
     shell_.stop();  // it often ends with a segfault on SIGTERM: its status says nothing
+    // What the buses started for the session (dconf's service, the accessibility bus, the
+    // portal) would outlive the buses a while, writing to the folder.
+    for (host::dbus::Bus* bus : {bus_.get(), systemConnection_.get()})
+        if (bus && bus->connected()) endConnectedProcesses(*bus);
+    systemConnection_.reset();
     systemBus_.reset();
     std::error_code ignored;
     fs::remove_all(folder_, ignored);
+}
+
+// Every process connected to the bus but this one, ended by its pid: SIGTERM, then SIGKILL if it
+// does not end (a pidfd tells, for a process that is not this one's child too).
+void GnomeSession::endConnectedProcesses(host::dbus::Bus& bus) {
+    const Message names = bus.callAndWait(
+        Message::methodCall("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ListNames"));
+    std::vector<int> pidfds;
+    for (const std::string& name : names.reader().strings()) {
+        if (name.rfind(':', 0) != 0) continue;
+        Message ask = Message::methodCall("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                          "GetConnectionUnixProcessID");
+        ask.writer().string(name);
+        const Message answer = bus.callAndWait(ask);
+        const pid_t pid = answer.isError() ? 0 : pid_t(answer.reader().uint32());
+        if (pid <= 0 || pid == getpid()) continue;
+        const int pidfd = int(syscall(SYS_pidfd_open, pid, 0));
+        if (pidfd < 0) continue;
+        kill(pid, SIGTERM);
+        pidfds.push_back(pidfd);
+    }
+    for (int pidfd : pidfds) {
+        pollfd ended{pidfd, POLLIN, 0};
+        if (poll(&ended, 1, 5000) <= 0) syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0);
+        ended.revents = 0;
+        poll(&ended, 1, 5000);
+        close(pidfd);
+    }
 }
 
 std::vector<std::string> GnomeSession::environment() const {

@@ -74,6 +74,7 @@ private:
     void stop();
     std::vector<std::string> desktopEnvironment() const;
     void setActivationEnvironment(host::dbus::Bus& bus);
+    static void endConnectedProcesses(host::dbus::Bus& bus);
     void startShell();
     void startMediaKeys();
     void startInput();
@@ -83,6 +84,7 @@ private:
     std::string folder_;
     std::string busAddress_;
     std::unique_ptr<host::dbus::testing::SessionBus> systemBus_;
+    std::unique_ptr<host::dbus::Bus> systemConnection_;
     std::unique_ptr<host::dbus::Bus> bus_;
     host::x11::testing::Process shell_;
     host::x11::testing::Process mediaKeys_;
