@@ -244,21 +244,23 @@ TEST_P(DisplayContract, APopupHoldsTheInputUntilReleased) {
 }
 
 // A desktop without a window manager that moves windows leaves the drag with the program: the
-// press's release and the pointer's moves still come to it.
+// pointer's moves, also off our windows, and the release still come to it.
 TEST_P(DisplayContract, WithoutAWindowManagerTheProgramKeepsTheDrag) {
     ASSERT_NO_FATAL_FAILURE(showWindow(*under, TwoWindows::left, "Dragged", TwoWindows::leftRect));
     EXPECT_FALSE(display().dragByWindowManager(0x7777, {50, 35}, 1)) << "no such window";
-    const Point caption{100, 40};
-    under->click(caption, 1);
+    const Point caption{100, 40}, away{700, 500};
+    under->pressButton(caption, 1, true);
     ASSERT_TRUE(nextOf(display(), InputEvent::Kind::ButtonDown));
     EXPECT_FALSE(display().dragByWindowManager(TwoWindows::left, caption, 1));
+    under->movePointer(away);
+    auto move = nextOf(display(), InputEvent::Kind::PointerMove);
+    ASSERT_TRUE(move) << "the drag's move off our windows";
+    EXPECT_EQ(move->at, away);
+    under->pressButton(away, 1, false);
     auto release = nextOf(display(), InputEvent::Kind::ButtonUp);
     ASSERT_TRUE(release) << "the release is not lost to a manager that is not there";
-    EXPECT_EQ(release->at, caption);
-    under->movePointer({120, 60});
-    auto move = nextOf(display(), InputEvent::Kind::PointerMove);
-    ASSERT_TRUE(move);
-    EXPECT_EQ(move->at, (Point{120, 60}));
+    EXPECT_EQ(release->at, away);
+    EXPECT_EQ(release->button, 1);
 }
 
 // A display that reads what windows show asks the source it was given last, for the window it

@@ -53,6 +53,16 @@ public:
     void typeKey(WindowId, unsigned modifiers, unsigned vk) override { user_.pressKey(vk, modifiers); }
     void click(Point at, int button) override { user_.click(at, button); }
     void movePointer(Point to) override { user_.movePointer(to); }
+    void pressButton(Point at, int button, bool down) override {
+        user_.run([=](MemoryDisplay& d) {
+            d.setPointer(at);
+            InputEvent press;
+            press.kind = down ? InputEvent::Kind::ButtonDown : InputEvent::Kind::ButtonUp;
+            press.button = button;
+            press.at = at;
+            d.queueInput(press);
+        });
+    }
 
 private:
     MemoryDisplay memory_;

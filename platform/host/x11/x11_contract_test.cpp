@@ -43,7 +43,11 @@ public:
         return serveUntil(display_, [&] { return probe_.viewable(display_.xWindowOf(id)) == expected; });
     }
     bool inputGrabbedIs(WindowId id, bool expected) override {
-        return serveUntil(display_, [&] { return grabs_.inputGrabbedBy(display_.xWindowOf(id)) == expected; });
+        const xcb_window_t window = display_.xWindowOf(id);
+        return serveUntil(display_, [&] {
+            return expected ? grabs_.inputGrabbedBy(window)
+                            : !grabs_.keyboardGrabbedBy(window) && !grabs_.pointerGrabbedBy(window);
+        });
     }
     // The X11 display hands labels only to a StatusNotifierItem host reading the program's menu
     // over the session bus (status_notifier_tray_test); to X it shows pixels alone.
@@ -64,6 +68,10 @@ public:
         probe_.button(button, false);
     }
     void movePointer(Point to) override { probe_.moveTo(to); }
+    void pressButton(Point at, int button, bool down) override {
+        probe_.moveTo(at);
+        probe_.button(button, down);
+    }
 
 private:
     static ChildProcess startTray(const std::string& display, Probe& probe) { return testing::startTray(display, probe); }
