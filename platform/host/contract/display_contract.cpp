@@ -66,12 +66,13 @@ TEST_P(DisplayContract, WindowsShowWhileVisible) {
     display().windowDestroyed(id);
 }
 
-TEST_P(DisplayContract, ForeignWindowsAreFoundByExactClassAndTitleHiddenOnesToo) {
+TEST_P(DisplayContract, ForeignWindowsAreFoundByClassAndTitleWithoutRegardToCaseHiddenOnesToo) {
     under->addForeignWindow("Tform1", "Harnolt", false);
     under->addForeignWindow("Other", "Shown", true);
     EXPECT_TRUE(display().foreignWindowExists("Tform1", "Harnolt"));
     EXPECT_TRUE(display().foreignWindowExists("Other", "Shown"));
-    EXPECT_FALSE(display().foreignWindowExists("Tform1", "harnolt"));
+    EXPECT_TRUE(display().foreignWindowExists("TFORM1", "harnolt"));
+    EXPECT_FALSE(display().foreignWindowExists("Tform1", "Harnol"));
     EXPECT_FALSE(display().foreignWindowExists("Tform", "Harnolt"));
     EXPECT_FALSE(display().foreignWindowExists("Other", "Harnolt"));
 }

@@ -71,11 +71,27 @@ StatusNotifierItem::~StatusNotifierItem() {
     bus_->flush();
 }
 
-void StatusNotifierItem::registerWithWatcher() {
+void StatusNotifierItem::registerWithWatcher(Registered done) {
     Message call = Message::methodCall(kWatcherName, "/StatusNotifierWatcher", kWatcherName,
                                        "RegisterStatusNotifierItem");
     call.writer().string(name_);
-    bus_->call(call, [this](const Message& reply) { registered_ = !reply.isError(); });
+    const auto tell = [this, done](bool taken, const std::string& why) {
+        registered_ = taken;
+        if (done) done(taken, why);
+    };
+    bus_->call(call, [this, tell](const Message& reply) {
+        if (reply.isError()) {
+            Reader r = reply.reader();
+            const std::string text = r.type() == DBUS_TYPE_STRING ? r.string() : std::string();
+            return tell(false, reply.errorName() == DBUS_ERROR_NO_REPLY
+                                   ? "it did not answer within " + std::to_string(kRegisterMillis / 1000) + " s"
+                                   : "it answered " + reply.errorName() + (text.empty() ? "" : ": " + text));
+        }
+        // The watcher's name is trusted only from a connection of our own user.
+        bus_->peers().isOf(reply.sender(), getuid(), [tell](bool ours) {
+            tell(ours, ours ? "" : "it runs as another user");
+        });
+    }, kRegisterMillis);
 }
 
 void StatusNotifierItem::setLook(Look look) {

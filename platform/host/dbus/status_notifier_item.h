@@ -42,8 +42,12 @@ public:
     bool ownsName() const { return ownsName_; }
     Bus& bus() { return *bus_; }
     DBusMenu& menu() { return *menu_; }
-    // RegisterStatusNotifierItem with the watcher; its answer comes later (registered()).
-    void registerWithWatcher();
+    // RegisterStatusNotifierItem with the watcher; its answer comes later (registered(), and
+    // `done`): taken only by a watcher of this program's own user that answers within
+    // kRegisterMillis; why not in its words.
+    using Registered = std::function<void(bool taken, const std::string& why)>;
+    void registerWithWatcher(Registered done = {});
+    static constexpr int kRegisterMillis = 2000;
     bool registered() const { return registered_; }
     // A new look: NewIcon, NewToolTip and NewTitle for what changed.
     void setLook(Look look);

@@ -36,9 +36,9 @@ std::vector<StandInHost::Pixmap> readPixmaps(Reader list) {
 
 }  // namespace
 
-StandInWatcher::StandInWatcher(const std::string& address) : bus_(connect(address)) {
+StandInWatcher::StandInWatcher(const std::string& address, uid_t serves) : bus_(connect(address)) {
     if (!bus_->requestName(kWatcher)) throw std::runtime_error("the watcher's name is taken");
-    bus_->exportObject("/StatusNotifierWatcher", [this](const Message& call) { return handle(call); });
+    bus_->exportObject("/StatusNotifierWatcher", [this](const Message& call) { return handle(call); }, serves);
 }
 
 StandInWatcher::~StandInWatcher() { bus_->flush(); }
@@ -58,6 +58,15 @@ bool StandInWatcher::handle(const Message& call) {
         return true;
     }
     if (!call.isMethodCall(kWatcher, "RegisterStatusNotifierItem")) return false;
+    ++asked_;
+    if (answer_ == Answer::Never) {
+        unanswered_.push_back(call);
+        return true;
+    }
+    if (answer_ == Answer::Refuse) {
+        bus_->send(call.error("org.freedesktop.DBus.Error.Failed", "the stand-in watcher takes no items"));
+        return true;
+    }
     std::string service = call.reader().string();
     if (service.empty() || service[0] == '/') service = call.sender();  // a path: the sender's object
     items_.push_back(service);

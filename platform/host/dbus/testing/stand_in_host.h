@@ -14,22 +14,33 @@
 #include <string>
 #include <vector>
 
+#include <sys/types.h>
+#include <unistd.h>
+
 #include "host/dbus/bus.h"
 
 namespace host::dbus::testing {
 
 class StandInWatcher {
 public:
-    // Connects and takes the watcher's name; throws when it cannot.
-    explicit StandInWatcher(const std::string& address);
+    // Connects and takes the watcher's name; throws when it cannot. Serves callers of that user.
+    explicit StandInWatcher(const std::string& address, uid_t serves = getuid());
     ~StandInWatcher();
     Bus& bus() { return *bus_; }
     // Bus names of the registered items, in order of registration.
     const std::vector<std::string>& items() const { return items_; }
+    // How it answers RegisterStatusNotifierItem: takes the item, refuses it, or never answers.
+    enum class Answer { Take, Refuse, Never };
+    void answerWith(Answer answer) { answer_ = answer; }
+    // Calls of RegisterStatusNotifierItem it had, whatever it answered.
+    int registrationsAsked() const { return asked_; }
 
 private:
     bool handle(const Message& call);
     std::unique_ptr<Bus> bus_;
+    Answer answer_ = Answer::Take;
+    int asked_ = 0;
+    std::vector<Message> unanswered_;
     std::vector<std::string> items_;
     std::map<std::string, int> watches_;
 };
