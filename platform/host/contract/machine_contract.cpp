@@ -147,12 +147,29 @@ TEST_P(MachineContract, DeletionAtRestartIsArrangedOnlyForWhoMayChangeTheMachine
     EXPECT_TRUE(under->fileExists("C:\\Data\\refused.txt"));
 }
 
+// Every user of a workstation holds the shutdown privilege; the machine then answers the request.
 TEST_P(MachineContract, RestartIsDoneWhenGrantedAndRefusedOtherwise) {
+    EXPECT_TRUE(machine().holdsShutdownPrivilege());
     under->arrangeRestart(false);
     EXPECT_FALSE(machine().requestRestart(2));
     under->arrangeRestart(true);
     EXPECT_TRUE(machine().requestRestart(2));
     EXPECT_TRUE(under->restarted());
+}
+
+// The kind of Windows is the machine's own for its life: a registry that holds keys of another
+// kind's layout (a copied 64-bit Software\WOW6432Node) changes neither it nor the keys' place.
+TEST_P(MachineContract, TheKindOfWindowsIsTheMachinesOwnWhateverItsRegistryHolds) {
+    const WindowsKind kind = machine().windowsKind();
+    under->seedRegistry(std::string(kSeed) + R"(
+[HKEY_LOCAL_MACHINE\Software\WOW6432Node\Harnolt]
+"Path"="C:\\Other"
+)");
+    EXPECT_EQ(machine().windowsKind(), kind);
+    EXPECT_EQ(readValue(machine(), Hive::LocalMachine, "Software\\WOW6432Node\\Harnolt", "Path"),
+              regString("C:\\Other"));
+    EXPECT_EQ(readValue(machine(), Hive::LocalMachine, "Software\\Harnolt", "Path"), regString("C:\\Harnolt"));
+    EXPECT_EQ(machine().windowsKind(), kind);
 }
 
 TEST_P(MachineContract, WindowsDirectoryIsAPathOnADrive) {
