@@ -54,12 +54,12 @@ std::vector<std::uint8_t> argb32NetworkOrder(const Image& image) {
 }
 
 StatusNotifierItem::StatusNotifierItem(std::unique_ptr<Bus> bus, int number, Look look, Clicked clicked,
-                                       DBusMenu::Source menu)
+                                       DBusMenu::Source menu, WatcherRegistration::Clock clock)
     : bus_(std::move(bus)),
       name_("org.freedesktop.StatusNotifierItem-" + std::to_string(getpid()) + "-" + std::to_string(number)),
       look_(std::move(look)),
       clicked_(std::move(clicked)),
-      registration_(*bus_, name_, kPath) {
+      registration_(*bus_, name_, kPath, std::move(clock)) {
     ownsName_ = bus_->requestName(name_);
     menu_ = std::make_unique<DBusMenu>(*bus_, kMenuPath, std::move(menu));
     bus_->exportObject(kPath, [this](const Message& call) { return handle(call); });

@@ -14,8 +14,8 @@ constexpr const char* kProperties = "org.freedesktop.DBus.Properties";
 
 }  // namespace
 
-WatcherRegistration::WatcherRegistration(Bus& bus, std::string itemName, std::string itemPath)
-    : bus_(bus), name_(std::move(itemName)), path_(std::move(itemPath)) {}
+WatcherRegistration::WatcherRegistration(Bus& bus, std::string itemName, std::string itemPath, Clock clock)
+    : bus_(bus), name_(std::move(itemName)), path_(std::move(itemPath)), clock_(std::move(clock)) {}
 
 WatcherRegistration::~WatcherRegistration() {
     if (!bus_.connected()) return;
@@ -102,7 +102,7 @@ void WatcherRegistration::listRead(const Message& reply) {
 }
 
 bool WatcherRegistration::mayRegisterAgain() {
-    const Millis now = monotonicMillis();
+    const Millis now = clock_();
     while (!recentAgain_.empty() && now - recentAgain_.front() >= kAgainWindowMillis) recentAgain_.pop_front();
     if (int(recentAgain_.size()) >= kAgainAtMost) return false;
     recentAgain_.push_back(now);

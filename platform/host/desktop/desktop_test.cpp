@@ -94,7 +94,7 @@ TEST_F(DesktopOnMemory, TheIconMovesBetweenTheDisplaysTrayAndAnItemAsTheWatcherC
 
     watcher.emplace(daemon.address());
     ASSERT_TRUE(serveUntil([&] { return !watcher->items().empty(); }));
-    EXPECT_EQ(desktop.statusNotifierItemOf(1, 7), watcher->items().front());
+    EXPECT_EQ(host.bus().nameOwner(desktop.statusNotifierItemOf(1, 7)), watcher->items().front());
     EXPECT_TRUE(display.trayIcons().empty()) << "the icon stayed in the display's tray beside the item";
 
     ASSERT_TRUE(desktop.modifyTrayIcon(1, 7, TrayIcon{{}, "New tip"}));

@@ -94,7 +94,8 @@ bool StatusNotifierRoute::add(WindowId owner, unsigned id, const TrayIcon& icon)
         std::move(bus), nextNumber_++, lookOf(owner, icon),
         [this, owner, id](int button, Point at) { click(owner, id, button, at); },
         dbus::DBusMenu::Source{[this, owner, id] { want(owner, id, -1); },
-                               [this, owner, id](int index) { want(owner, id, index); }});
+                               [this, owner, id](int index) { want(owner, id, index); }},
+        hooks_.now);
     if (!item->ownsName()) return false;
     item->registerWithWatcher([this](bool taken, const std::string& why) { registrationAnswered(taken, why); });
     icons_.push_back(Icon{owner, id, std::move(item)});
