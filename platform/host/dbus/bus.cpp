@@ -1,3 +1,4 @@
+#include "host/dbus/protocol_names.h"
 #include "host/dbus/bus.h"
 
 #include <algorithm>
@@ -8,7 +9,6 @@
 namespace host::dbus {
 namespace {
 
-constexpr const char* kBusName = "org.freedesktop.DBus";
 
 struct Error {
     DBusError e;
@@ -245,7 +245,7 @@ bool Bus::requestName(const std::string& name) {
 }
 
 void Bus::releaseName(const std::string& name) {
-    Message call = Message::methodCall(kBusName, "/org/freedesktop/DBus", kBusName, "ReleaseName");
+    Message call = Message::methodCall(names::kBus, names::kBusPath, names::kBus, "ReleaseName");
     call.writer().string(name);
     dbus_message_set_no_reply(call.get(), TRUE);
     send(call);
@@ -257,7 +257,7 @@ bool Bus::nameHasOwner(const std::string& name) {
 }
 
 std::string Bus::nameOwner(const std::string& name) {
-    Message ask = Message::methodCall(kBusName, "/org/freedesktop/DBus", kBusName, "GetNameOwner");
+    Message ask = Message::methodCall(names::kBus, names::kBusPath, names::kBus, "GetNameOwner");
     ask.writer().string(name);
     const Message owner = callAndWait(ask);
     return owner && !owner.isError() ? owner.reader().string() : std::string();
@@ -325,7 +325,7 @@ void Bus::unsubscribe(int id) {
 }
 
 int Bus::watchName(const std::string& name, std::function<void(const std::string& newOwner)> handler) {
-    Match match{kBusName, "/org/freedesktop/DBus", kBusName, "NameOwnerChanged", name};
+    Match match{names::kBus, names::kBusPath, names::kBus, "NameOwnerChanged", name};
     return subscribe(match, [handler = std::move(handler)](const Message& signal) {
         Reader r = signal.reader();
         r.string();

@@ -16,11 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "host/dbus/protocol_names.h"
 #include "host/dbus/bus.h"
 
 namespace host::dbus {
-
-constexpr const char* kWatcherName = "org.kde.StatusNotifierWatcher";
 
 class WatcherRegistration {
 public:

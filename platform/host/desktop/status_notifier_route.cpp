@@ -1,3 +1,4 @@
+#include "host/dbus/protocol_names.h"
 #include "host/desktop/status_notifier_route.h"
 
 #include <algorithm>
@@ -19,8 +20,8 @@ StatusNotifierRoute::StatusNotifierRoute(std::string programName, dbus::Bus& bus
     loopSource_ = loop_.add(EventLoop::Source{
         [this](std::vector<pollfd>& fds, std::optional<Millis>& wake) { prepareWait(fds, wake); },
         [this](const std::vector<pollfd>& fds) { afterWait(fds); }, {}});
-    watch_ = bus_.watchName(dbus::kWatcherName, [this](const std::string& owner) { watcherOwnerChanged(owner); });
-    watcherOwner_ = bus_.nameOwner(dbus::kWatcherName);
+    watch_ = bus_.watchName(dbus::names::kWatcher, [this](const std::string& owner) { watcherOwnerChanged(owner); });
+    watcherOwner_ = bus_.nameOwner(dbus::names::kWatcher);
     present_ = !watcherOwner_.empty();
 }
 
