@@ -7,8 +7,9 @@
 //
 //   tray icon   XEmbed, through the display         (tray_routes.cpp: the choice and its changes)
 //               a StatusNotifierItem with dbusmenu  (status_notifier_route.h)
-//   hot key     the display's grab                  (hot_key_routes.cpp)
-//               the desktop's GlobalShortcuts portal, the launcher's own bus service (host/portal/)
+//   hot key     the display's grab                  (hot_key_routes.cpp: the choice and its changes)
+//               the desktop's GlobalShortcuts portal (host/portal/global_shortcuts.h)
+//               the launcher's own bus service      (hot_key_service_route.cpp)
 //
 // One route at a time per feature: an icon is an item while a StatusNotifierWatcher takes it
 // (it moves to XEmbed when the watcher leaves or refuses it, and back when one comes); a key goes
@@ -112,13 +113,14 @@ private:
 
     // hot_key_routes.cpp
     portal::GlobalShortcuts* hotKeyPortal();
-    void offerHotKeysOnTheBus(dbus::Bus* bus, const std::string& whyNoPortal);
     HotKeyGrab grabByTheDisplay(const HotKey& key);
     void portalRefused(const HotKey& key, const std::string& why);
     HotKeyGrab grabUntilThePortalAnswers(const HotKey& key);
     void portalAnsweredLate(const HotKey& key, bool bound, const std::string& why);
-    std::optional<HotKey> heldKey(unsigned modifiers, unsigned vk) const;
     void emitHotKey(const HotKey& key);
+    // hot_key_service_route.cpp
+    void offerHotKeysOnTheBus(dbus::Bus* bus, const std::string& whyNoPortal);
+    std::optional<HotKey> heldKey(unsigned modifiers, unsigned vk) const;
 
     // problem_notices.cpp
     void problem(const std::string& cause, const std::string& summary, const std::string& text);

@@ -4,6 +4,8 @@
 // is served here, as the program's loop would serve it.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -13,6 +15,8 @@
 #include "host/dbus/testing/stand_in_host.h"
 #include "host/desktop/desktop.h"
 #include "host/memory/memory_display.h"
+#include "host/portal/hot_key_service.h"
+#include "host/portal/hot_key_service_name.h"
 
 namespace host::desktop {
 namespace {
@@ -104,6 +108,48 @@ TEST_F(DesktopOnMemory, TheIconMovesBetweenTheDisplaysTrayAndAnItemAsTheWatcherC
     ASSERT_TRUE(serveUntil([&] { return desktop.statusNotifierItemOf(1, 7).empty(); }));
     ASSERT_EQ(display.trayIcons().size(), 1u);
     EXPECT_EQ(display.trayIcons().front().icon.tip, "New tip");
+}
+
+// A Wayland session whose desktop has no GlobalShortcuts portal: the key is the display's grab and
+// is offered on the session bus too, where the desktop's own key binding presses it; a key let go
+// is nobody's to press.
+class HotKeyServiceRoute : public DesktopOnMemory {
+protected:
+    HotKeyServiceRoute() {
+        unsetenv("WAYLAND_DISPLAY");
+        setenv("XDG_SESSION_TYPE", "wayland", 1);
+    }
+    ~HotKeyServiceRoute() override { unsetenv("XDG_SESSION_TYPE"); }
+    portal::PressOutcome press(unsigned modifiers, unsigned vk) {
+        auto caller = std::async(std::launch::async, [&] {
+            auto bus = dbus::Bus::open(daemon.address());
+            return bus ? portal::pressHotKey(*bus, name, modifiers, vk) : portal::PressOutcome::Failed;
+        });
+        serveUntil([&] { return caller.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+        return caller.get();
+    }
+    const std::string name = portal::hotKeyServiceName("/home/someone/.local/share/harnolt");
+};
+
+TEST_F(HotKeyServiceRoute, TheDesktopsKeyBindingPressesTheGrabbedKeyOverTheBusUntilItIsLetGo) {
+    constexpr unsigned kF12 = 0x7B;
+    desktop.offerHotKeyService(name, "harnolt-prefix hotkey");
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(desktop.grabHotKey({1, 5, ModControl, kF12}));
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("harnolt-prefix hotkey"), std::string::npos)
+        << "the log names the command a key binding runs";
+    EXPECT_TRUE(display.hotKeyGrabbed(ModControl, kF12)) << "the display's grab stays beside the bus";
+
+    EXPECT_EQ(press(ModControl, kF12), portal::PressOutcome::Delivered);
+    ASSERT_TRUE(serveUntil([&] { return !seen.empty(); }));
+    EXPECT_EQ(seen.back().kind, InputEvent::Kind::HotKey);
+    EXPECT_EQ(seen.back().hotKey, (HotKey{1, 5, ModControl, kF12}));
+
+    seen.clear();
+    EXPECT_EQ(press(ModShift, kF12), portal::PressOutcome::NotRegistered);
+    desktop.releaseHotKey(1, 5);
+    EXPECT_EQ(press(ModControl, kF12), portal::PressOutcome::NotRegistered);
+    EXPECT_TRUE(seen.empty()) << "a key the program let go was pressed";
 }
 
 }  // namespace
