@@ -51,6 +51,7 @@ public:
                            const uint32_t (&data)[5], uint32_t eventMask);
 
 private:
+    void askForDetectableAutoRepeat();
     std::string name_;
     xcb_connection_t* connection_ = nullptr;
     const xcb_screen_t* screen_ = nullptr;
