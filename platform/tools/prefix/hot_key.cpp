@@ -9,7 +9,7 @@
 #include "host/portal/hot_key_service.h"
 #include "host/portal/session_type.h"
 #include "host/posix/prefix.h"
-#include "host/posix/prefix_processes.h"
+#include "host/posix/held_processes.h"
 #include "prefix_tool.h"
 
 namespace prefix_tool {

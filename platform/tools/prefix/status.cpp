@@ -11,7 +11,7 @@
 #include "host/posix/host_path.h"
 #include "host/posix/posix_machine.h"
 #include "host/posix/prefix.h"
-#include "host/posix/prefix_processes.h"
+#include "host/posix/held_processes.h"
 #include "host/posix/program_log.h"
 #include "prefix_tool.h"
 
