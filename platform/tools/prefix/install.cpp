@@ -35,7 +35,6 @@ using host::RegistryTree;
 
 constexpr const char* kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Harnolt";
 using host::posix::kRunKey;
-constexpr const char* kHttpCommandKey = "Software\\Classes\\http\\shell\\open\\command";
 
 std::string readAll(const std::string& path, bool& ok) {
     std::ifstream in(path, std::ios::binary);
@@ -233,10 +232,8 @@ int runInstall(host::posix::PosixMachine& machine, const std::vector<std::string
     bool browserSet = false;
     std::optional<std::string> keptBrowser;
     RegistryStatus status = machine.readRegistry(Hive::LocalMachine, [&](const RegistryTree& tree) {
-        auto value = tree.value(kHttpCommandKey, "");
-        browserSet = value.has_value();
-        if (value && (value->type == 1 || value->type == 2))
-            keptBrowser.emplace(value->data.begin(), std::find(value->data.begin(), value->data.end(), 0));
+        browserSet = tree.value(kHttpCommandKey, "").has_value();
+        keptBrowser = stringValue(tree, kHttpCommandKey, "");
     });
     std::optional<std::string> command;
     if (browser) {

@@ -5,11 +5,15 @@
 // maps paths (path). Exit status 0 for success, 1 for a failure, 2 for a usage error.
 #pragma once
 
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+namespace host {
+class RegistryTree;
+}
 namespace host::posix {
 class PosixMachine;
 }
@@ -42,6 +46,15 @@ int runStatus(const std::string& prefix, std::ostream& out);
 // On a prefix that may be gone already: what remains of it outside is still removed.
 int runUninstall(const std::string& prefix, const std::vector<std::string>& args, std::ostream& out,
                  std::ostream& err);
+
+// The key of the browser's command, which the launcher starts.
+constexpr const char* kHttpCommandKey = "Software\\Classes\\http\\shell\\open\\command";
+
+// The launcher's program file in the prefix (C:\Windows\harnolt.exe).
+std::string launcherPath(const std::string& prefix);
+
+// A value's text when it is a string (REG_SZ or REG_EXPAND_SZ), up to its terminating NUL.
+std::optional<std::string> stringValue(const host::RegistryTree& tree, const std::string& key, const std::string& name);
 
 // The folder this program's executable is in.
 std::string executableFolder();

@@ -25,7 +25,6 @@ namespace prefix_tool {
 namespace {
 
 constexpr const char* kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Harnolt";
-constexpr const char* kHttpCommandKey = "Software\\Classes\\http\\shell\\open\\command";
 // Long enough for a launcher on a busy desktop; a user waits no longer for a menu entry.
 constexpr std::chrono::milliseconds kReadinessPatience{2000};
 
@@ -173,7 +172,7 @@ int runStart(host::posix::PosixMachine& machine, std::ostream& out, std::ostream
     }
     // The launcher it found may be this prefix's own: then there is nothing to do.
     if (heard.said.find("it found the window") != std::string::npos) {
-        if (auto running = launcherOnThisDisplay(windows + "/harnolt.exe", pid_t(started.processId))) {
+        if (auto running = launcherOnThisDisplay(launcherPath(machine.prefix()), pid_t(started.processId))) {
             out << "Harnolt already runs from this prefix (process " << *running << ")\n";
             return kSuccess;
         }
@@ -184,8 +183,7 @@ int runStart(host::posix::PosixMachine& machine, std::ostream& out, std::ostream
 int runUninstaller(host::posix::PosixMachine& machine, std::ostream& out, std::ostream& err) {
     std::optional<std::string> command;
     machine.readRegistry(host::Hive::LocalMachine, [&](const host::RegistryTree& tree) {
-        if (auto value = tree.value(kUninstallKey, "UninstallString"); value && (value->type == 1 || value->type == 2))
-            command.emplace(value->data.begin(), std::find(value->data.begin(), value->data.end(), 0));
+        command = stringValue(tree, kUninstallKey, "UninstallString");
     });
     if (!command || command->empty()) {
         err << "harnolt-prefix: Harnolt is not installed in " << machine.prefix() << '\n';
@@ -197,7 +195,7 @@ int runUninstaller(host::posix::PosixMachine& machine, std::ostream& out, std::o
     // prefix no longer holds the launcher (not when the user cancelled or the removal failed).
     host::posix::awaitEndOf(pid_t(start.processId));
     std::error_code error;
-    if (std::filesystem::exists(host::posix::windowsDirectoryPath(machine.prefix()) + "/harnolt.exe", error)) return kSuccess;
+    if (std::filesystem::exists(launcherPath(machine.prefix()), error)) return kSuccess;
     return runUninstall(machine.prefix(), {}, out, err);
 }
 

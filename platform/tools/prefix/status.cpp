@@ -20,7 +20,6 @@ namespace {
 
 constexpr int kNotRunning = 3;
 constexpr std::size_t kLogLines = 5;
-constexpr const char* kHttpCommandKey = "Software\\Classes\\http\\shell\\open\\command";
 
 // The program of an open command: the quoted start, else its first word (install writes the
 // quoted form).
@@ -34,8 +33,7 @@ std::string programOf(const std::string& command) {
 void showBrowser(host::posix::PosixMachine& machine, std::ostream& out) {
     std::optional<std::string> command;
     const host::RegistryStatus status = machine.readRegistry(host::Hive::LocalMachine, [&](const host::RegistryTree& tree) {
-        if (auto value = tree.value(kHttpCommandKey, ""); value && (value->type == 1 || value->type == 2))
-            command.emplace(value->data.begin(), std::find(value->data.begin(), value->data.end(), 0));
+        command = stringValue(tree, kHttpCommandKey, "");
     });
     if (status != host::RegistryStatus::Ok) {
         out << "Browser:      unknown: " << machine.hivePath(host::Hive::LocalMachine) << " cannot be read\n";
@@ -110,7 +108,7 @@ int runStatus(const std::string& prefix, std::ostream& out) {
         return kNotRunning;
     }
     const std::vector<pid_t> launchers =
-        host::posix::processesRunningFrom(host::posix::windowsDirectoryPath(prefix) + "/harnolt.exe");
+        host::posix::processesRunningFrom(launcherPath(prefix));
     out << "Prefix:       " << prefix << '\n';
     showLauncher(prefix, launchers, out);
     host::posix::PosixMachine machine(prefix, host::posix::PosixMachine::Creation::UseAsItIs);

@@ -37,7 +37,7 @@ int runUninstall(const std::string& prefix, const std::vector<std::string>& args
         if (arg != "--purge") throw UsageError("uninstall: unknown argument " + arg);
         purgePrefix = true;
     }
-    const auto launchers = host::posix::holdProcessesRunningFrom(host::posix::windowsDirectoryPath(prefix) + "/harnolt.exe");
+    const auto launchers = host::posix::holdProcessesRunningFrom(launcherPath(prefix));
     host::posix::endProcesses(launchers, std::chrono::seconds(5));
     for (const host::posix::HeldProcess& launcher : launchers) out << "Ended the launcher (process " << launcher.pid() << ")\n";
 
