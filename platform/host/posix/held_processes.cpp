@@ -85,13 +85,15 @@ void endProcesses(const std::vector<HeldProcess>& processes, std::chrono::millis
     awaitEnds(processes, std::chrono::seconds(1));
 }
 
-void awaitEndOf(pid_t pid) {
+void awaitEndOf(pid_t pid, std::optional<std::chrono::milliseconds> limit) {
     const int pidfd = int(syscall(SYS_pidfd_open, pid, 0));
     if (pidfd < 0) return;
+    std::vector<HeldProcess> held;
+    held.emplace_back(pid, pidfd);
+    if (limit) return awaitEnds(held, *limit);
     pollfd ended{pidfd, POLLIN, 0};
     while (poll(&ended, 1, -1) < 0 && errno == EINTR) {
     }
-    close(pidfd);
 }
 
 }  // namespace host::posix

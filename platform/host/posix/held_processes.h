@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,8 @@ void awaitEnds(const std::vector<HeldProcess>& processes, std::chrono::milliseco
 void endProcesses(const std::vector<HeldProcess>& processes,
                   std::chrono::milliseconds patience = std::chrono::seconds(5));
 
-// Waits, without a limit, until the process has ended (at once when there is none of that number).
-void awaitEndOf(pid_t pid);
+// Waits until the process has ended (at once when there is none of that number), without a limit
+// unless one is given.
+void awaitEndOf(pid_t pid, std::optional<std::chrono::milliseconds> limit = std::nullopt);
 
 }  // namespace host::posix

@@ -170,8 +170,11 @@ int runStart(host::posix::PosixMachine& machine, std::ostream& out, std::ostream
         case Readiness::Kind::Ended:
         case Readiness::Kind::Silent: break;
     }
-    // The launcher it found may be this prefix's own: then there is nothing to do.
+    // The launcher it found may be this prefix's own: then there is nothing to do. Looked for once
+    // the one that said it ends has ended, with what it runs meanwhile (a leak checker's tracer is a
+    // process of its program): that would be taken for a launcher of the prefix.
     if (heard.said.find("it found the window") != std::string::npos) {
+        host::posix::awaitEndOf(pid_t(started.processId), kReadinessPatience);
         if (auto running = launcherOnThisDisplay(launcherPath(machine.prefix()), pid_t(started.processId))) {
             out << "Harnolt already runs from this prefix (process " << *running << ")\n";
             return kSuccess;
