@@ -99,16 +99,14 @@ std::optional<pid_t> launcherOnThisDisplay(const std::string& launcher, pid_t ju
 
 int reportReady(const std::string& said, std::ostream& out, std::ostream& err) {
     out << "Harnolt runs " << said << '\n';
-    const std::size_t hotKey = said.find("hot key "), tray = said.find("; tray icon: ");
-    const std::string key = hotKey == std::string::npos || tray == std::string::npos ? std::string()
-                                                                                   : said.substr(hotKey + 8, tray - hotKey - 8);
-    if (key == "none" && said.ends_with("tray icon: none")) {
+    const LauncherState state = launcherStateOf(said);
+    if (state.hotKey == "none" && state.trayIcon == "none") {
         err << "harnolt-prefix: the launcher took no hot key and shows no icon: it may be showing a message; close it "
                "and see 'harnolt-prefix status'\n";
         return kFailure;
     }
-    if (key.find("refused") != std::string::npos)
-        err << "harnolt-prefix: Ctrl+F12 does nothing while this launcher runs (" << key
+    if (state.hotKey.find("refused") != std::string::npos)
+        err << "harnolt-prefix: Ctrl+F12 does nothing while this launcher runs (" << state.hotKey
             << "); close the program or desktop shortcut that holds the key, then close Harnolt from its icon and start "
                "it again\n";
     return kSuccess;

@@ -13,6 +13,7 @@
 #include "host/posix/prefix.h"
 #include "host/posix/held_processes.h"
 #include "host/posix/program_log.h"
+#include "launcher_readiness.h"
 #include "prefix_tool.h"
 
 namespace prefix_tool {
@@ -78,11 +79,10 @@ void showLauncher(const std::string& prefix, const std::vector<pid_t>& launchers
             out << "Hot key:      unknown (it was not started by harnolt-prefix, so its log does not say)\n";
             continue;
         }
-        const std::size_t tray = said->find("; tray icon: ");
-        const std::string hotKey = said->substr(0, tray).substr(said->starts_with("hot key ") ? 8 : 0);
-        const bool held = hotKey != "none" && hotKey.find("refused") == std::string::npos;
-        out << "Hot key:      " << hotKey << (held ? " (held by the launcher)" : " (not held: Ctrl+F12 does nothing)") << '\n';
-        if (tray != std::string::npos) out << "Tray icon:    " << said->substr(tray + 13) << '\n';
+        const LauncherState state = launcherStateOf(*said);
+        out << "Hot key:      " << state.hotKey
+            << (state.holdsHotKey() ? " (held by the launcher)" : " (not held: Ctrl+F12 does nothing)") << '\n';
+        if (state.trayIcon) out << "Tray icon:    " << *state.trayIcon << '\n';
     }
 }
 
