@@ -232,8 +232,9 @@ int runInstall(host::posix::PosixMachine& machine, const std::vector<std::string
     bool browserSet = false;
     std::optional<std::string> keptBrowser;
     RegistryStatus status = machine.readRegistry(Hive::LocalMachine, [&](const RegistryTree& tree) {
-        browserSet = tree.value(kHttpCommandKey, "").has_value();
-        keptBrowser = stringValue(tree, kHttpCommandKey, "");
+        const auto value = tree.value(kHttpCommandKey, "");
+        browserSet = value.has_value();
+        if (value) keptBrowser = host::regStringText(*value);
     });
     std::optional<std::string> command;
     if (browser) {

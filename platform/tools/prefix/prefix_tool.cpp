@@ -8,7 +8,6 @@
 #include "host/posix/host_path.h"
 #include "host/posix/posix_machine.h"
 #include "host/posix/prefix.h"
-#include "host/registry_tree.h"
 #include "main/standard_options.h"
 
 namespace prefix_tool {
@@ -94,12 +93,6 @@ std::string executablePath() {
 }
 
 std::string launcherPath(const std::string& prefix) { return host::posix::windowsDirectoryPath(prefix) + "/harnolt.exe"; }
-
-std::optional<std::string> stringValue(const host::RegistryTree& tree, const std::string& key, const std::string& name) {
-    const std::optional<host::RegistryValue> value = tree.value(key, name);
-    if (!value || (value->type != 1 && value->type != 2)) return std::nullopt;
-    return std::string(value->data.begin(), std::find(value->data.begin(), value->data.end(), 0));
-}
 
 std::string executableFolder() {
     std::string path = executablePath();

@@ -5,15 +5,11 @@
 // maps paths (path). Exit status 0 for success, 1 for a failure, 2 for a usage error.
 #pragma once
 
-#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-namespace host {
-class RegistryTree;
-}
 namespace host::posix {
 class PosixMachine;
 }
@@ -52,9 +48,6 @@ constexpr const char* kHttpCommandKey = "Software\\Classes\\http\\shell\\open\\c
 
 // The launcher's program file in the prefix (C:\Windows\harnolt.exe).
 std::string launcherPath(const std::string& prefix);
-
-// A value's text when it is a string (REG_SZ or REG_EXPAND_SZ), up to its terminating NUL.
-std::optional<std::string> stringValue(const host::RegistryTree& tree, const std::string& key, const std::string& name);
 
 // The folder this program's executable is in.
 std::string executableFolder();

@@ -184,7 +184,7 @@ int runStart(host::posix::PosixMachine& machine, std::ostream& out, std::ostream
 int runUninstaller(host::posix::PosixMachine& machine, std::ostream& out, std::ostream& err) {
     std::optional<std::string> command;
     machine.readRegistry(host::Hive::LocalMachine, [&](const host::RegistryTree& tree) {
-        command = stringValue(tree, kUninstallKey, "UninstallString");
+        if (auto value = tree.value(kUninstallKey, "UninstallString")) command = host::regStringText(*value);
     });
     if (!command || command->empty()) {
         err << "harnolt-prefix: Harnolt is not installed in " << machine.prefix() << '\n';

@@ -34,7 +34,7 @@ std::string programOf(const std::string& command) {
 void showBrowser(host::posix::PosixMachine& machine, std::ostream& out) {
     std::optional<std::string> command;
     const host::RegistryStatus status = machine.readRegistry(host::Hive::LocalMachine, [&](const host::RegistryTree& tree) {
-        command = stringValue(tree, kHttpCommandKey, "");
+        if (auto value = tree.value(kHttpCommandKey, "")) command = host::regStringText(*value);
     });
     if (status != host::RegistryStatus::Ok) {
         out << "Browser:      unknown: " << machine.hivePath(host::Hive::LocalMachine) << " cannot be read\n";
