@@ -16,6 +16,7 @@ std::vector<LogonFailure> startLogonPrograms(Machine& machine) {
         });
         if (status != RegistryStatus::Ok) {
             LogonFailure failure;
+            failure.hive = hive;
             failure.key = key;
             failure.unreadable = status;
             failures.push_back(failure);
@@ -27,6 +28,7 @@ std::vector<LogonFailure> startLogonPrograms(Machine& machine) {
             ProcessStart start = machine.startProcess(request);
             if (start.started) continue;
             LogonFailure failure;
+            failure.hive = hive;
             failure.key = key;
             failure.name = name;
             failure.commandLine = commandLine;

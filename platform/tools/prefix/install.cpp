@@ -273,8 +273,8 @@ int runLogon(host::posix::PosixMachine& machine, std::ostream& err) {
     const std::vector<host::posix::LogonFailure> failures = host::posix::startLogonPrograms(machine);
     for (const host::posix::LogonFailure& failure : failures) {
         if (failure.unreadable) {
-            const Hive hive = failure.key.starts_with("HKEY_LOCAL_MACHINE") ? Hive::LocalMachine : Hive::CurrentUser;
-            err << "harnolt-prefix: cannot read " << failure.key << ": " << registryError(machine, hive, *failure.unreadable)
+            err << "harnolt-prefix: cannot read " << failure.key << ": "
+                << registryError(machine, failure.hive, *failure.unreadable)
                 << '\n';
         } else {
             err << "harnolt-prefix: " << failure.key << "\\" << failure.name << ": cannot start " << failure.commandLine
