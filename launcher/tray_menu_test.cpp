@@ -7,6 +7,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::StartsWith;
 
 class TrayMenuTest : public LauncherTest {
 protected:
@@ -90,7 +91,13 @@ TEST_F(TrayMenuTest, DisableAndEnableToggleCaptionAndFlag) {
         ASSERT_TRUE(d.topmostVisible()) << "no menu";
         EXPECT_TRUE(host::saveWindowPng(d, d.topmostVisible()->id, host::artifactPath("launcher_tray_menu_disable.png")));
     });
+    // The tip stays "Harnolt" in either state: the icon is never modified.
+    const auto tipIsHarnolt = [](host::MemoryDisplay& d) {
+        ASSERT_EQ(d.trayIcons().size(), 1u);
+        EXPECT_EQ(d.trayIcons()[0].icon.tip, "Harnolt");
+    };
     user.chooseMenuItem("&Disable").expect([](host::MemoryDisplay& d) { EXPECT_EQ(state(d), "disabled,&Enable,1 icon,grabbed"); });
+    user.expect(tipIsHarnolt);
     user.pressHotKey(host::ModControl, VK_F12);
     user.pressTrayIcon(3, {600, 700}).expect([](host::MemoryDisplay& d) {
         EXPECT_TRUE(d.findLabel("&Enable", "menuitem"));
@@ -99,11 +106,15 @@ TEST_F(TrayMenuTest, DisableAndEnableToggleCaptionAndFlag) {
         EXPECT_TRUE(host::saveWindowPng(d, d.topmostVisible()->id, host::artifactPath("launcher_tray_menu_enable.png")));
     });
     user.chooseMenuItem("&Enable", 3).expect([](host::MemoryDisplay& d) { EXPECT_EQ(state(d), "enabled,&Disable,1 icon,grabbed"); });
+    user.expect(tipIsHarnolt);
     user.pressHotKey(host::ModControl, VK_F12);
     closeFromMenu();
     harness::RunResult r = runLauncher();
     EXPECT_TRUE(r.endedWith(0)) << describe(r);
     EXPECT_EQ(desktop.machine.starts().size(), 1u) << "only the press while enabled starts";
+    EXPECT_THAT(only(r.journal, {"Shell_NotifyIconA"}),
+                ElementsAre(StartsWith("Shell_NotifyIconA(0, "), StartsWith("Shell_NotifyIconA(2, ")))
+            << "added once, deleted at Close, never modified";
 }
 
 TEST_F(TrayMenuTest, CloseInEitherStateTakesEverythingDownAndEnds) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <set>
 #include <string>
@@ -69,6 +70,20 @@ TEST(UninstallerResources, DialogTemplateHasEveryValue) {
         EXPECT_EQ(item.helpId, 0u);
         EXPECT_TRUE(item.extra.empty());
     }
+}
+
+// The numbers the built resources carry, read as numbers: the names above could change with
+// them and every other test would stay green.
+TEST(UninstallerResources, TheDialogItsIconAndItsProgressBarCarryTheirNumbers) {
+    EXPECT_FALSE(resource(102, RT_DIALOG).empty()) << "the dialog is number 102";
+    EXPECT_FALSE(resource(128, RT_GROUP_ICON).empty()) << "the icon is number 128";
+    auto dialog = win32::parseDialogTemplate(resource(102, RT_DIALOG));
+    ASSERT_TRUE(dialog);
+    const auto progress = std::find_if(dialog->items.begin(), dialog->items.end(), [](const auto& item) {
+        return item.windowClass.text == "msctls_progress32";
+    });
+    ASSERT_NE(progress, dialog->items.end());
+    EXPECT_EQ(progress->id, 1003u);
 }
 
 TEST(UninstallerResources, VersionInformationNamesTheProgram) {

@@ -30,13 +30,21 @@ std::optional<DialogTemplate> parseDialogTemplate(std::span<const std::uint8_t> 
     DialogTemplate t;
     t.version = in.u16();
     t.signature = in.u16();
-    if (in.failed() || t.version != 1 || t.signature != 0xFFFF) {
-        refuse(why, "not an extended dialog template");
+    if (in.failed()) {
+        refuse(why, "the dialog's header is cut short");
         return std::nullopt;
     }
-    t.helpId = in.u32();
-    t.exStyle = in.u32();
-    t.style = in.u32();
+    // The plain form begins with its style where the extended one has 1 and 0xFFFF.
+    const bool extended = t.version == 1 && t.signature == 0xFFFF;
+    if (extended) {
+        t.helpId = in.u32();
+        t.exStyle = in.u32();
+        t.style = in.u32();
+    } else {
+        t.style = std::uint32_t(t.version) | std::uint32_t(t.signature) << 16;
+        t.version = t.signature = 0;
+        t.exStyle = in.u32();
+    }
     std::uint16_t count = in.u16();
     t.x = std::int16_t(in.u16());
     t.y = std::int16_t(in.u16());
@@ -48,9 +56,11 @@ std::optional<DialogTemplate> parseDialogTemplate(std::span<const std::uint8_t> 
     if (t.style & DS_SETFONT) {
         t.hasFont = true;
         t.pointSize = in.u16();
-        t.weight = in.u16();
-        t.italic = in.u8();
-        t.charset = in.u8();
+        if (extended) {
+            t.weight = in.u16();
+            t.italic = in.u8();
+            t.charset = in.u8();
+        }
         t.typeface = in.text();
     }
     if (in.failed()) {
@@ -60,14 +70,19 @@ std::optional<DialogTemplate> parseDialogTemplate(std::span<const std::uint8_t> 
     for (std::uint16_t k = 0; k < count; ++k) {
         in.align4();
         DialogItemTemplate item;
-        item.helpId = in.u32();
-        item.exStyle = in.u32();
-        item.style = in.u32();
+        if (extended) {
+            item.helpId = in.u32();
+            item.exStyle = in.u32();
+            item.style = in.u32();
+        } else {
+            item.style = in.u32();
+            item.exStyle = in.u32();
+        }
         item.x = std::int16_t(in.u16());
         item.y = std::int16_t(in.u16());
         item.cx = std::int16_t(in.u16());
         item.cy = std::int16_t(in.u16());
-        item.id = in.u32();
+        item.id = extended ? in.u32() : in.u16();
         item.windowClass = readName(in);
         item.title = readName(in);
         std::uint16_t extra = in.u16();

@@ -1,5 +1,7 @@
-// The extended dialog template (DLGTEMPLATEEX and its DLGITEMTEMPLATEEX items), read from the
-// bytes of an RT_DIALOG resource. The dialog manager creates dialogs from what this returns.
+// A dialog template, read from the bytes of an RT_DIALOG resource or a program's own: the
+// extended form (DLGTEMPLATEEX and its DLGITEMTEMPLATEEX items) or the plain one (DLGTEMPLATE
+// and DLGITEMTEMPLATE, which have no help ids and no font weight, italic or character set). The
+// dialog manager creates dialogs from what this returns.
 #pragma once
 
 #include <cstdint>
@@ -30,8 +32,8 @@ struct DialogItemTemplate {
 };
 
 struct DialogTemplate {
-    std::uint16_t version = 0;    // 1
-    std::uint16_t signature = 0;  // 0xFFFF
+    std::uint16_t version = 0;    // 1 in the extended form, 0 in the plain one
+    std::uint16_t signature = 0;  // 0xFFFF in the extended form, 0 in the plain one
     std::uint32_t helpId = 0;
     std::uint32_t exStyle = 0;
     std::uint32_t style = 0;
@@ -49,7 +51,7 @@ struct DialogTemplate {
     std::vector<DialogItemTemplate> items;
 };
 
-// Nothing when the bytes are not a whole extended template; `why` then says what is wrong.
+// Nothing when the bytes are not a whole template; `why` then says what is wrong.
 std::optional<DialogTemplate> parseDialogTemplate(std::span<const std::uint8_t> bytes,
                                                   std::string* why = nullptr);
 

@@ -4,11 +4,14 @@
 
 #include "testdata/resource_session.h"
 #include "testdata/sample_ids.h"
+#include "win32/dialogs/template_builder_test_util.h"
 #include "win32/resource_constants.h"
 
 namespace {
 
 using DialogTemplates = resource_tests::ResourceSession;
+using dialog_tests::kButton;
+using dialog_tests::TemplateBuilder;
 
 TEST_F(DialogTemplates, TheSampleDialogReadsBackFieldByField) {
     std::string why;
@@ -77,12 +80,43 @@ TEST_F(DialogTemplates, ItemsStartOnDwordBoundaries) {
     EXPECT_EQ(bytes.size(), 228u + 44u);
 }
 
+// The plain form a program builds in memory reads as the extended one, without what it lacks.
+TEST(PlainDialogTemplates, ReadFieldByFieldLikeTheExtendedForm) {
+    TemplateBuilder t(WS_POPUP | WS_CAPTION, 5, 6, 120, 60, "Plain", "MS Sans Serif", 8, WS_EX_TOOLWINDOW);
+    t.add({kButton, "OK", IDOK, BS_DEFPUSHBUTTON | WS_VISIBLE, 35, 35, 50, 14, WS_EX_TOOLWINDOW})
+        .add({std::string("msctls_progress32"), "", 1003, WS_VISIBLE, 5, 5, 100, 10});
+    std::string why;
+    auto plain = win32::parseDialogTemplate(t.plainBytes(), &why);
+    ASSERT_TRUE(plain) << why;
+    EXPECT_EQ(plain->version, 0);
+    EXPECT_EQ(plain->style, DS_SETFONT | WS_POPUP | WS_CAPTION);
+    EXPECT_EQ(plain->exStyle, WS_EX_TOOLWINDOW);
+    EXPECT_EQ((std::array{plain->x, plain->y, plain->cx, plain->cy}), (std::array<std::int16_t, 4>{5, 6, 120, 60}));
+    EXPECT_EQ(plain->title, "Plain");
+    EXPECT_TRUE(plain->hasFont);
+    EXPECT_EQ(plain->pointSize, 8);
+    EXPECT_EQ(plain->typeface, "MS Sans Serif");
+    auto extended = win32::parseDialogTemplate(t.bytes());
+    ASSERT_TRUE(extended);
+    ASSERT_EQ(plain->items.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(plain->items[i].id, extended->items[i].id);
+        EXPECT_EQ(plain->items[i].style, extended->items[i].style);
+        EXPECT_EQ(plain->items[i].exStyle, extended->items[i].exStyle);
+        EXPECT_EQ(plain->items[i].windowClass, extended->items[i].windowClass);
+        EXPECT_EQ(plain->items[i].title, extended->items[i].title);
+        EXPECT_EQ((std::array{plain->items[i].x, plain->items[i].cy}), (std::array{extended->items[i].x, extended->items[i].cy}));
+    }
+    const std::vector<std::uint8_t> bytes = t.plainBytes();
+    EXPECT_FALSE(win32::parseDialogTemplate(std::span(bytes).first(bytes.size() - 1))) << "a control cut short";
+}
+
 TEST_F(DialogTemplates, ACutTemplateIsRefusedWithTheReason) {
     auto bytes = bytesOf(MAKEINTRESOURCEA(IDD_SAMPLE), RT_DIALOG);
     struct Case {
         std::size_t keep;
         const char* why;
-    } cases[] = {{2, "not an extended dialog template"},
+    } cases[] = {{2, "the dialog's header is cut short"},
                  {40, "the dialog's header is cut short"},
                  {bytes.size() - 1, "control 4 of 4 is cut short"}};
     for (const Case& c : cases) {

@@ -172,7 +172,7 @@ HICON LoadIconA(HINSTANCE hInstance, LPCSTR lpIconName) {
     const ResourceModule* module = session().resources();
     const ResourceEntry* group = module ? findResource(*module, lpIconName, RT_GROUP_ICON) : nullptr;
     if (!group) {
-        session().lastError = ERROR_RESOURCE_NAME_NOT_FOUND;
+        session().lastError = missingResourceError(RT_GROUP_ICON);
         return nullptr;
     }
     Icon icon;

@@ -190,16 +190,18 @@ TEST_F(MessageQueueTest, ScriptedStepWaitsForItsVirtualTime) {
     EXPECT_TRUE(received.empty());
 }
 
-TEST_F(MessageQueueTest, FindWindowMatchesClassAndTitleExactly) {
+TEST_F(MessageQueueTest, FindWindowMatchesClassAndTitleWithoutRegardToCase) {
     desktop.display.addForeignWindow("OtherClass", "Other");
     RunResult r = desktop.run([] {
         HWND mine = makeWindow("Mine");
         EXPECT_EQ(FindWindowA("KernelTestWindow", "Mine"), mine);
-        EXPECT_EQ(FindWindowA("kerneltestwindow", "Mine"), mine);  // class names ignore case
-        EXPECT_FALSE(FindWindowA("KernelTestWindow", "mine"));
+        EXPECT_EQ(FindWindowA("kerneltestwindow", "Mine"), mine);
+        EXPECT_EQ(FindWindowA("KernelTestWindow", "mINE"), mine);
+        EXPECT_EQ(FindWindowA(nullptr, "mine"), mine);
         EXPECT_FALSE(FindWindowA("KernelTestWindow", "Mine "));
         EXPECT_FALSE(FindWindowA("OtherClass", "Mine"));
         EXPECT_TRUE(FindWindowA("OtherClass", "Other"));
+        EXPECT_TRUE(FindWindowA("otherCLASS", "OTHER"));  // another program's window too
         EXPECT_FALSE(FindWindowA("OtherClass", "Othe"));
         EXPECT_FALSE(FindWindowA("Other", "Other"));
         return 0;

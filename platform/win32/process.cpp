@@ -6,6 +6,8 @@
 //   CreateProcessA("app", "command line", processAttributes, threadAttributes, inheritHandles,
 //                  creationFlags, environment, "current directory", startupInfo, processInformation)
 //   CloseHandle(handle)   ExitProcess(code)   ExitWindowsEx(flags, reason)
+// ExitWindowsEx is refused with ERROR_PRIVILEGE_NOT_HELD, without asking the machine, unless the
+// process enabled SE_SHUTDOWN_NAME (win32/security.h).
 // The records CreateProcessA was given stay here, where a test reads them (lastProcessRecords);
 // the machine is handed only what a back end acts on (host::ProcessRequest).
 #include "win32/process.h"
@@ -14,17 +16,20 @@
 #include <map>
 #include <string>
 
+#include "host/windows_path.h"
 #include "win32/errors.h"
 #include "win32/kernel_handles.h"
+#include "win32/kernel_objects.h"
+#include "win32/security.h"
 #include "win32/session.h"
 
 namespace win32 {
 namespace {
 
-// Process and thread handles of the started programs. Closing one does not touch the program.
+// Process and thread handles of the started programs, and access tokens. Closing one does not
+// touch the program.
 struct KernelState {
-    enum class Kind { Process, Thread };
-    std::map<std::uint32_t, Kind> handles;
+    std::map<std::uint32_t, KernelHandle> handles;
     std::optional<ProcessRecords> lastRecords;
 };
 
@@ -40,6 +45,18 @@ BOOL fail(DWORD error) {
 }  // namespace
 
 std::size_t openKernelHandleCount() { return kernel().handles.size(); }
+
+HANDLE newKernelHandle(KernelObject object, DWORD access) {
+    HANDLE handle(session().newHandleValue());
+    kernel().handles[handle.value] = KernelHandle{object, access};
+    return handle;
+}
+
+std::optional<KernelHandle> kernelHandle(HANDLE handle) {
+    auto found = kernel().handles.find(handle.value);
+    if (found == kernel().handles.end()) return std::nullopt;
+    return found->second;
+}
 
 std::optional<ProcessRecords> lastProcessRecords() { return kernel().lastRecords; }
 
@@ -77,6 +94,19 @@ BOOL DeleteFileA(LPCSTR fileName) {
     return fail(ERROR_INVALID_FUNCTION);
 }
 
+namespace {
+// Whether the folder a path names its file in is there: a missing file in a missing folder is
+// "path not found".
+bool folderExists(LPCSTR fileName) {
+    auto path = host::parseWindowsPath(fileName);
+    if (!path || path->isRoot()) return path.has_value();
+    const host::WindowsPath folder = path->parent();
+    if (folder.isRoot()) return true;
+    auto attributes = session().machine().fileAttributes(folder.text());
+    return attributes && attributes->directory;
+}
+}  // namespace
+
 DWORD GetFileAttributesA(LPCSTR fileName) {
     session().journal().call("GetFileAttributesA", Quoted{fileName});
     if (!fileName || !*fileName) {
@@ -85,7 +115,7 @@ DWORD GetFileAttributesA(LPCSTR fileName) {
     }
     auto attributes = session().machine().fileAttributes(fileName);
     if (!attributes) {
-        fail(ERROR_FILE_NOT_FOUND);
+        fail(folderExists(fileName) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
         return INVALID_FILE_ATTRIBUTES;
     }
     if (attributes->directory) return FILE_ATTRIBUTE_DIRECTORY;
@@ -131,12 +161,8 @@ BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine,
     host::ProcessStart start = session().machine().startProcess(request);
     if (!start.started) return fail(start.error ? start.error : DWORD(ERROR_FILE_NOT_FOUND));
 
-    HANDLE process(session().newHandleValue());
-    HANDLE thread(session().newHandleValue());
-    kernel().handles[process.value] = KernelState::Kind::Process;
-    kernel().handles[thread.value] = KernelState::Kind::Thread;
-    processInformation->hProcess = process;
-    processInformation->hThread = thread;
+    processInformation->hProcess = newKernelHandle(KernelObject::Process);
+    processInformation->hThread = newKernelHandle(KernelObject::Thread);
     processInformation->dwProcessId = start.processId;
     processInformation->dwThreadId = start.threadId;
     return TRUE;
@@ -155,6 +181,10 @@ void ExitProcess(UINT exitCode) {
 
 BOOL ExitWindowsEx(UINT flags, DWORD reason) {
     session().journal().call("ExitWindowsEx", flags, reason);
+    // As on the NT family: only a process that enabled its shutdown privilege gets as far as the
+    // machine; a logoff needs none.
+    const bool shutsDown = (flags & (EWX_SHUTDOWN | EWX_REBOOT | EWX_POWEROFF)) != 0;
+    if (shutsDown && !shutdownPrivilegeEnabled()) return fail(ERROR_PRIVILEGE_NOT_HELD);
     if (!session().machine().requestRestart(flags)) return fail(ERROR_PRIVILEGE_NOT_HELD);
     return TRUE;
 }

@@ -104,6 +104,9 @@ TEST_F(Process, FileAttributesSayWhatAPathIs) {
         {"C:\\WINDOWS\\locked.exe", FILE_ATTRIBUTE_READONLY, 0},
         {"C:\\WINDOWS", FILE_ATTRIBUTE_DIRECTORY, 0},
         {"C:\\WINDOWS\\missing.exe", INVALID_FILE_ATTRIBUTES, ERROR_FILE_NOT_FOUND},
+        {"C:\\missing.exe", INVALID_FILE_ATTRIBUTES, ERROR_FILE_NOT_FOUND},
+        {"C:\\WINDOWS\\Missing\\file.exe", INVALID_FILE_ATTRIBUTES, ERROR_PATH_NOT_FOUND},
+        {"C:\\WINDOWS\\plain.exe\\file.exe", INVALID_FILE_ATTRIBUTES, ERROR_PATH_NOT_FOUND},
         {"", INVALID_FILE_ATTRIBUTES, ERROR_PATH_NOT_FOUND},
     };
     for (const auto& c : cases) {
@@ -248,17 +251,6 @@ TEST_F(Process, ExitProcessEndsTheRunWithItsCode) {
     }
     EXPECT_EQ(code, 3u);
     EXPECT_EQ(session.journal().lines().back(), "ExitProcess(3)");
-}
-
-TEST_F(Process, RestartRequestIsGrantedOrRefused) {
-    EXPECT_EQ(ExitWindowsEx(EWX_REBOOT, 0), TRUE);
-    machine.setRestartGranted(false);
-    SetLastError(0);
-    EXPECT_EQ(ExitWindowsEx(EWX_REBOOT | EWX_FORCE, 0), FALSE);
-    EXPECT_EQ(GetLastError(), DWORD(ERROR_PRIVILEGE_NOT_HELD));
-    EXPECT_EQ(machine.restartRequests(), (std::vector<unsigned>{EWX_REBOOT, EWX_REBOOT | EWX_FORCE}));
-    EXPECT_EQ(session.journal().only({"ExitWindowsEx"}),
-              (std::vector<std::string>{"ExitWindowsEx(2, 0)", "ExitWindowsEx(6, 0)"}));
 }
 
 }  // namespace

@@ -201,13 +201,12 @@ TEST_F(Registry, WriteAccessNeedsAWritableHive) {
     EXPECT_EQ(machine.registryChangeCount(host::Hive::LocalMachine), 0);
 }
 
-TEST_F(Registry, AHandleOpenedForReadingCannotWrite) {
+TEST_F(Registry, AHandleOpenedForReadingCannotWriteButMayDeleteASubkey) {
     HKEY key = open(HKEY_LOCAL_MACHINE, "Software\\Harnolt", KEY_READ);
     const DWORD one = 1;
     HKEY created;
     EXPECT_EQ(RegSetValueExA(key, "Count", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4), ERROR_ACCESS_DENIED);
     EXPECT_EQ(RegDeleteValueA(key, "Count"), ERROR_ACCESS_DENIED);
-    EXPECT_EQ(RegDeleteKeyA(key, "Plugins"), ERROR_ACCESS_DENIED);
     EXPECT_EQ(RegCreateKeyExA(key, "New", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &created, nullptr),
               ERROR_ACCESS_DENIED);
     DWORD disposition = 0;
@@ -222,6 +221,10 @@ TEST_F(Registry, AHandleOpenedForReadingCannotWrite) {
     EXPECT_EQ(hklm().value("Software\\Harnolt", "Count"), host::regDword(42));
     EXPECT_TRUE(hklm().keyExists("Software\\Harnolt\\Plugins"));
     EXPECT_EQ(machine.registryChangeCount(host::Hive::LocalMachine), 0);
+
+    // Deleting a subkey does not depend on the parent handle's rights.
+    EXPECT_EQ(RegDeleteKeyA(key, "Plugins"), ERROR_SUCCESS);
+    EXPECT_FALSE(hklm().keyExists("Software\\Harnolt\\Plugins"));
 }
 
 TEST_F(Registry, DeleteKeyRemovesOnlyLeafKeys) {

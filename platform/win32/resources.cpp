@@ -62,6 +62,14 @@ const ResourceEntry* findResource(const ResourceModule& module, LPCSTR name, LPC
     return best;
 }
 
+DWORD missingResourceError(LPCSTR type) {
+    const ResourceModule* module = session().resources();
+    if (!module || module->entries.empty()) return ERROR_RESOURCE_DATA_NOT_FOUND;
+    bool typeKnown = false;
+    for (const ResourceEntry& e : module->entries) typeKnown = typeKnown || matches(e.type, type);
+    return typeKnown ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_RESOURCE_TYPE_NOT_FOUND;
+}
+
 std::span<const std::uint8_t> resourceBytes(LPCSTR name, LPCSTR type) {
     const ResourceModule* module = session().resources();
     const ResourceEntry* entry = module ? findResource(*module, name, type) : nullptr;
@@ -79,17 +87,11 @@ HRSRC FindResourceA(HMODULE hModule, LPCSTR lpName, LPCSTR lpType) {
         return nullptr;
     }
     const ResourceModule* module = session().resources();
-    if (!module || module->entries.empty()) {
-        session().lastError = ERROR_RESOURCE_DATA_NOT_FOUND;
-        return nullptr;
-    }
-    if (const ResourceEntry* entry = findResource(*module, lpName, lpType)) {
+    if (const ResourceEntry* entry = module ? findResource(*module, lpName, lpType) : nullptr) {
         auto& handles = session().state<ResourceHandles>();
         return HRSRC(handleFor(handles.infoOf, handles.byInfo, entry));
     }
-    bool typeKnown = false;
-    for (const ResourceEntry& e : module->entries) typeKnown = typeKnown || matches(e.type, lpType);
-    session().lastError = typeKnown ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_RESOURCE_TYPE_NOT_FOUND;
+    session().lastError = missingResourceError(lpType);
     return nullptr;
 }
 

@@ -39,6 +39,11 @@ const ResourceEntry* findResource(const ResourceModule& module, LPCSTR name, LPC
 // The bytes of a resource of the session's module, or an empty span when there is none.
 std::span<const std::uint8_t> resourceBytes(LPCSTR name, LPCSTR type);
 
+// The error for a resource the session's module lacks, as the platform tells them apart: the
+// module has no resources at all (ERROR_RESOURCE_DATA_NOT_FOUND), none of the type
+// (ERROR_RESOURCE_TYPE_NOT_FOUND), or none of the name (ERROR_RESOURCE_NAME_NOT_FOUND).
+DWORD missingResourceError(LPCSTR type);
+
 }  // namespace win32
 
 // Defined by the resources compiled into each program (harnolt_resources in cmake/Resources.cmake).

@@ -9,11 +9,14 @@
 #include <sys/wait.h>
 
 #include "testdata/resource_session.h"
+#include "testing/run_harness.h"
 #include "testdata/sample_ids.h"
 #include "win32/dialog_template.h"
 #include "win32/errors.h"
 #include "win32/icons.h"
+#include "win32/session.h"
 #include "win32/version_info.h"
+#include "win32/win32.h"
 
 namespace {
 
@@ -75,6 +78,26 @@ TEST_F(Resources, WhatIsMissingIsNotFoundWithTheReason) {
     }
     EXPECT_FALSE(LoadResource(nullptr, HRSRC(0x1234u)));
     EXPECT_EQ(SizeofResource(nullptr, HRSRC(0x1234u)), 0u);
+}
+
+// A program without resources: FindResourceA, LoadIconA and DialogBoxParamA all answer that the
+// module has no resource data.
+TEST(ResourcesMissing, AModuleWithoutResourcesAnswersNoResourceDataToEveryCall) {
+    harness::MemoryDesktop desktop;
+    const harness::RunResult r = desktop.run([] {
+        const HINSTANCE instance = win32::session().instance();
+        SetLastError(0);
+        EXPECT_FALSE(FindResourceA(instance, "MAINICON", RT_GROUP_ICON));
+        EXPECT_EQ(GetLastError(), 1812u);
+        SetLastError(0);
+        EXPECT_FALSE(LoadIconA(instance, "MAINICON"));
+        EXPECT_EQ(GetLastError(), 1812u);
+        SetLastError(0);
+        EXPECT_EQ(DialogBoxParamA(instance, MAKEINTRESOURCEA(102), nullptr, nullptr, 0), -1);
+        EXPECT_EQ(GetLastError(), 1812u);
+        return 0;
+    });
+    EXPECT_TRUE(r.endedWith(0)) << harness::describe(r);
 }
 
 TEST_F(Resources, CallsAreJournalledAsTheProgramMadeThem) {

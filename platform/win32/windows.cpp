@@ -449,7 +449,9 @@ HWND SetFocus(HWND handle) {
         InvalidateRect(previous, nullptr, FALSE);
     }
     if (handle) {
-        table.setActive(topLevelOf(handle));
+        // The focus in a shown window activates it; a hidden one is activated as it shows.
+        if (isShown(topLevelOf(handle))) activateTopLevel(topLevelOf(handle));
+        if (!table.find(handle)) return previous;
         sendMessage(handle, WM_SETFOCUS, previous.value, 0);
         InvalidateRect(handle, nullptr, FALSE);
     }
@@ -470,6 +472,23 @@ BOOL SetForegroundWindow(HWND handle) {
 }
 
 HWND GetForegroundWindow() { return windowTable().foreground(); }
+
+void win32::activateTopLevel(HWND window) {
+    auto& table = windowTable();
+    const HWND previous = table.active();
+    if (!table.find(window) || previous == window) return;
+    if (previous) {
+        sendMessage(previous, WM_NCACTIVATE, FALSE, 0);
+        if (table.find(previous)) sendMessage(previous, WM_ACTIVATE, WA_INACTIVE, window.value);
+    }
+    table.setActive(window);
+    if (!previous) {
+        for (HWND top : std::vector<HWND>(table.topLevel()))
+            if (table.find(top)) sendMessage(top, WM_ACTIVATEAPP, TRUE, 0);
+    }
+    if (table.find(window)) sendMessage(window, WM_NCACTIVATE, TRUE, 0);
+    if (table.find(window)) sendMessage(window, WM_ACTIVATE, WA_ACTIVE, previous.value);
+}
 
 HWND SetCapture(HWND handle) {
     auto& table = windowTable();
@@ -506,11 +525,12 @@ HWND FindWindowA(LPCSTR className, LPCSTR windowName) {
         Window* w = table.find(handle);
         if (!w) continue;
         bool classMatches = !className || host::equalIgnoringCase(w->className, className);
-        bool titleMatches = !windowName || w->text == windowName;
+        bool titleMatches = !windowName || host::equalIgnoringCase(w->text, windowName);
         if (classMatches && titleMatches) return handle;
     }
     if (className && windowName && session().display().foreignWindowExists(className, windowName)) {
-        // Another program's window: a handle that names it for this session.
+        // Another program's window (found as ours are, without regard to case): a handle that
+        // names it for this session.
         return HWND(0xF0000000u);
     }
     return nullptr;

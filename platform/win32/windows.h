@@ -30,6 +30,10 @@ struct FrameInsets {
 FrameInsets frameInsets(DWORD style, DWORD exStyle);
 // Tells the display what a top-level window now is (title, place, visibility).
 void syncWithDisplay(const Window& w);
+// Makes a top-level window the active one, with the platform's messages: to the window losing
+// it WM_NCACTIVATE and WM_ACTIVATE (inactive); when none of ours was active, WM_ACTIVATEAPP to
+// each of our top-level windows; then WM_NCACTIVATE and WM_ACTIVATE to it.
+void activateTopLevel(HWND window);
 
 // The deepest visible, enabled-or-not window of this program at a screen point.
 HWND windowAtPoint(host::Point screenPoint);

@@ -144,6 +144,29 @@ TEST_F(PortalE2eTest, AShortcutThePortalRefusesIsARefusedRegistration) {
     EXPECT_EQ(launcher.waitExit(), 0);
 }
 
+// A portal that does not answer at once holds up neither the icon nor the key: the key is an X
+// grab until the portal answers, and the portal's binding when it does.
+TEST_F(PortalE2eTest, APortalThatDoesNotAnswerAtOnceDelaysNothingAndItsLateAnswerIsTaken) {
+    portal.answerBindWith(StandInPortal::Answer::Hold);
+    Process launcher = start("harnolt.exe");
+    icon = waitOneIcon();
+    ASSERT_NE(icon, 0u) << "the icon never docked";
+    ASSERT_TRUE(waitFor([&] { return hotKeyHeld(); }, 5000)) << "no X grab meanwhile: " << logText();
+    EXPECT_NE(logText().find("harnolt: the desktop's portal has not answered for Ctrl+F12 within 2 s"), std::string::npos)
+        << logText();
+    pressHotKey();
+    ASSERT_TRUE(waitRecords(1)) << "the X grab does not start the browser";
+
+    portal.answerHeld();
+    ASSERT_TRUE(waitFor([&] { return logText().find("bound Ctrl+F12 after all") != std::string::npos; })) << logText();
+    EXPECT_TRUE(waitFor([&] { return !hotKeyHeld(); })) << "the X grab stayed beside the portal's binding";
+    session = portal.sessions().back().handle;
+    portal.activate(session, "hotkey-1124");
+    ASSERT_TRUE(waitRecords(2)) << logText();
+    choose(3, 'c');
+    EXPECT_EQ(launcher.waitExit(), 0);
+}
+
 // A Wayland session whose portal offers no global shortcuts (GNOME 43): the key is grabbed on X
 // as before (it hears the key while an X window has the focus), install added a GNOME custom
 // shortcut, and the command it runs hands the press to the launcher. Any user may connect to this
@@ -231,7 +254,7 @@ TEST_F(NoPortalE2eTest, TheDesktopsBindingStartsTheBrowserOncePerPressOnlyWhileE
         if (const auto at = asNobody.find(HARNOLT_PREFIX_TOOL); at != std::string::npos)
             asNobody.replace(at, std::strlen(HARNOLT_PREFIX_TOOL), *tool);
         EXPECT_EQ(runBound(asNobody, true), 1);
-        EXPECT_NE(desktopLog().find("refused the press: only the launcher's own user may press its hot key"),
+        EXPECT_NE(desktopLog().find("refused the press: only the user who runs harnolt may call it"),
                   std::string::npos)
             << desktopLog();
         ASSERT_EQ(runBound(command), 0);

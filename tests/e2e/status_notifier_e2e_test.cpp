@@ -25,10 +25,16 @@ protected:
         startTray();  // an XEmbed tray too: the icon must not dock in it while the watcher is there
     }
     // Serves the watcher and the host (the launcher is a process of its own) until the condition.
+    // The probe's events may wait in its queue, unseen by a poll: the condition read from the X
+    // server is read again in short turns.
     bool serveUntil(const std::function<bool()>& condition) {
+        constexpr int kTurnMillis = 20;
         std::vector<host::dbus::Bus*> buses{&host.bus()};
         if (watcher) buses.push_back(&watcher->bus());
-        return host::dbus::testing::serveUntil(buses, condition, kWaitMillis, {xcb_get_file_descriptor(probe.get())});
+        for (int served = 0; served < kWaitMillis; served += kTurnMillis)
+            if (host::dbus::testing::serveUntil(buses, condition, kTurnMillis, {xcb_get_file_descriptor(probe.get())}))
+                return true;
+        return condition();
     }
     // The launcher started, its item registered and Ctrl+F12 taken.
     Process startRegistered() {
@@ -42,7 +48,7 @@ protected:
         return {{1, first, true, "standard"}, {2, "", true, "separator"}, {3, "_Close", true, "standard"}};
     }
 
-    SessionBus daemon;
+    SessionBus daemon{{.anyUser = true, .namesRefused = {}}};  // a watcher of another user may come
     std::unique_ptr<StandInWatcher> watcher = std::make_unique<StandInWatcher>(daemon.address());
     StandInHost host{daemon.address()};
     std::string item;
@@ -51,7 +57,8 @@ protected:
 TEST_F(StatusNotifierE2eTest, TheIconIsAnItemWithTheProgramsPropertiesAndEveryImageAndNoXEmbedIcon) {
     Process launcher = startRegistered();
     ASSERT_FALSE(item.empty());
-    EXPECT_EQ(item.rfind("org.freedesktop.StatusNotifierItem-" + std::to_string(launcher.pid()) + "-", 0), 0u) << item;
+    // Registered by its path, it is listed by its connection, which owns the item's name.
+    EXPECT_EQ(host.bus().nameOwner("org.freedesktop.StatusNotifierItem-" + std::to_string(launcher.pid()) + "-1"), item);
 
     const StandInHost::Properties p = host.properties(item);
     ASSERT_TRUE(p.ok);
@@ -164,6 +171,52 @@ TEST_F(StatusNotifierE2eTest, TheIconDocksInXEmbedWhileTheWatcherIsGoneAndRegist
     EXPECT_EQ(host.properties(again).text["Id"], "harnolt");
     EXPECT_EQ(host.layout(again), menuWith("_Disable"));
     EXPECT_TRUE(launcher.running());
+}
+
+// A watcher that does not take the item is as none: the icon docks through XEmbed (for one that
+// never answers, after the bounded wait), the log says why, and the next watcher takes the item.
+TEST_F(StatusNotifierE2eTest, AWatcherThatDoesNotTakeTheItemLeavesTheIconInXEmbedUntilOneThatDoesComes) {
+    using Answer = StandInWatcher::Answer;
+    const struct {
+        const char* name;
+        Answer answer;
+        bool anotherUser;
+        const char* logged;
+    } cases[] = {
+        {"refuses", Answer::Refuse, false, "(it answered org.freedesktop.DBus.Error.Failed: the stand-in watcher takes no items)"},
+        {"never answers", Answer::Never, false, "(it did not answer within 2 s)"},
+        {"runs as another user", Answer::Take, true, "(it runs as another user)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.anotherUser && geteuid() != 0) continue;  // only root can run a watcher as another user
+        watcher.reset();
+        Process theirs;
+        if (c.anotherUser) {
+            theirs = Process({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--", HARNOLT_STAND_IN_WATCHER,
+                              "--serve-uid", std::to_string(geteuid())},
+                             {"DBUS_SESSION_BUS_ADDRESS=" + daemon.address()}, path("../theirs.log"));
+            ASSERT_TRUE(waitFor([&] { return host.bus().nameHasOwner("org.kde.StatusNotifierWatcher"); }));
+        } else {
+            watcher = std::make_unique<StandInWatcher>(daemon.address());
+            watcher->answerWith(c.answer);
+        }
+        Process launcher = start("harnolt.exe");
+        ASSERT_TRUE(serveUntil([&] { return !probe.dockedIcons().empty(); })) << "no XEmbed icon: " << logText();
+        if (watcher) {
+            EXPECT_EQ(watcher->registrationsAsked(), 1);
+        }
+        EXPECT_TRUE(waitFor([&] {
+            return logText().find("did not take the tray icon " + std::string(c.logged)) != std::string::npos;
+        })) << logText();
+
+        watcher.reset();
+        theirs.stop();
+        watcher = std::make_unique<StandInWatcher>(daemon.address());
+        ASSERT_TRUE(serveUntil([&] { return !watcher->items().empty(); })) << "the next watcher was not asked";
+        EXPECT_TRUE(waitFor([&] { return probe.dockedIcons().empty(); })) << "the XEmbed icon stayed beside the item";
+        EXPECT_TRUE(launcher.running());
+    }
 }
 
 }  // namespace

@@ -98,7 +98,11 @@ std::unique_ptr<Bus> Bus::adopt(DBusConnection* connection, DBusError& error, st
     return nullptr;
 }
 
-Bus::Bus(DBusConnection* connection) : connection_(connection) {
+Bus::Bus(DBusConnection* connection)
+    : connection_(connection),
+      peers_(std::make_unique<PeerCheck>(
+          [this](Message ask, std::function<void(const Message&)> onReply) { call(std::move(ask), std::move(onReply)); },
+          [this](Message message) { send(std::move(message)); })) {
     const char* unique = dbus_bus_get_unique_name(connection_);
     uniqueName_ = unique ? unique : "";
     dbus_connection_set_watch_functions(connection_, addWatch, removeWatch, toggleWatch, this, nullptr);
@@ -107,7 +111,8 @@ Bus::Bus(DBusConnection* connection) : connection_(connection) {
 }
 
 Bus::~Bus() {
-    for (auto& [path, handler] : objects_) dbus_connection_unregister_object_path(connection_, path.c_str());
+    peers_.reset();  // its answers still to come find it gone
+    for (auto& [path, object] : objects_) dbus_connection_unregister_object_path(connection_, path.c_str());
     if (dbus_connection_get_is_connected(connection_)) dbus_connection_flush(connection_);
     dbus_connection_remove_filter(connection_, filter, this);
     dbus_connection_close(connection_);
@@ -262,16 +267,27 @@ DBusHandlerResult Bus::objectCall(DBusConnection*, DBusMessage* message, void* d
     Message call(dbus_message_ref(message));
     auto found = bus.objects_.find(call.path());
     if (found == bus.objects_.end()) return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
-    const CallHandler handler = found->second;  // it may unexport itself
-    return handler(call) ? DBUS_HANDLER_RESULT_HANDLED : DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
+    bus.peers().admit(call, found->second.caller, [&bus, call] { bus.serve(call); });
+    return DBUS_HANDLER_RESULT_HANDLED;
 }
 
-void Bus::exportObject(const std::string& path, CallHandler handler) {
+// An admitted call, now or once the daemon said whose its caller is: the object may have gone
+// meanwhile.
+void Bus::serve(const Message& call) {
+    auto found = objects_.find(call.path());
+    const CallHandler handler = found == objects_.end() ? CallHandler() : found->second.handler;  // it may unexport itself
+    if (handler && handler(call)) return;
+    if (!call.noReplyExpected())
+        send(call.error(DBUS_ERROR_UNKNOWN_METHOD, "no method " + call.interface() + "." + call.member() + " with signature \"" +
+                                                       call.signature() + "\" at " + call.path()));
+}
+
+void Bus::exportObject(const std::string& path, CallHandler handler, uid_t caller) {
     if (!objects_.count(path)) {
         static const DBusObjectPathVTable vtable{nullptr, objectCall, nullptr, nullptr, nullptr, nullptr};
         dbus_connection_register_object_path(connection_, path.c_str(), &vtable, this);
     }
-    objects_[path] = std::move(handler);
+    objects_[path] = Exported{std::move(handler), caller};
 }
 
 void Bus::unexportObject(const std::string& path) {

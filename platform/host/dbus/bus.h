@@ -20,6 +20,8 @@
 #pragma once
 
 #include <poll.h>
+#include <sys/types.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <functional>
@@ -30,6 +32,7 @@
 #include <vector>
 
 #include "host/dbus/message.h"
+#include "host/dbus/peer_check.h"
 
 namespace host::dbus {
 
@@ -85,9 +88,10 @@ public:
 
     // Method calls to an object path of ours. The handler answers (now or later, keeping the
     // call) with methodReturn/error; a call it does not take (false) is answered with
-    // UnknownMethod.
+    // UnknownMethod. Only calls from connections of `caller` reach it (peers(): the others are
+    // answered AccessDenied), so a handler may wait for the daemon to say whose a caller is.
     using CallHandler = std::function<bool(const Message& call)>;
-    void exportObject(const std::string& path, CallHandler handler);
+    void exportObject(const std::string& path, CallHandler handler, uid_t caller = getuid());
     void unexportObject(const std::string& path);
 
     // Signals that match every field given (empty: any) come to the handler; the id undoes it.
@@ -100,6 +104,9 @@ public:
     void unsubscribe(int id);
     // NameOwnerChanged of one name: the new owner, empty when the name is gone.
     int watchName(const std::string& name, std::function<void(const std::string& newOwner)> handler);
+
+    // Whose the connections on this bus are (peer_check.h), asked once per connection.
+    PeerCheck& peers() { return *peers_; }
 
 private:
     struct Watch;
@@ -115,18 +122,24 @@ private:
     static void toggleTimeout(DBusTimeout* timeout, void* data);
     static DBusHandlerResult filter(DBusConnection* connection, DBusMessage* message, void* data);
     static DBusHandlerResult objectCall(DBusConnection* connection, DBusMessage* message, void* data);
+    void serve(const Message& call);
 
     DBusConnection* connection_ = nullptr;
     std::string uniqueName_;
     std::vector<DBusWatch*> watches_;
     std::map<DBusTimeout*, Millis> timeouts_;  // enabled ones, with their deadline
-    std::map<std::string, CallHandler> objects_;
+    struct Exported {
+        CallHandler handler;
+        uid_t caller;
+    };
+    std::map<std::string, Exported> objects_;
     struct Subscription {
         Match match;
         SignalHandler handler;
     };
     std::map<int, Subscription> subscriptions_;
     int nextSubscription_ = 1;
+    std::unique_ptr<PeerCheck> peers_;
 };
 
 }  // namespace host::dbus

@@ -93,9 +93,10 @@ protected:
 TEST_F(DBusMenuTest, ALayoutWaitsForTheProgramsItemsAndAFreshCopyIsAnsweredAtOnce) {
     auto first = getLayout();
     auto second = getLayout();
-    // A ping answered after both: the service has taken both calls (a sender's messages keep their order).
+    // A call of the menu's answered after both: the service has taken both calls (a sender's
+    // calls of an object keep their order; libdbus answers Peer.Ping itself, before any of them).
     auto ping = std::make_shared<Message>();
-    host->call(Message::methodCall(service->uniqueName(), "/Menu", "org.freedesktop.DBus.Peer", "Ping"),
+    host->call(Message::methodCall(service->uniqueName(), "/Menu", "org.example.Nothing", "Ping"),
                [ping](const Message& reply) { *ping = reply; });
     ASSERT_TRUE(serve([&] { return bool(*ping); }));
     EXPECT_EQ(wanted, 1) << "the source was not asked once";

@@ -58,7 +58,8 @@ StatusNotifierItem::StatusNotifierItem(std::unique_ptr<Bus> bus, int number, Loo
     : bus_(std::move(bus)),
       name_("org.freedesktop.StatusNotifierItem-" + std::to_string(getpid()) + "-" + std::to_string(number)),
       look_(std::move(look)),
-      clicked_(std::move(clicked)) {
+      clicked_(std::move(clicked)),
+      registration_(*bus_, name_, kPath) {
     ownsName_ = bus_->requestName(name_);
     menu_ = std::make_unique<DBusMenu>(*bus_, kMenuPath, std::move(menu));
     bus_->exportObject(kPath, [this](const Message& call) { return handle(call); });
@@ -71,11 +72,8 @@ StatusNotifierItem::~StatusNotifierItem() {
     bus_->flush();
 }
 
-void StatusNotifierItem::registerWithWatcher() {
-    Message call = Message::methodCall(kWatcherName, "/StatusNotifierWatcher", kWatcherName,
-                                       "RegisterStatusNotifierItem");
-    call.writer().string(name_);
-    bus_->call(call, [this](const Message& reply) { registered_ = !reply.isError(); });
+void StatusNotifierItem::registerWithWatcher(WatcherRegistration::Answered done) {
+    registration_.start(std::move(done));
 }
 
 void StatusNotifierItem::setLook(Look look) {

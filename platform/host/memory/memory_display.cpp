@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "host/text.h"
+
 namespace host {
 
 namespace {
@@ -112,7 +114,7 @@ void MemoryDisplay::present(WindowId id, const Frame& frame) {
 
 bool MemoryDisplay::foreignWindowExists(const std::string& className, const std::string& title) {
     return std::any_of(foreign_.begin(), foreign_.end(), [&](const ForeignWindow& w) {
-        return w.className == className && w.title == title;
+        return equalIgnoringCase(w.className, className) && equalIgnoringCase(w.title, title);
     });
 }
 

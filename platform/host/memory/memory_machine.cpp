@@ -162,17 +162,22 @@ std::optional<std::string> MemoryMachine::windowsDirectory() {
     return now;
 }
 
+bool MemoryMachine::folderKnown(const WindowsPath& folder) const {
+    const std::string key = folder.key();
+    if (folder.isRoot() || directories_.count(key) || (windowsDirectory_ && pathKey(*windowsDirectory_) == key))
+        return true;
+    // A folder that holds a file or a program that starts is there too.
+    const auto holds = [&](const std::string& path) { return path.size() > key.size() && path.compare(0, key.size(), key) == 0 && path[key.size()] == '\\'; };
+    return std::any_of(files_.begin(), files_.end(), [&](const auto& file) { return holds(file.first); }) ||
+           std::any_of(startable_.begin(), startable_.end(), holds);
+}
+
 FileResult MemoryMachine::deleteFile(const std::string& windowsPath) {
     auto path = parseWindowsPath(windowsPath);
     if (!path) return FileResult::PathNotFound;
     auto found = files_.find(path->key());
     if (found == files_.end() && directories_.count(path->key())) return FileResult::AccessDenied;  // a folder
-    if (found == files_.end()) {
-        const std::string folder = path->parent().key();
-        bool folderKnown = path->parent().isRoot() || directories_.count(folder) > 0 ||
-                           (windowsDirectory_ && pathKey(*windowsDirectory_) == folder);
-        return folderKnown ? FileResult::NotFound : FileResult::PathNotFound;
-    }
+    if (found == files_.end()) return folderKnown(path->parent()) ? FileResult::NotFound : FileResult::PathNotFound;
     switch (found->second) {
         case FileState::ReadOnly: return FileResult::AccessDenied;
         case FileState::InUse: return FileResult::InUse;
@@ -185,9 +190,11 @@ FileResult MemoryMachine::deleteFile(const std::string& windowsPath) {
 std::optional<FileAttributes> MemoryMachine::fileAttributes(const std::string& windowsPath) {
     auto path = parseWindowsPath(windowsPath);
     if (!path) return std::nullopt;
-    if (directories_.count(path->key())) return FileAttributes{.directory = true};
     auto found = files_.find(path->key());
-    if (found == files_.end()) return std::nullopt;
+    if (found == files_.end()) {
+        if (folderKnown(*path)) return FileAttributes{.directory = true};
+        return std::nullopt;
+    }
     return FileAttributes{.readOnly = found->second == FileState::ReadOnly};
 }
 
@@ -206,7 +213,9 @@ ProcessStart MemoryMachine::startProcess(const ProcessRequest& request) {
         result.threadId = nextProcessId_ + 4;
         nextProcessId_ += 8;
     } else {
-        result.error = startError_;
+        // A program in a folder that is not there: "path not found", as Windows answers.
+        auto path = parseWindowsPath(program);
+        result.error = path && !path->isRoot() && !folderKnown(path->parent()) ? 3 : startError_;
     }
     starts_.push_back({request, result});
     return result;

@@ -65,6 +65,21 @@ TEST(MemoryMachineFiles, DeleteTellsMissingFileFromMissingFolder) {
     EXPECT_EQ(machine.deleteFile("C:\\Nowhere\\other.ini"), FileResult::PathNotFound);
 }
 
+// The folders a program can see are folders: the root, the Windows folder, and any that holds
+// a file, as well as those added.
+TEST(MemoryMachineFiles, FoldersTheMachineKnowsAreFolders) {
+    MemoryMachine machine;
+    machine.addFile("C:\\Program Files\\Harnolt\\harnolt.exe");
+    for (const char* folder : {"C:\\", "C:\\WINDOWS", "c:\\windows", "C:\\Program Files", "C:\\Program Files\\Harnolt"}) {
+        auto attributes = machine.fileAttributes(folder);
+        EXPECT_TRUE(attributes && attributes->directory) << folder;
+    }
+    EXPECT_FALSE(machine.fileAttributes("C:\\Program"));
+    EXPECT_FALSE(machine.fileAttributes("C:\\Nowhere"));
+    auto file = machine.fileAttributes("C:\\Program Files\\Harnolt\\harnolt.exe");
+    EXPECT_TRUE(file && !file->directory);
+}
+
 TEST(MemoryMachineProcesses, StartsAllowedProgramsByNameOrCommandLine) {
     MemoryMachine machine;
     machine.allowStart("C:\\Program Files\\Browser\\browser.exe");
@@ -87,7 +102,11 @@ TEST(MemoryMachineProcesses, StartsAllowedProgramsByNameOrCommandLine) {
         EXPECT_EQ(start.started, c.started) << c.application.value_or("-") << " / " << c.commandLine.value_or("-");
         EXPECT_EQ(start.error, c.started ? 0u : 2u);
     }
-    ASSERT_EQ(machine.starts().size(), std::size(cases));
+    // A program in a folder that is not there.
+    ProcessRequest nowhere;
+    nowhere.applicationName = "C:\\Nowhere\\browser.exe";
+    EXPECT_EQ(machine.startProcess(nowhere).error, 3u);
+    ASSERT_EQ(machine.starts().size(), std::size(cases) + 1);
     EXPECT_EQ(machine.starts()[1].request.commandLine, cases[1].commandLine);
     EXPECT_NE(machine.starts()[0].result.processId, machine.starts()[1].result.processId);
 

@@ -85,6 +85,19 @@ std::string sessionHandleOf(const dbus::Message& response) {
     return value->failed() || !dbus_validate_path(handle.c_str(), nullptr) ? std::string() : handle;
 }
 
+// Serves only the bus until done() or for at most ms, as a blocking call would wait.
+void serveBusUntil(dbus::Bus& bus, const std::function<bool()>& done, int ms) {
+    const dbus::Millis end = dbus::monotonicMillis() + ms;
+    while (!done() && bus.connected() && dbus::monotonicMillis() < end) {
+        std::vector<pollfd> fds;
+        std::optional<dbus::Millis> wake = end;
+        bus.prepareWait(fds, wake);
+        const int timeout = int(std::clamp<dbus::Millis>(*wake - dbus::monotonicMillis(), 0, ms));
+        if (poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) break;
+        bus.afterWait(fds);
+    }
+}
+
 std::string errorOf(const dbus::Message& reply) {
     if (!reply) return "no answer";
     dbus::Reader r = reply.reader();
@@ -109,7 +122,7 @@ std::string shortcutTrigger(unsigned modifiers, unsigned vk) {
 }
 
 std::unique_ptr<GlobalShortcuts> GlobalShortcuts::open(dbus::Bus& bus, std::string programName, PressHandler onPress,
-                                                       std::string* why) {
+                                                       std::string* why, uid_t user) {
     auto fail = [&](std::string reason) -> std::unique_ptr<GlobalShortcuts> {
         if (why) *why = std::move(reason);
         return nullptr;
@@ -122,18 +135,23 @@ std::unique_ptr<GlobalShortcuts> GlobalShortcuts::open(dbus::Bus& bus, std::stri
 
     dbus::Message get = dbus::Message::methodCall(kPortal, kPortalPath, "org.freedesktop.DBus.Properties", "Get");
     get.writer().string(kShortcuts).string("version");
-    const dbus::Message version = bus.callAndWait(get, 25000);
+    const dbus::Message version = bus.callAndWait(get, kPromptMillis);
     if (version.isError()) return fail("the desktop portal offers no global shortcuts (" + errorOf(version) + ")");
 
     const std::string portalOwner = bus.nameOwner(kPortal);
     if (portalOwner.empty()) return fail("the desktop portal left the session bus");
+    // Its signals speak for the desktop's keys: only a portal of our own user's is trusted.
+    auto ours = std::make_shared<std::optional<bool>>();
+    bus.peers().isOf(portalOwner, user, [ours](bool mine) { *ours = mine; });
+    serveBusUntil(bus, [&] { return ours->has_value(); }, kPromptMillis);
+    if (!ours->value_or(false)) return fail("the program that owns the desktop portal's name runs as another user");
     return std::unique_ptr<GlobalShortcuts>(
-        new GlobalShortcuts(bus, std::move(programName), portalOwner, std::move(onPress)));
+        new GlobalShortcuts(bus, std::move(programName), portalOwner, std::move(onPress), user));
 }
 
 GlobalShortcuts::GlobalShortcuts(dbus::Bus& bus, std::string programName, std::string portalOwner,
-                                 PressHandler onPress)
-    : bus_(bus), programName_(std::move(programName)), portalOwner_(std::move(portalOwner)),
+                                 PressHandler onPress, uid_t user)
+    : bus_(bus), programName_(std::move(programName)), portalOwner_(std::move(portalOwner)), user_(user),
       onPress_(std::move(onPress)) {
     activatedSubscription_ = bus_.subscribe({kPortal, kPortalPath, kShortcuts, "Activated", ""},
                                             [this](const dbus::Message& signal) { activated(signal); });
@@ -218,34 +236,6 @@ bool GlobalShortcuts::boundAsAsked(unsigned code, const dbus::Message& bound, co
     return false;
 }
 
-std::optional<unsigned> GlobalShortcuts::request(dbus::Message call, const std::string& token,
-                                                 dbus::Message* response, std::string* why) {
-    std::optional<unsigned> code;
-    const int subscription =
-        bus_.subscribe({kPortal, requestPath(token), kRequest, "Response", ""}, [&](const dbus::Message& signal) {
-            if (signal.sender() != portalOwner_) return;
-            *response = signal;
-            code = responseCode(signal);
-        });
-    // The call's own reply may come after the Response: what it finds outlives this wait.
-    auto refusal = std::make_shared<std::optional<std::string>>();
-    bus_.call(std::move(call), [refusal](const dbus::Message& reply) {
-        if (reply.isError()) *refusal = errorOf(reply);
-    }, kAnswerMillis);
-    const dbus::Millis end = dbus::monotonicMillis() + kAnswerMillis;
-    while (!code && !*refusal && bus_.connected() && dbus::monotonicMillis() < end) {
-        std::vector<pollfd> fds;
-        std::optional<dbus::Millis> wake = end;
-        bus_.prepareWait(fds, wake);
-        const int timeout = int(std::clamp<dbus::Millis>(*wake - dbus::monotonicMillis(), 0, kAnswerMillis));
-        if (poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) break;
-        bus_.afterWait(fds);
-    }
-    bus_.unsubscribe(subscription);
-    if (!code && why) *why = refusal->value_or("the portal did not answer");
-    return code;
-}
-
 void GlobalShortcuts::ask(dbus::Message call, const std::string& token, Answered answered, Refused refused) {
     auto subscription = std::make_shared<int>(0);
     const auto finish = [this, subscription] {
@@ -266,12 +256,17 @@ void GlobalShortcuts::ask(dbus::Message call, const std::string& token, Answered
     }, kAnswerMillis);
 }
 
-bool GlobalShortcuts::bind(const HotKey& key, std::string* why) {
+bool GlobalShortcuts::pendingFor(const HotKey& key) const {
+    return std::find(pending_.begin(), pending_.end(), key) != pending_.end();
+}
+
+bool GlobalShortcuts::bind(const HotKey& key, std::string* why, LateAnswer late, bool* pending) {
+    if (pending) *pending = false;
     const std::string id = shortcutIdOf(key);
     const bool ours = std::any_of(sessions_.begin(), sessions_.end(), [&](const Session& s) {
         return (s.key.modifiers == key.modifiers && s.key.vk == key.vk) || s.shortcutId == id;
     });
-    if (ours) {
+    if (ours || pendingFor(key)) {
         if (why) *why = "held by this program already";
         return false;
     }
@@ -279,35 +274,39 @@ bool GlobalShortcuts::bind(const HotKey& key, std::string* why) {
         if (why) *why = "a key the portal cannot name";
         return false;
     }
-    const std::string createToken = nextToken();
-    dbus::Message created;
-    const std::optional<unsigned> createCode = request(createSessionCall(key, createToken), createToken, &created, why);
-    if (!createCode) return false;
-    const std::string session = sessionHandleOf(created);
-    if (*createCode != 0 || session.empty()) {
-        if (why) *why = "the portal refused a session (response " + std::to_string(*createCode) + ")";
+    // The answers come from the wait; this one waits for them a moment only, serving just the
+    // bus, as an X grab waits for the server's answer.
+    struct Outcome {
+        bool answered = false, waited = true;
+        std::string session, why;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    pending_.push_back(key);
+    establish(key, [this, key, outcome, late](const std::string& session, const std::string& why) {
+        const bool wanted = pendingFor(key);  // not released meanwhile
+        std::erase(pending_, key);
+        if (!session.empty() && !wanted) return closeSession(session);
+        if (!session.empty()) sessions_.push_back(Session{key, session, shortcutIdOf(key)});
+        *outcome = Outcome{true, outcome->waited, session, why};
+        if (!outcome->waited && wanted && late) late(!session.empty(), why);
+    });
+    serveBusUntil(bus_, [&] { return outcome->answered; }, kPromptMillis);
+    outcome->waited = false;
+    if (!outcome->answered) {
+        if (pending) *pending = bus_.connected();
+        if (why) *why = "the portal did not answer within " + std::to_string(kPromptMillis / 1000) + " s";
         return false;
     }
-    // KDE Plasma 5.27 binds the shortcut from CreateSession's option and lists it in its answer;
-    // its BindShortcuts would only open System Settings' shortcut page, at every start.
-    if (boundAsAsked(0, created, key, nullptr)) {
-        sessions_.push_back(Session{key, session, id});
-        tellWhenKeyless(key);
-        return true;
-    }
-    const std::string bindToken = nextToken();
-    dbus::Message bound;
-    const std::optional<unsigned> bindCode = request(bindShortcutsCall(session, key, bindToken), bindToken, &bound, why);
-    if (!bindCode || !boundAsAsked(*bindCode, bound, key, why)) {
-        closeSession(session);
+    if (outcome->session.empty()) {
+        if (why) *why = outcome->why;
         return false;
     }
-    sessions_.push_back(Session{key, session, id});
     tellWhenKeyless(key);
     return true;
 }
 
 void GlobalShortcuts::release(WindowId window, int id) {
+    std::erase_if(pending_, [&](const HotKey& k) { return k.window == window && k.id == id; });
     auto it = std::find_if(sessions_.begin(), sessions_.end(),
                            [&](const Session& s) { return s.key.window == window && s.key.id == id; });
     if (it == sessions_.end()) return;
@@ -325,37 +324,51 @@ void GlobalShortcuts::closeSession(const std::string& handle) {
 // is asked again for every key, with the same session token, so the desktop finds the user's own
 // trigger again.
 void GlobalShortcuts::portalChanged(const std::string& newOwner) {
-    portalOwner_ = newOwner;
+    portalOwner_.clear();
     for (Session& s : sessions_) s.handle.clear();
     if (newOwner.empty()) return;
-    for (const Session& s : sessions_) rebind(s.key);
+    bus_.peers().isOf(newOwner, user_, [this, alive = alive_, newOwner](bool ours) {
+        if (!*alive) return;
+        if (!ours) {
+            std::fprintf(stderr, "%s: the desktop portal's name went to a program of another user, which is not trusted with the hot keys\n",
+                         programName_.c_str());
+            return;
+        }
+        portalOwner_ = newOwner;
+        for (const Session& s : sessions_) rebind(s.key);
+    });
 }
 
-// As bind, from the bus's dispatch where no wait may nest: each step starts from the answer to
-// the one before. A key released meanwhile closes the session that comes too late.
 void GlobalShortcuts::rebind(const HotKey& key) {
-    const auto lost = [this, key](const std::string& why) {
+    establish(key, [this, key](const std::string& session, const std::string& why) {
+        if (!session.empty()) return adopt(key, session);
+        if (std::none_of(sessions_.begin(), sessions_.end(), [&](const Session& s) { return s.key == key; })) return;
         std::fprintf(stderr, "%s: the desktop's portal restarted and did not bind %s again (%s); it does nothing here until %s starts again\n",
                      programName_.c_str(), hotKeyName(key.modifiers, key.vk).c_str(), why.c_str(), programName_.c_str());
-    };
+    });
+}
+
+// From the bus's dispatch where no wait may nest: each step starts from the answer to the one
+// before. A session the portal made for a shortcut it then did not bind is closed.
+void GlobalShortcuts::establish(const HotKey& key, Established done) {
     const std::string createToken = nextToken();
-    ask(createSessionCall(key, createToken), createToken, [this, key, lost](unsigned code, const dbus::Message& created) {
+    const auto refused = [done](const std::string& why) { done("", why); };
+    ask(createSessionCall(key, createToken), createToken, [this, key, done, refused](unsigned code, const dbus::Message& created) {
         const std::string session = sessionHandleOf(created);
-        if (code != 0 || session.empty()) return lost("the portal refused a session (response " + std::to_string(code) + ")");
-        if (boundAsAsked(0, created, key, nullptr)) return adopt(key, session);  // as in bind: KDE binds here
+        if (code != 0 || session.empty()) return done("", "the portal refused a session (response " + std::to_string(code) + ")");
+        // KDE Plasma 5.27 binds the shortcut from CreateSession's option and lists it in its
+        // answer; its BindShortcuts would only open System Settings' shortcut page, at every start.
+        if (boundAsAsked(0, created, key, nullptr)) return done(session, "");
         const std::string bindToken = nextToken();
         ask(bindShortcutsCall(session, key, bindToken), bindToken,
-            [this, key, session, lost](unsigned code, const dbus::Message& bound) {
+            [this, key, session, done](unsigned code, const dbus::Message& bound) {
                 std::string why;
-                if (!boundAsAsked(code, bound, key, &why)) {
-                    closeSession(session);
-                    if (std::any_of(sessions_.begin(), sessions_.end(), [&](const Session& s) { return s.key == key; })) lost(why);
-                    return;
-                }
-                adopt(key, session);
+                if (boundAsAsked(code, bound, key, &why)) return done(session, "");
+                closeSession(session);
+                done("", why);
             },
-            lost);
-    }, lost);
+            refused);
+    }, refused);
 }
 
 // A rebound session belongs to its key, unless the key was released while the portal answered.

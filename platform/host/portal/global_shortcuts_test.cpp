@@ -173,6 +173,34 @@ TEST_F(GlobalShortcutsTest, AnActivatedSignalFromAnotherConnectionIsIgnored) {
 
 // The bus starts the frontend where its service file is installed; with no backend for global
 // shortcuts (GNOME 43's case) it offers none.
+// A portal that keeps the program waiting holds it up a moment only; its late answer is taken.
+TEST_F(GlobalShortcutsTest, APortalThatDoesNotAnswerAtOnceHoldsNothingUpAndItsLateAnswerIsTaken) {
+    portal.answerBindWith(StandInPortal::Answer::Hold);
+    std::vector<std::pair<bool, std::string>> late;
+    std::string why;
+    bool pending = false;
+    const dbus::Millis before = dbus::monotonicMillis();
+    EXPECT_FALSE(shortcuts->bind(kCtrlF12, &why, [&](bool bound, const std::string& w) { late.emplace_back(bound, w); },
+                                 &pending));
+    EXPECT_LT(dbus::monotonicMillis() - before, GlobalShortcuts::kPromptMillis + 1000);
+    EXPECT_TRUE(pending);
+    EXPECT_EQ(why, "the portal did not answer within 2 s");
+    EXPECT_TRUE(late.empty());
+
+    portal.answerHeld();
+    ASSERT_TRUE(serveUntil({client.get()}, [&] { return !late.empty(); })) << portal.frontendLog();
+    EXPECT_EQ(late, (std::vector<std::pair<bool, std::string>>{{true, ""}}));
+    EXPECT_EQ(pressAndSee(portal.sessions().back().handle, "hotkey-1124"), std::vector<HotKey>{kCtrlF12});
+    portal.answerBindWith(StandInPortal::Answer::Bind);
+    EXPECT_FALSE(shortcuts->bind(kCtrlF12, &why)) << "bound once, as any other";
+}
+
+TEST_F(GlobalShortcutsTest, APortalOfAnotherUserIsNotTrusted) {
+    std::string why;
+    EXPECT_FALSE(GlobalShortcuts::open(*client, "harnolt", [](const HotKey&) {}, &why, getuid() + 1));
+    EXPECT_EQ(why, "the program that owns the desktop portal's name runs as another user");
+}
+
 TEST(GlobalShortcutsWithoutPortal, OpeningSaysThereIsNone) {
     dbus::testing::SessionBus bus;
     auto client = dbus::Bus::open(bus.address());

@@ -7,9 +7,6 @@
 namespace host::portal {
 namespace {
 
-constexpr const char* kBusName = "org.freedesktop.DBus";
-constexpr const char* kBusPath = "/org/freedesktop/DBus";
-
 const dbus::MethodTable& methods() {
     static const dbus::MethodTable table{{HotKeyService::kInterface, "Press", "uu"}};
     return table;
@@ -28,11 +25,12 @@ std::unique_ptr<HotKeyService> HotKeyService::offer(dbus::Bus& bus, const std::s
 
 HotKeyService::HotKeyService(dbus::Bus& bus, std::string name, Lookup lookup, PressHandler onPress, uid_t owner)
     : bus_(bus), name_(std::move(name)), lookup_(std::move(lookup)), onPress_(std::move(onPress)), owner_(owner) {
-    bus_.exportObject(kPath, [this](const dbus::Message& call) { return handle(call); });
+    // Calls come only from the owner's connections: the bus asks the daemon whose a caller is
+    // (peer_check.h) and refuses the others.
+    bus_.exportObject(kPath, [this](const dbus::Message& call) { return handle(call); }, owner_);
 }
 
 HotKeyService::~HotKeyService() {
-    *alive_ = false;
     bus_.unexportObject(kPath);
     if (bus_.connected()) {
         bus_.releaseName(name_);
@@ -43,37 +41,21 @@ HotKeyService::~HotKeyService() {
 bool HotKeyService::handle(const dbus::Message& call) {
     if (methods().refuseWrongArguments(bus_, call)) return true;
     if (!call.isMethodCall(kInterface, "Press")) return false;
-    // Whose the caller is, from the bus daemon (the one that knows): answered from the wait, so
-    // the display never blocks on it.
-    dbus::Message whose = dbus::Message::methodCall(kBusName, kBusPath, kBusName, "GetConnectionUnixUser");
-    whose.writer().string(call.sender());
-    bus_.call(std::move(whose), [this, alive = alive_, call](const dbus::Message& reply) {
-        if (*alive) pressFrom(call, reply);
-    });
-    return true;
-}
-
-void HotKeyService::pressFrom(const dbus::Message& call, const dbus::Message& whose) {
-    dbus::Reader user = whose.reader();
-    const uid_t uid = user.uint32();
-    if (!whose || whose.isError() || user.failed() || uid != owner_) {
-        bus_.send(call.error(kAccessDenied, "only the launcher's own user may press its hot key"));
-        return;
-    }
     dbus::Reader args = call.reader();
     const unsigned modifiers = args.uint32();
     const unsigned vk = args.uint32();
     if (args.failed()) {
         bus_.send(call.error("org.freedesktop.DBus.Error.InvalidArgs", "Press takes the modifiers and the key (uu)"));
-        return;
+        return true;
     }
     const std::optional<HotKey> key = lookup_(modifiers, vk);
     if (!key) {
         bus_.send(call.error(kNotRegistered, "no hot key " + hotKeyName(modifiers, vk) + " is registered"));
-        return;
+        return true;
     }
     onPress_(*key);
     bus_.send(call.methodReturn());
+    return true;
 }
 
 PressOutcome pressHotKey(dbus::Bus& bus, const std::string& name, unsigned modifiers, unsigned vk, std::string* why,

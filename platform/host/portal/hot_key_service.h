@@ -42,19 +42,17 @@ public:
     static constexpr const char* kPath = "/org/harnolt/HotKey";
     static constexpr const char* kInterface = "org.harnolt.HotKey";
     static constexpr const char* kNotRegistered = "org.harnolt.HotKey.Error.NotRegistered";
-    static constexpr const char* kAccessDenied = "org.freedesktop.DBus.Error.AccessDenied";
+    static constexpr const char* kAccessDenied = dbus::PeerCheck::kAccessDenied;
 
 private:
     HotKeyService(dbus::Bus& bus, std::string name, Lookup lookup, PressHandler onPress, uid_t owner);
     bool handle(const dbus::Message& call);
-    void pressFrom(const dbus::Message& call, const dbus::Message& whose);
 
     dbus::Bus& bus_;
     std::string name_;
     Lookup lookup_;
     PressHandler onPress_;
     uid_t owner_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // for replies that come after the end
 };
 
 // What a press through the service came to.

@@ -82,7 +82,7 @@ TEST_F(HotKeyServiceTest, ACallerOfAnotherUserIsRefused) {
     ASSERT_TRUE(service);
     std::string why;
     EXPECT_EQ(press(ModControl, kF12, &why), PressOutcome::Refused);
-    EXPECT_EQ(why, "only the launcher's own user may press its hot key");
+    EXPECT_NE(why.find("only the user who runs"), std::string::npos) << why;
     EXPECT_TRUE(presses.empty());
 }
 

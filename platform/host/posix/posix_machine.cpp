@@ -135,9 +135,12 @@ ProcessStart PosixMachine::startProcess(const ProcessRequest& request) {
     const std::string program = programOf(request);
     auto path = hostPathOf(prefix_, program);
     if (!path) return failed(kErrorPathNotFound);
-    // As Windows does, a name without an extension may name its .exe.
+    // The command line's first word without an extension may name its .exe; an application
+    // name is taken as given.
+    const bool fromCommandLine = !request.applicationName || request.applicationName->empty();
     const std::vector<std::string> components = parseWindowsPath(program)->components;
-    if (!exists(*path) && !components.empty() && components.back().find('.') == std::string::npos) {
+    if (fromCommandLine && !exists(*path) && !components.empty() &&
+        components.back().find('.') == std::string::npos) {
         auto withExe = hostPathOf(prefix_, program + ".exe");
         if (exists(*withExe)) path = withExe;
     }

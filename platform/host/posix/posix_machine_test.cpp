@@ -174,6 +174,8 @@ TEST_F(PosixMachineTest, StartErrorsAreWin32Codes) {
         unsigned error;
     } cases[] = {
         {"C:\\Windows\\missing.exe", nullptr, kFileNotFound},
+        // An application name is taken as given: stub.exe is there, but no .exe is added.
+        {"C:\\Windows\\stub", nullptr, kFileNotFound},
         {"C:\\Missing\\stub.exe", nullptr, kPathNotFound},
         {"C:\\Windows\\plain.txt\\stub.exe", nullptr, kPathNotFound},
         {"D:\\stub.exe", nullptr, kPathNotFound},

@@ -65,11 +65,12 @@ void X11Display::offerHotKeysOnTheBus(dbus::Bus* bus, const std::string& whyNoPo
     }
     const std::string unreachable =
         bus ? ", and a key binding of the desktop cannot reach " + programName_ + " (" + why + ")" : std::string();
-    std::fprintf(stderr,
-                 "%s: this is a Wayland session and %s%s, so its hot key is an X grab, which hears the key only while "
-                 "a window of an X program has the focus; it works everywhere in an X11 session (such as \"GNOME on "
-                 "Xorg\" at log-in) or on a desktop whose portal offers global shortcuts (KDE Plasma 5.27 or later)\n",
-                 program, whyNoPortal.c_str(), unreachable.c_str());
+    // No route reaches the key outside X windows: the user is told as of any key that does nothing.
+    problem("hot key route", "its hot key works only in X programs' windows",
+            "this is a Wayland session and " + whyNoPortal + unreachable +
+                ", so its hot key is an X grab, which hears the key only while a window of an X program has the "
+                "focus; it works everywhere in an X11 session (such as \"GNOME on Xorg\" at log-in) or on a desktop "
+                "whose portal offers global shortcuts (KDE Plasma 5.27 or later)");
 }
 
 bool X11Display::grabHotKey(const HotKey& key) {
@@ -77,14 +78,15 @@ bool X11Display::grabHotKey(const HotKey& key) {
     if (!usable()) return false;
     if (portal::GlobalShortcuts* shortcuts = hotKeyPortal()) {
         std::string why;
-        if (shortcuts->bind(key, &why)) {
+        bool pending = false;
+        const auto late = [this, key](bool bound, const std::string& why) { portalAnsweredLate(key, bound, why); };
+        if (shortcuts->bind(key, &why, late, &pending)) {
             noteHotKey(key, "the desktop's portal");
             return true;
         }
+        if (pending) return grabUntilThePortalAnswers(key);
         noteHotKey(key, "refused by the desktop's portal (" + why + ")");
-        std::fprintf(stderr, "%s: the desktop's portal did not bind %s (%s); it does nothing here until %s starts again\n",
-                     programName_.c_str(), hotKeyName(key.modifiers, key.vk).c_str(), why.c_str(),
-                     programName_.c_str());
+        portalRefused(key, why);
         return false;
     }
     const HotKeys::Grab outcome = hotKeys_->grab(key);
@@ -97,11 +99,43 @@ bool X11Display::grabHotKey(const HotKey& key) {
     else if (outcome == HotKeys::Grab::NoSuchKey)
         noteHotKey(key, "refused: the keyboard has no such key");
     if (outcome == HotKeys::Grab::HeldElsewhere && !connection_->broken()) {
-        // Windows answers FALSE and says nothing; on Linux the log is where a user can learn why.
-        std::fprintf(stderr, "%s: %s is held by another program; it does nothing here until that program lets it go and %s starts again\n",
-                     programName_.c_str(), hotKeyName(key.modifiers, key.vk).c_str(), programName_.c_str());
+        // Windows answers FALSE and says nothing; on Linux the log and the desktop tell the user.
+        const std::string name = hotKeyName(key.modifiers, key.vk);
+        problem("hot key " + name, name + " does nothing",
+                name + " is held by another program; it does nothing here until that program lets it go and " +
+                    programName_ + " starts again");
     }
     return outcome == HotKeys::Grab::Taken;
+}
+
+void X11Display::portalRefused(const HotKey& key, const std::string& why) {
+    const std::string name = hotKeyName(key.modifiers, key.vk);
+    problem("hot key " + name, name + " does nothing",
+            "the desktop's portal did not bind " + name + " (" + why + "); it does nothing here until " + programName_ +
+                " starts again");
+}
+
+// A portal that does not answer at once holds nothing up: the key is an X grab meanwhile, which
+// hears it while an X window has the focus.
+bool X11Display::grabUntilThePortalAnswers(const HotKey& key) {
+    const std::string name = hotKeyName(key.modifiers, key.vk);
+    std::fprintf(stderr,
+                 "%s: the desktop's portal has not answered for %s within %d s; until it does, %s is an X grab, which "
+                 "hears the key only while a window of an X program has the focus\n",
+                 programName_.c_str(), name.c_str(), portal::GlobalShortcuts::kPromptMillis / 1000, name.c_str());
+    const bool taken = hotKeys_->grab(key) == HotKeys::Grab::Taken;
+    noteHotKey(key, taken ? "X grab until the desktop's portal answers" : "refused: held by another program");
+    return taken;
+}
+
+// The portal's answer after all: a key it binds goes its way alone (a press is never heard twice);
+// one it refuses keeps the X grab.
+void X11Display::portalAnsweredLate(const HotKey& key, bool bound, const std::string& why) {
+    noteHotKey(key, bound ? "the desktop's portal" : "refused by the desktop's portal (" + why + ")");
+    if (!bound) return portalRefused(key, why);
+    if (usable()) hotKeys_->release(key.window, key.id);
+    std::fprintf(stderr, "%s: the desktop's portal bound %s after all; it works everywhere now\n", programName_.c_str(),
+                 hotKeyName(key.modifiers, key.vk).c_str());
 }
 
 void X11Display::releaseHotKey(WindowId window, int id) {

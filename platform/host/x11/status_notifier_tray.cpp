@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "host/x11/text_encoding.h"
 
@@ -16,8 +17,9 @@ constexpr const char* kMenuClass = "#32768";
 
 StatusNotifierTray::StatusNotifierTray(std::string programName, dbus::Bus& bus, Hooks hooks)
     : programName_(std::move(programName)), bus_(bus), hooks_(std::move(hooks)) {
-    watch_ = bus_.watchName(dbus::kWatcherName, [this](const std::string& owner) { setPresent(!owner.empty()); });
-    present_ = bus_.nameHasOwner(dbus::kWatcherName);
+    watch_ = bus_.watchName(dbus::kWatcherName, [this](const std::string& owner) { watcherOwnerChanged(owner); });
+    watcherOwner_ = bus_.nameOwner(dbus::kWatcherName);
+    present_ = !watcherOwner_.empty();
 }
 
 StatusNotifierTray::~StatusNotifierTray() {
@@ -28,6 +30,29 @@ void StatusNotifierTray::setPresent(bool present) {
     if (present == present_) return;
     present_ = present;
     if (hooks_.watcherChanged) hooks_.watcherChanged(present);
+}
+
+// A new watcher (or none) is asked afresh, whatever the one before did.
+void StatusNotifierTray::watcherOwnerChanged(const std::string& owner) {
+    watcherOwner_ = owner;
+    if (owner != refusedOwner_) refusedOwner_.clear();
+    setPresent(!owner.empty() && refusedOwner_.empty());
+}
+
+// Comes from an item's own connection, in its dispatch: the move to XEmbed, which ends the
+// items, waits until afterWait is done with them.
+void StatusNotifierTray::registrationAnswered(bool taken, const std::string& why) {
+    if (taken || !present_ || !refusedOwner_.empty()) return;
+    refusedOwner_ = watcherOwner_;
+    fallbackDue_ = true;
+    std::fprintf(stderr,
+                 "%s: the StatusNotifierWatcher on the session bus did not take the tray icon (%s); the icon docks in "
+                 "the system tray (XEmbed) instead where there is one, until another watcher comes\n",
+                 programName_.c_str(), why.c_str());
+}
+
+void StatusNotifierTray::fallBackIfDue() {
+    if (std::exchange(fallbackDue_, false)) setPresent(false);
 }
 
 StatusNotifierTray::Icon* StatusNotifierTray::find(WindowId owner, unsigned id) {
@@ -61,13 +86,14 @@ bool StatusNotifierTray::add(WindowId owner, unsigned id, const TrayIcon& icon) 
         std::fprintf(stderr, "%s: the tray icon cannot reach the session bus: %s\n", programName_.c_str(), why.c_str());
         return false;
     }
+    bus->peers().setProgramName(programName_);
     auto item = std::make_unique<dbus::StatusNotifierItem>(
         std::move(bus), nextNumber_++, lookOf(owner, icon),
         [this, owner, id](int button, Point at) { click(owner, id, button, at); },
         dbus::DBusMenu::Source{[this, owner, id] { want(owner, id, -1); },
                                [this, owner, id](int index) { want(owner, id, index); }});
     if (!item->ownsName()) return false;
-    item->registerWithWatcher();
+    item->registerWithWatcher([this](bool taken, const std::string& why) { registrationAnswered(taken, why); });
     icons_.push_back(Icon{owner, id, std::move(item)});
     return true;
 }
@@ -195,6 +221,7 @@ void StatusNotifierTray::afterWait(const std::vector<pollfd>& fds) {
     for (const auto& [owner, id] : keys)
         if (Icon* icon = find(owner, id)) icon->item->bus().afterWait(fds);
     if (!bus_.connected()) setPresent(false);  // the session bus itself went away
+    fallBackIfDue();
     // A program that never opened its menu: the hosts get what is known.
     if (!requests_.empty() && requests_.front().deadline && !mirrored_ &&
         dbus::monotonicMillis() >= *requests_.front().deadline) {

@@ -1,5 +1,8 @@
 // Tray icons as StatusNotifierItems, while a StatusNotifierWatcher is on the session bus; the
-// display docks them through XEmbed (tray.h) otherwise, never both ways at once.
+// display docks them through XEmbed (tray.h) otherwise, never both ways at once. A watcher that
+// does not take an item (refuses it, runs as another user, or does not answer within
+// StatusNotifierItem::kRegisterMillis) counts as none: the icons dock through XEmbed until
+// another watcher takes the name, which is then asked again.
 //
 // The menu. A host shows the item's menu itself, over dbusmenu, but the menu belongs to the
 // program: it exists only while the program's tray callback has it open in TrackPopupMenu. So
@@ -50,6 +53,7 @@ public:
     StatusNotifierTray(std::string programName, dbus::Bus& bus, Hooks hooks);
     ~StatusNotifierTray();
 
+    // A watcher is there that has not failed to take an item.
     bool watcherPresent() const { return present_; }
     // An item for the icon (again: a new look); false when it could not take its name.
     bool add(WindowId owner, unsigned id, const TrayIcon& icon);
@@ -90,11 +94,17 @@ private:
     void startNext();
     void finishRequest();
     void setPresent(bool present);
+    void watcherOwnerChanged(const std::string& owner);
+    void registrationAnswered(bool taken, const std::string& why);
+    void fallBackIfDue();
 
     std::string programName_;
     dbus::Bus& bus_;
     Hooks hooks_;
     bool present_ = false;
+    std::string watcherOwner_;   // the watcher's unique name, empty when none
+    std::string refusedOwner_;   // the watcher that did not take an item, while it stays
+    bool fallbackDue_ = false;   // carried out once no item's connection is dispatching
     int watch_ = 0;
     int nextNumber_ = 1;
     std::vector<Icon> icons_;

@@ -44,6 +44,8 @@ public:
     bool remove(WindowId owner, unsigned id);
 
     const Icon* byWindow(xcb_window_t window) const;
+    // Whether a tray owns the screen's tray selection now.
+    bool trayRuns() const { return manager() != XCB_WINDOW_NONE; }
     const Icon* find(WindowId owner, unsigned id) const;
 
     // A tray announced itself (a MANAGER message for our screen's selection).

@@ -18,7 +18,10 @@
 namespace host::x11 {
 
 dbus::Bus* X11Display::sessionBus() {
-    if (!std::exchange(busTried_, true)) bus_ = dbus::Bus::session();
+    if (!std::exchange(busTried_, true)) {
+        bus_ = dbus::Bus::session();
+        if (bus_) bus_->peers().setProgramName(programName_);
+    }
     return bus_.get();
 }
 
@@ -51,7 +54,7 @@ void X11Display::trayWatcherChanged(bool present) {
             statusNotifiers_->add(key.first, key.second, icon);
         } else {
             statusNotifiers_->remove(key.first, key.second);
-            tray_->add(key.first, key.second, icon);
+            if (!tray_->add(key.first, key.second, icon)) expectTrayIcon();
         }
     }
     if (usable()) xcb_flush(connection_->get());
@@ -69,6 +72,7 @@ bool X11Display::addTrayIcon(WindowId id, unsigned trayId, const TrayIcon& icon)
     }
     const bool docking = tray_->add(id, trayId, icon);
     trayState_ = docking ? "XEmbed" : "none yet (no tray on the display; XEmbed when one starts)";
+    if (!docking) expectTrayIcon();  // no tray now: one may come in a moment
     return docking;
 }
 
@@ -94,6 +98,7 @@ bool X11Display::waitForInput(std::optional<Millis> deadline) {
     std::optional<Millis> wake = deadline;
     if (bus_) bus_->prepareWait(fds, wake);
     if (statusNotifiers_) statusNotifiers_->prepareWait(fds, wake);
+    lowerToTrayNotice(wake);
     const int timeout = wake ? int(std::clamp<Millis>(*wake - now(), 0, 1 << 30)) : -1;
     if (poll(fds.data(), fds.size(), timeout) < 0) {
         if (errno != EINTR) return true;  // let the next read find out what went wrong
@@ -101,6 +106,7 @@ bool X11Display::waitForInput(std::optional<Millis> deadline) {
     }
     if (bus_) bus_->afterWait(fds);
     if (statusNotifiers_) statusNotifiers_->afterWait(fds);
+    checkTrayIconShown();
     return fds[0].revents != 0;
 }
 

@@ -1,4 +1,5 @@
-// Other programs' top-level windows, found by WM_CLASS's class part and the title.
+// Other programs' top-level windows, found by WM_CLASS's class part and the title, as
+// FindWindowA finds windows: without regard to case.
 //
 // A client's top-level window carries WM_CLASS (ICCCM); a reparenting window manager puts it
 // inside a frame that does not. So the search goes down the tree from the root through windows
@@ -79,9 +80,12 @@ bool X11Display::foreignWindowExists(const std::string& className, const std::st
                 next.push_back(candidate.window);
                 continue;
             }
-            if (*windowClass != className) continue;
-            found = found || utf8Text(wmName.get(), conn.atoms()) == wantedTitle ||
-                    utf8Text(netWmName.get(), conn.atoms()) == wantedTitle;
+            if (!equalIgnoringCase(*windowClass, className)) continue;
+            const auto titleIs = [&](const std::optional<std::string>& text) {
+                return text && equalIgnoringCase(*text, wantedTitle);
+            };
+            found = found || titleIs(utf8Text(wmName.get(), conn.atoms())) ||
+                    titleIs(utf8Text(netWmName.get(), conn.atoms()));
         }
         if (found) {
             foundWindow_ = "\"" + title + "\" (" + className + ")";

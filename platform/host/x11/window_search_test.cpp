@@ -7,7 +7,7 @@ namespace {
 
 using WindowSearchOnX = X11Test;
 
-TEST_F(WindowSearchOnX, FindsOtherProgramsWindowsHiddenOrReparentedByExactClassAndTitle) {
+TEST_F(WindowSearchOnX, FindsOtherProgramsWindowsHiddenOrReparentedByClassAndTitleWithoutRegardToCase) {
     X11Display other("harnolt", server.name());
     other.windowCreated(1, windowInfo("Visible \x80", {0, 0, 50, 50}));
     other.windowCreated(2, windowInfo("Hidden", {0, 0, 50, 50}, false));
@@ -28,7 +28,7 @@ TEST_F(WindowSearchOnX, FindsOtherProgramsWindowsHiddenOrReparentedByExactClassA
     };
     const Case cases[] = {
         {"TForm1", "Visible \x80", true},  {"TForm1", "Hidden", true},   {"TForm1", "Framed", true},
-        {"TForm1", "hidden", false},       {"tform1", "Hidden", false},  {"harnolt", "Hidden", false},
+        {"TForm1", "hidden", true},        {"tform1", "FRAMED", true},   {"harnolt", "Hidden", false},
         {"TForm1", "Hidde", false},        {"TForm1", "Mine", false},
     };
     for (const Case& c : cases)

@@ -10,6 +10,7 @@
 #include "host/x11/keyboard_map.h"
 #include "host/x11/pixels.h"
 #include "host/dbus/bus.h"
+#include "host/dbus/desktop_notifications.h"
 #include "host/portal/global_shortcuts.h"
 #include "host/portal/hot_key_service.h"
 #include "host/x11/status_notifier_tray.h"

@@ -28,6 +28,7 @@
 
 namespace host::dbus {
 class Bus;
+class DesktopNotifications;
 }
 namespace host::portal {
 class GlobalShortcuts;
@@ -145,12 +146,22 @@ private:
     // (or the desktop's own key binding where there is no portal)
     portal::GlobalShortcuts* hotKeyPortal();
     void offerHotKeysOnTheBus(dbus::Bus* bus, const std::string& whyNoPortal);
+    void portalRefused(const HotKey& key, const std::string& why);
+    bool grabUntilThePortalAnswers(const HotKey& key);
+    void portalAnsweredLate(const HotKey& key, bool bound, const std::string& why);
     void emitHotKey(const HotKey& key);
 
     // tray_protocols.cpp: each icon through XEmbed or as a StatusNotifierItem
     StatusNotifierTray* statusNotifiers();
     void trayWatcherChanged(bool present);
     bool waitForInput(std::optional<Millis> deadline);
+
+    // problem_notices.cpp: what leaves the program unable to work, in the log and as a desktop
+    // notification, once per cause
+    void problem(const std::string& cause, const std::string& summary, const std::string& text);
+    void expectTrayIcon();
+    void lowerToTrayNotice(std::optional<Millis>& wake) const;
+    void checkTrayIconShown();
 
     // focus_and_grabs.cpp
     void handleFocus(const xcb_focus_in_event_t& event, bool in);
@@ -177,6 +188,8 @@ private:
     std::string hotKeyServiceName_, hotKeyBindCommand_;
     std::unique_ptr<portal::HotKeyService> hotKeyService_;
     std::map<std::pair<WindowId, unsigned>, TrayIcon> trayIcons_;  // every icon, whatever docks it
+    std::unique_ptr<dbus::DesktopNotifications> notifications_;
+    std::optional<Millis> trayNoticeAt_;  // when an icon still shown nowhere is a problem
     std::map<WindowId, TopLevel> windows_;
     std::deque<InputEvent> events_;
     std::deque<std::unique_ptr<xcb_generic_event_t, void (*)(void*)>> peeked_;  // read ahead (auto-repeat check)

@@ -1,5 +1,6 @@
 // The "msctls_progress32" class: a position within a range, shown as blocks in a sunken well.
-// The position never leaves the range: setting, moving or stepping past an end stops there.
+// The position never leaves the range: setting or moving past an end stops there; stepping past
+// one starts over from the other.
 #include <algorithm>
 #include <map>
 #include <utility>
@@ -32,6 +33,16 @@ Progress& progressOf(HWND handle) { return session().state<ProgressBars>().bars[
 
 int clampTo(const Progress& p, long long position) {
     return int(std::clamp<long long>(position, std::min(p.low, p.high), std::max(p.low, p.high)));
+}
+
+// A step past an end of the range starts over from the other end: past the maximum at
+// low + (next - low) mod span, before the minimum as far before the maximum.
+long long steppedOn(const Progress& p) {
+    const long long low = std::min(p.low, p.high), high = std::max(p.low, p.high);
+    const long long span = high - low, next = static_cast<long long>(p.position) + p.step;
+    if (span == 0 || (next >= low && next <= high)) return next;
+    const long long past = (next - low) % span;  // negative before the minimum
+    return next > high ? low + past : high + past;
 }
 
 // Moves to a position (clamped) and answers the previous one.
@@ -77,7 +88,7 @@ LRESULT CALLBACK progressProc(HWND handle, UINT message, WPARAM wParam, LPARAM l
         case PBM_SETSTEP:
             return std::exchange(p.step, int(wParam));
         case PBM_STEPIT:
-            return moveTo(handle, static_cast<long long>(p.position) + p.step);
+            return moveTo(handle, steppedOn(p));
         case PBM_GETPOS:
             return p.position;
         case WM_PAINT: {

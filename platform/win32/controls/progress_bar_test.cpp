@@ -22,8 +22,10 @@ const std::vector<Step> kSteps{
     {PBM_SETSTEP, 15, 0, 10, 10},                                   // answers the old step
     {PBM_STEPIT, 0, 0, 10, 25},                                     // answers the old position
     {PBM_STEPIT, 0, 0, 25, 40},
-    {PBM_STEPIT, 0, 0, 40, 50},  // stops at the maximum
-    {PBM_STEPIT, 0, 0, 50, 50},
+    {PBM_STEPIT, 0, 0, 40, 15},  // past the maximum, starts over: 10 + (55 - 10) mod 40
+    {PBM_SETSTEP, WPARAM(-20), 0, 15, 15},
+    {PBM_STEPIT, 0, 0, 15, 35},  // before the minimum, from the maximum: 50 - (10 - -5) mod 40
+    {PBM_SETPOS, 50, 0, 35, 50},
     {PBM_SETPOS, 5, 0, 50, 10},  // below the range: the minimum
     {PBM_DELTAPOS, 100, 0, 10, 50},
     {PBM_DELTAPOS, WPARAM(-7), 0, 50, 43},

@@ -17,7 +17,7 @@ INT_PTR runModal(std::span<const std::uint8_t> bytes, HWND parent, DLGPROC proc,
     if (!dialog) return -1;
     DisabledOwner disabled(owner);
     DialogData* d = dialogOf(dialog);
-    if (d && !d->ended && !IsWindowVisible(dialog)) ShowWindow(dialog, SW_SHOWNORMAL);
+    if (d && !d->ended && !IsWindowVisible(dialog)) showDialog(dialog);
     runModalLoop([dialog] {
         DialogData* open = dialogOf(dialog);
         return !open || open->ended;

@@ -77,9 +77,13 @@ host::Rect placeDialog(const DialogTemplate& t, const host::Rect& client, HWND o
     return {left, top, left + width, top + height};
 }
 
-struct Creation {
-    DLGPROC proc;
-};
+// The template's default push button, which DM_GETDEFID answers until DM_SETDEFID changes it;
+// IDOK when it has none.
+int templateDefaultId(const DialogTemplate& t) {
+    for (const DialogItemTemplate& item : t.items)
+        if (controlClass(item.windowClass) == "button" && (item.style & 0x0F) == BS_DEFPUSHBUTTON) return int(item.id);
+    return IDOK;
+}
 
 bool createControls(HWND dialog, const DialogTemplate& t, const DialogData& d, HFONT font) {
     for (const DialogItemTemplate& item : t.items) {
@@ -102,7 +106,7 @@ std::span<const std::uint8_t> templateBytes(const void* dialogTemplate) {
 
 std::span<const std::uint8_t> dialogResource(LPCSTR templateName) {
     auto bytes = resourceBytes(templateName, RT_DIALOG);
-    if (bytes.empty()) session().lastError = ERROR_RESOURCE_NAME_NOT_FOUND;
+    if (bytes.empty()) session().lastError = missingResourceError(RT_DIALOG);
     return bytes;
 }
 
@@ -121,16 +125,17 @@ HWND createDialog(std::span<const std::uint8_t> bytes, HWND parent, DLGPROC proc
     host::Rect rect = placeDialog(t, client, owner);
     std::string cls = t.windowClass.empty() ? std::string(kDialogClass) : nameText(t.windowClass);
     DWORD exStyle = t.exStyle | ((t.style & DS_MODALFRAME) ? WS_EX_DLGMODALFRAME : 0);
-    Creation creation{proc};
     HWND dialog;
     {
         DialogTable::Creating creating(dialogTable(), data);
         dialog = createWindow(exStyle, cls.c_str(), t.title.c_str(), t.style & ~WS_VISIBLE, rect.left, rect.top,
-                              rect.width(), rect.height(), owner, HMENU{}, session().instance(), &creation);
+                              rect.width(), rect.height(), owner, HMENU{}, session().instance(), nullptr);
     }
     if (!dialog) return nullptr;
     dialogTable().adopt(dialog, data);  // a class of the program's took nothing at WM_NCCREATE
-    if (!GetWindowLongPtrA(dialog, DWLP_DLGPROC)) SetWindowLongPtrA(dialog, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(proc));
+    // The procedure is attached once the window is made, so it never sees WM_NCCREATE or
+    // WM_CREATE; its first message is the template font's WM_SETFONT.
+    SetWindowLongPtrA(dialog, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(proc));
 
     HFONT font = fontHandle(fontRequest);
     if (t.hasFont) sendMessage(dialog, WM_SETFONT, font.value, FALSE);
@@ -139,25 +144,29 @@ HWND createDialog(std::span<const std::uint8_t> bytes, HWND parent, DLGPROC proc
         return nullptr;
     }
     // The template's default button stays the default while the focus visits other buttons:
-    // once the focus leaves the push buttons, Enter presses it again.
-    if (DialogData* d = dialogOf(dialog); d && !d->defaultId) d->defaultId = LOWORD(sendMessage(dialog, DM_GETDEFID));
+    // once the focus leaves the push buttons, Enter presses it again. It is read from the
+    // template: the procedure is asked nothing (DM_GETDEFID) before WM_INITDIALOG.
+    if (DialogData* d = dialogOf(dialog); d && !d->defaultId) d->defaultId = templateDefaultId(t);
     HWND first = GetNextDlgTabItem(dialog, nullptr, FALSE);
     LRESULT focus = sendMessage(dialog, WM_INITDIALOG, first.value, initParam);
     if (!windowTable().find(dialog)) return nullptr;
     if (focus && (first = GetNextDlgTabItem(dialog, nullptr, FALSE))) focusControl(dialog, first);
     DialogData* d = dialogOf(dialog);
-    if ((t.style & WS_VISIBLE) && d && !d->ended) ShowWindow(dialog, SW_SHOWNORMAL);
+    if ((t.style & WS_VISIBLE) && d && !d->ended) showDialog(dialog);
     return dialog;
 }
 
+void showDialog(HWND dialog) {
+    // Activated and brought to the foreground as it shows, as the platform's dialogs are: the
+    // activation messages come first.
+    windowTable().setForeground(dialog);
+    session().display().setForeground(dialog.value);
+    activateTopLevel(dialog);
+    if (windowTable().find(dialog)) ShowWindow(dialog, SW_SHOWNORMAL);
+}
+
 LRESULT CALLBACK dialogClassProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        dialogTable().windowCreated(handle);
-        auto* cs = reinterpret_cast<CREATESTRUCTA*>(lParam);
-        if (cs && cs->lpCreateParams)
-            SetWindowLongPtrA(handle, DWLP_DLGPROC,
-                              reinterpret_cast<LONG_PTR>(static_cast<Creation*>(cs->lpCreateParams)->proc));
-    }
+    if (message == WM_NCCREATE) dialogTable().windowCreated(handle);
     return DefDlgProcA(handle, message, wParam, lParam);
 }
 

@@ -307,7 +307,8 @@ TEST_F(DialogTest, BaseUnitsAreTheTemplateFontsOwnMetrics) {
 }
 
 // A dialog's data is its window's from its first message to its last. A window of the dialog
-// class that the dialog procedure makes meanwhile is a plain one, as one made at any other time.
+// class that the dialog procedure makes at its first message is a plain one, as one made at any
+// other time.
 TEST_F(DialogTest, DialogDataBelongsToItsWindowFromCreationToDestruction) {
     static HWND madeMeanwhile;
     madeMeanwhile = nullptr;
@@ -323,7 +324,7 @@ TEST_F(DialogTest, DialogDataBelongsToItsWindowFromCreationToDestruction) {
         TemplateBuilder t(WS_POPUP | WS_CAPTION, 0, 0, 100, 50, "Large", "MS Sans Serif", 12);
         auto bytes = t.bytes();
         DLGPROC makesAWindow = [](HWND, UINT message, WPARAM, LPARAM) -> INT_PTR {
-            if (message == WM_CREATE)
+            if (message == WM_SETFONT && !madeMeanwhile)
                 madeMeanwhile = CreateWindowExA(0, "#32770", "meanwhile", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
                                                 nullptr, nullptr);
             return FALSE;
@@ -359,13 +360,73 @@ TEST_F(DialogTest, DialogDataBelongsToItsWindowFromCreationToDestruction) {
     EXPECT_TRUE(r.endedWith(0)) << describe(r);
 }
 
+// From creation to its first timer a dialog's procedure sees what the platform sends it: no
+// WM_NCCREATE or WM_CREATE (it is attached once the window is made), the template's WM_SETFONT,
+// WM_INITDIALOG, then the activation as it shows; at the first WM_TIMER it is the foreground
+// window. The same for either form of template, shown by the template's WS_VISIBLE or by the
+// dialog box.
+std::vector<std::string> sequence;
+bool foregroundAtTimer;
+
+INT_PTR CALLBACK recordingProc(HWND dialog, UINT message, WPARAM, LPARAM) {
+    const char* name = nullptr;
+    switch (message) {
+        case WM_NCCREATE: name = "WM_NCCREATE"; break;
+        case WM_CREATE: name = "WM_CREATE"; break;
+        case WM_SETFONT: name = "WM_SETFONT"; break;
+        case WM_INITDIALOG: name = "WM_INITDIALOG"; break;
+        case WM_ACTIVATEAPP: name = "WM_ACTIVATEAPP"; break;
+        case WM_NCACTIVATE: name = "WM_NCACTIVATE"; break;
+        case WM_ACTIVATE: name = "WM_ACTIVATE"; break;
+        case WM_SHOWWINDOW: name = "WM_SHOWWINDOW"; break;
+        case DM_GETDEFID: name = "DM_GETDEFID"; break;
+        case WM_TIMER: name = "WM_TIMER"; break;
+    }
+    if (name && (sequence.empty() || sequence.back() != name) && (sequence.empty() || sequence.back() != "WM_TIMER"))
+        sequence.push_back(name);
+    if (message == WM_INITDIALOG) SetTimer(dialog, 1, 10, nullptr);
+    if (message == WM_TIMER) {
+        KillTimer(dialog, 1);
+        foregroundAtTimer = GetForegroundWindow() == dialog;
+        EndDialog(dialog, 42);
+    }
+    return message == WM_INITDIALOG;
+}
+
+TEST_F(DialogTest, TheProcedureSeesSetFontInitDialogThenTheActivationAndIsForegroundAtItsFirstTimer) {
+    TemplateBuilder hidden(DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 10, 10, 120, 60, "Hidden");
+    hidden.add({kButton, "OK", IDOK, BS_DEFPUSHBUTTON | WS_VISIBLE | WS_TABSTOP, 35, 35, 50, 14});
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+    } cases[] = {{"visible, extended", sampleDialog().bytes()}, {"visible, plain", sampleDialog().plainBytes()},
+                 {"hidden, extended", hidden.bytes()}, {"hidden, plain", hidden.plainBytes()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sequence.clear();
+        foregroundAtTimer = false;
+        harness::MemoryDesktop fresh;
+        RunResult r = fresh.run([&] {
+            InitCommonControls();
+            return int(DialogBoxIndirectParamA(nullptr, asTemplate(c.bytes), nullptr, recordingProc, 0));
+        });
+        EXPECT_TRUE(r.endedWith(42)) << describe(r);
+        EXPECT_EQ(sequence, (std::vector<std::string>{"WM_SETFONT", "WM_INITDIALOG", "WM_ACTIVATEAPP", "WM_NCACTIVATE",
+                                                      "WM_ACTIVATE", "WM_SHOWWINDOW", "WM_TIMER"}));
+        EXPECT_TRUE(foregroundAtTimer);
+    }
+}
+
 TEST_F(DialogTest, DialogThatCannotBeMadeReturnsMinusOne) {
     RunResult r = desktop.run([] {
         // No InitCommonControls: the progress bar's class is unknown, so the whole dialog fails.
         auto bytes = sampleDialog().bytes();
         EXPECT_EQ(DialogBoxIndirectParamA(nullptr, asTemplate(bytes), nullptr, sampleProc, 0), -1);
-        std::vector<std::uint8_t> garbage(16, 0x55);
-        EXPECT_EQ(DialogBoxIndirectParamA(nullptr, asTemplate(garbage), nullptr, sampleProc, 0), -1);
+        // A plain template whose control names a class nobody registered.
+        TemplateBuilder unknown(WS_POPUP, 0, 0, 50, 20, "Unknown");
+        unknown.add({std::string("NoSuchClass"), "", 7, WS_VISIBLE, 0, 0, 10, 10});
+        auto plain = unknown.plainBytes();
+        EXPECT_EQ(DialogBoxIndirectParamA(nullptr, asTemplate(plain), nullptr, sampleProc, 0), -1);
         EXPECT_EQ(DialogBoxParamA(nullptr, "NOSUCHDIALOG", nullptr, sampleProc, 0), -1);
         EXPECT_TRUE(win32::windowTable().topLevel().empty());
         return 0;
@@ -389,6 +450,10 @@ TEST_F(DialogTest, DialogFromTheResourceScriptKeepsItsDisabledCancel) {
                 EXPECT_EQ(client.x, 15);
                 EXPECT_EQ(client.y, 33);
                 SetDlgItemTextA(dialog, IDC_NOTE, "Even");
+                // A control that is not there: SetWindowTextA's error for no window.
+                SetLastError(0);
+                EXPECT_FALSE(SetDlgItemTextA(dialog, 4321, "x"));
+                EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_WINDOW_HANDLE));
             };
             return int(DialogBoxParamA(nullptr, MAKEINTRESOURCEA(IDD_SAMPLE), nullptr, sampleProc, 0));
         },
@@ -399,7 +464,7 @@ TEST_F(DialogTest, DialogFromTheResourceScriptKeepsItsDisabledCancel) {
     for (const auto& line : r.journal)
         if (line.starts_with("DialogBoxParamA") || line.starts_with("SetDlgItemTextA") || line.starts_with("EndDialog"))
             calls.push_back(line.substr(0, line.find('(')));
-    EXPECT_EQ(calls, (std::vector<std::string>{"DialogBoxParamA", "SetDlgItemTextA", "EndDialog"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"DialogBoxParamA", "SetDlgItemTextA", "SetDlgItemTextA", "EndDialog"}));
 }
 
 }  // namespace

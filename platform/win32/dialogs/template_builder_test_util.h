@@ -42,9 +42,17 @@ public:
         return *this;
     }
 
-    std::vector<std::uint8_t> bytes() const {
+    // The extended form (DLGTEMPLATEEX), as resource compilers write it.
+    std::vector<std::uint8_t> bytes() const { return write(true); }
+    // The plain form (DLGTEMPLATE), as a program builds one in memory: no help ids, no font
+    // weight, italic or character set, 16-bit control ids.
+    std::vector<std::uint8_t> plainBytes() const { return write(false); }
+
+private:
+    std::vector<std::uint8_t> write(bool extended) const {
         std::vector<std::uint8_t> out;
-        u16(out, 1), u16(out, 0xFFFF), u32(out, 0), u32(out, exStyle_), u32(out, style_);
+        if (extended) u16(out, 1), u16(out, 0xFFFF), u32(out, 0), u32(out, exStyle_), u32(out, style_);
+        else u32(out, style_), u32(out, exStyle_);
         u16(out, WORD(controls_.size()));
         u16(out, WORD(x_)), u16(out, WORD(y_)), u16(out, WORD(cx_)), u16(out, WORD(cy_));
         u16(out, 0);  // no menu
@@ -52,14 +60,17 @@ public:
         else text(out, windowClass_);
         text(out, title_);
         if (style_ & DS_SETFONT) {
-            u16(out, points_), u16(out, 400), out.push_back(0), out.push_back(1);
+            u16(out, points_);
+            if (extended) u16(out, 400), out.push_back(0), out.push_back(1);
             text(out, face_);
         }
         for (const Control& c : controls_) {
             while (out.size() % 4) out.push_back(0);
-            u32(out, 0), u32(out, c.exStyle), u32(out, c.style);
+            if (extended) u32(out, 0), u32(out, c.exStyle), u32(out, c.style);
+            else u32(out, c.style), u32(out, c.exStyle);
             u16(out, WORD(c.x)), u16(out, WORD(c.y)), u16(out, WORD(c.cx)), u16(out, WORD(c.cy));
-            u32(out, DWORD(c.id));
+            if (extended) u32(out, DWORD(c.id));
+            else u16(out, WORD(c.id));
             if (auto* ordinal = std::get_if<WORD>(&c.windowClass)) u16(out, 0xFFFF), u16(out, *ordinal);
             else text(out, std::get<std::string>(c.windowClass));
             text(out, c.text);
@@ -68,7 +79,6 @@ public:
         return out;
     }
 
-private:
     static void u16(std::vector<std::uint8_t>& out, WORD v) { out.push_back(BYTE(v)), out.push_back(BYTE(v >> 8)); }
     static void u32(std::vector<std::uint8_t>& out, DWORD v) { u16(out, WORD(v)), u16(out, WORD(v >> 16)); }
     static void text(std::vector<std::uint8_t>& out, const std::string& s) {

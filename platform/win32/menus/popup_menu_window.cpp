@@ -83,13 +83,14 @@ void choose(HWND window, Tracker& t, int index) {
     if (index >= 0 && t.items[static_cast<std::size_t>(index)].selectable()) finish(window, t, index);
 }
 
-// Up and Down step over separators and items that cannot be chosen, round the ends.
+// Up and Down step over separators, round the ends. A grayed item is highlighted like any other
+// (it is only never chosen), so the user sees where the keys are.
 void moveHighlight(HWND window, Tracker& t, int step) {
     int count = static_cast<int>(t.items.size());
     int index = t.highlighted < 0 ? (step > 0 ? -1 : count) : t.highlighted;
     for (int tried = 0; tried < count; ++tried) {
         index = (index + step + count) % count;
-        if (t.items[static_cast<std::size_t>(index)].selectable()) {
+        if (!t.items[static_cast<std::size_t>(index)].separator) {
             highlight(window, t, index);
             return;
         }
@@ -177,8 +178,8 @@ LRESULT CALLBACK menuWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
                 case VK_ESCAPE: finish(window, *t, -1); break;
                 case VK_UP: moveHighlight(window, *t, -1); break;
                 case VK_DOWN: moveHighlight(window, *t, +1); break;
-                case VK_RETURN:
-                    if (t->highlighted < 0) finish(window, *t, -1);
+                case VK_RETURN:  // on a grayed item, or on none, the menu closes without a choice
+                    if (t->highlighted < 0 || !t->items[std::size_t(t->highlighted)].selectable()) finish(window, *t, -1);
                     else choose(window, *t, t->highlighted);
                     break;
                 default: chooseByMnemonic(window, *t, static_cast<unsigned>(wParam));
@@ -236,7 +237,7 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND own
     if (previousCapture && windowTable().find(previousCapture)) SetCapture(previousCapture);
     UINT id = t.chosen >= 0 ? t.items[static_cast<std::size_t>(t.chosen)].id : 0;
     if (flags & TPM_RETURNCMD) return static_cast<BOOL>(id);
-    if (t.chosen < 0) return FALSE;
-    if (!(flags & TPM_NONOTIFY)) postMessage(owner, WM_COMMAND, id, 0);
+    // Without TPM_RETURNCMD the answer says the menu was shown, whether or not a choice was made.
+    if (t.chosen >= 0 && !(flags & TPM_NONOTIFY)) postMessage(owner, WM_COMMAND, id, 0);
     return TRUE;
 }

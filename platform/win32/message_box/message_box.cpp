@@ -187,6 +187,10 @@ LRESULT CALLBACK boxWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM 
             if ((wParam & 0xFFF0) == SC_CLOSE) finish(window, *box, box->escape);
             return 0;
         case WM_CLOSE: finish(window, *box, box->escape); return 0;
+        case WM_COMMAND:  // a button's id, from the program as from the button
+            if (std::find(box->ids.begin(), box->ids.end(), int(LOWORD(wParam))) != box->ids.end())
+                finish(window, *box, LOWORD(wParam));
+            return 0;
         case WM_DESTROY:  // with its owner, from a handler the loop ran
             if (!box->done) box->result = box->escape;
             box->done = true;

@@ -114,6 +114,11 @@ TEST(MessageBox, EachWayOfClosingGivesItsButton) {
     };
     auto key = [](UINT vk) { return [vk](ScriptedUser& u) { u.pressKey(vk); }; };
     auto click = [](const char* text) { return [text](ScriptedUser& u) { u.clickButton(text); }; };
+    auto command = [](int id) {
+        return [id](ScriptedUser& u) {
+            u.run([id](MemoryDisplay&) { PostMessageA(FindWindowA("#32770", "Harnolt"), WM_COMMAND, WPARAM(id), 0); });
+        };
+    };
     const std::vector<Case> cases = {
         {"OK: Enter", MB_OK, key(VK_RETURN), IDOK},
         {"OK: Esc", MB_OK, key(VK_ESCAPE), IDOK},
@@ -128,6 +133,10 @@ TEST(MessageBox, EachWayOfClosingGivesItsButton) {
         {"Yes/No: Esc and close box do nothing", MB_YESNO,
          [](ScriptedUser& u) { u.pressKey(VK_ESCAPE).closeWindow().clickButton("&Yes"); }, IDYES},
         {"Yes/No: mnemonic", MB_YESNO, key('N'), IDNO},
+        // A program answers the box as the platform's dialogs take it: WM_COMMAND with a button's id.
+        {"OK/Cancel: WM_COMMAND of Cancel", MB_OKCANCEL, command(IDCANCEL), IDCANCEL},
+        {"Yes/No: WM_COMMAND of no button of its own does nothing", MB_YESNO,
+         [&](ScriptedUser& u) { command(IDOK)(u); u.clickButton("&No"); }, IDNO},
         {"Yes/No: Right then Enter", MB_YESNO, [](ScriptedUser& u) { u.pressKey(VK_RIGHT).pressKey(VK_RETURN); }, IDNO},
         {"press off the button does nothing", MB_OK,
          [](ScriptedUser& u) {

@@ -1,5 +1,6 @@
 #include "host/dbus/testing/stand_in_host.h"
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 
@@ -36,9 +37,9 @@ std::vector<StandInHost::Pixmap> readPixmaps(Reader list) {
 
 }  // namespace
 
-StandInWatcher::StandInWatcher(const std::string& address) : bus_(connect(address)) {
+StandInWatcher::StandInWatcher(const std::string& address, uid_t serves) : bus_(connect(address)) {
     if (!bus_->requestName(kWatcher)) throw std::runtime_error("the watcher's name is taken");
-    bus_->exportObject("/StatusNotifierWatcher", [this](const Message& call) { return handle(call); });
+    bus_->exportObject("/StatusNotifierWatcher", [this](const Message& call) { return handle(call); }, serves);
 }
 
 StandInWatcher::~StandInWatcher() { bus_->flush(); }
@@ -58,21 +59,43 @@ bool StandInWatcher::handle(const Message& call) {
         return true;
     }
     if (!call.isMethodCall(kWatcher, "RegisterStatusNotifierItem")) return false;
+    ++asked_;
+    if (answer_ == Answer::Never) {
+        unanswered_.push_back(call);
+        return true;
+    }
+    if (answer_ == Answer::Refuse) {
+        bus_->send(call.error("org.freedesktop.DBus.Error.Failed", "the stand-in watcher takes no items"));
+        return true;
+    }
     std::string service = call.reader().string();
     if (service.empty() || service[0] == '/') service = call.sender();  // a path: the sender's object
+    if (std::find(items_.begin(), items_.end(), service) != items_.end()) {
+        bus_->send(call.methodReturn());  // known already: as GNOME's and KDE's, it stays once
+        return true;
+    }
     items_.push_back(service);
+    ++registrations_;
     watches_[service] = bus_->watchName(service, [this, service](const std::string& owner) {
-        if (!owner.empty()) return;
-        std::erase(items_, service);
-        Message gone = Message::signal("/StatusNotifierWatcher", kWatcher, "StatusNotifierItemUnregistered");
-        gone.writer().string(service);
-        bus_->send(gone);
+        if (owner.empty()) drop(service);
     });
     bus_->send(call.methodReturn());
     Message registered = Message::signal("/StatusNotifierWatcher", kWatcher, "StatusNotifierItemRegistered");
     registered.writer().string(service);
     bus_->send(registered);
     return true;
+}
+
+void StandInWatcher::drop(const std::string& item) {
+    if (std::find(items_.begin(), items_.end(), item) == items_.end()) return;
+    std::erase(items_, item);
+    if (auto watch = watches_.find(item); watch != watches_.end()) {
+        bus_->unsubscribe(watch->second);
+        watches_.erase(watch);
+    }
+    Message gone = Message::signal("/StatusNotifierWatcher", kWatcher, "StatusNotifierItemUnregistered");
+    gone.writer().string(item);
+    bus_->send(gone);
 }
 
 StandInHost::StandInHost(const std::string& address) : bus_(connect(address)) {

@@ -1,12 +1,15 @@
 // The stand-in StatusNotifierWatcher as a program of its own, on $DBUS_SESSION_BUS_ADDRESS until
 // SIGTERM or SIGINT: for measuring the launcher as an item by hand (bench/results.md) and for
-// trying a build against it. Prints each item that registers.
+// trying a build against it. Prints each item that registers. `--serve-uid N`: it takes the items
+// of user N (the launcher of another user than its own, as a watcher of any user would).
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <set>
 #include <string>
+
+#include <unistd.h>
 
 #include "host/dbus/testing/session_bus.h"
 #include "host/dbus/testing/stand_in_host.h"
@@ -16,7 +19,8 @@ volatile std::sig_atomic_t stopping = 0;
 void stop(int) { stopping = 1; }
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const uid_t serves = argc == 3 && std::string(argv[1]) == "--serve-uid" ? uid_t(std::stoul(argv[2])) : getuid();
     const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
     if (!address) {
         std::fprintf(stderr, "stand_in_watcher: DBUS_SESSION_BUS_ADDRESS is not set\n");
@@ -27,7 +31,7 @@ int main() {
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
     try {
-        host::dbus::testing::StandInWatcher watcher(address);
+        host::dbus::testing::StandInWatcher watcher(address, serves);
         std::set<std::string> told;
         host::dbus::testing::serveUntil({&watcher.bus()}, [&] {
             for (const std::string& item : watcher.items())

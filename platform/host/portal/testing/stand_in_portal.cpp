@@ -250,6 +250,10 @@ bool StandInPortal::handle(const dbus::Message& call) {
                 if (s.handle == handle) s.bound = shortcuts;
         }
         changed_.notify_all();
+        if (answer == Answer::Hold) {
+            held_.emplace_back(call, shortcuts);
+            return true;
+        }
         dbus::Message reply = call.methodReturn();
         if (answer == Answer::Refuse) {
             dbus::Writer w = reply.writer();
@@ -265,6 +269,21 @@ bool StandInPortal::handle(const dbus::Message& call) {
         return true;
     }
     return false;
+}
+
+void StandInPortal::answerHeld() {
+    run([this](dbus::Bus& bus) {
+        for (const auto& [call, shortcuts] : std::exchange(held_, {})) {
+            dbus::Message reply = call.methodReturn();
+            {
+                dbus::Writer w = reply.writer();
+                w.uint32(0);
+                dbus::Writer results = w.array("{sv}");
+                writeBound(results, shortcuts);
+            }
+            bus.send(reply);
+        }
+    });
 }
 
 void StandInPortal::bindAtCreation(bool atCreation) {

@@ -16,11 +16,13 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
+
+#include "host/dbus/message.h"
 
 namespace host::dbus {
 class Bus;
-class Message;
 }
 
 namespace host::portal::testing {
@@ -39,7 +41,8 @@ public:
         std::vector<Shortcut> bound;    // BindShortcuts' list
         bool closed = false;
     };
-    enum class Answer { Bind, Refuse, BindNothing };
+    // Hold: BindShortcuts is kept unanswered until answerHeld().
+    enum class Answer { Bind, Refuse, BindNothing, Hold };
 
     // Starts the backend and the frontend on the bus at this address; throws when either fails.
     explicit StandInPortal(const std::string& busAddress);
@@ -49,6 +52,8 @@ public:
 
     // How the next BindShortcuts calls are answered.
     void answerBindWith(Answer answer);
+    // The held BindShortcuts calls are answered now, binding what they asked.
+    void answerHeld();
     // Whether the next CreateSession calls answer with their shortcuts bound already, as KDE
     // Plasma 5.27 does (its BindShortcuts then only opens its settings).
     void bindAtCreation(bool atCreation);
@@ -82,6 +87,7 @@ private:
     mutable std::condition_variable changed_;
     std::vector<Session> sessions_;
     Answer answer_ = Answer::Bind;
+    std::vector<std::pair<dbus::Message, std::vector<Shortcut>>> held_;  // the backend thread's own
     bool bindAtCreation_ = false;
     std::vector<std::function<void(dbus::Bus&)>> commands_;
     bool stopping_ = false;
