@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
+#include <utility>
 
 namespace host::posix {
 namespace {
@@ -34,6 +35,12 @@ HeldProcess::~HeldProcess() {
     if (pidfd_ >= 0) close(pidfd_);
 }
 
+std::optional<HeldProcess> holdProcess(pid_t pid) {
+    const int pidfd = int(syscall(SYS_pidfd_open, pid, 0));
+    if (pidfd < 0) return std::nullopt;
+    return std::optional<HeldProcess>(std::in_place, pid, pidfd);
+}
+
 std::vector<HeldProcess> holdProcessesRunningFrom(const std::string& path) {
     std::error_code error;
     std::string wanted = fs::weakly_canonical(path, error).string();
@@ -44,12 +51,11 @@ std::vector<HeldProcess> holdProcessesRunningFrom(const std::string& path) {
         if (name.find_first_not_of("0123456789") != std::string::npos || !runsFrom(entry.path(), wanted)) continue;
         const pid_t pid = pid_t(std::stol(name));
         if (pid == getpid()) continue;
-        const int pidfd = int(syscall(SYS_pidfd_open, pid, 0));
-        if (pidfd < 0) continue;  // ended meanwhile
+        std::optional<HeldProcess> process = holdProcess(pid);
+        if (!process) continue;  // ended meanwhile
         // Looked at again once held: the number may have gone to another process before the pidfd
         // was opened, and the pidfd then holds that one.
-        HeldProcess process(pid, pidfd);
-        if (runsFrom(entry.path(), wanted)) held.push_back(std::move(process));
+        if (runsFrom(entry.path(), wanted)) held.push_back(std::move(*process));
     }
     return held;
 }
@@ -86,12 +92,12 @@ void endProcesses(const std::vector<HeldProcess>& processes, std::chrono::millis
 }
 
 void awaitEndOf(pid_t pid, std::optional<std::chrono::milliseconds> limit) {
-    const int pidfd = int(syscall(SYS_pidfd_open, pid, 0));
-    if (pidfd < 0) return;
+    std::optional<HeldProcess> process = holdProcess(pid);
+    if (!process) return;
     std::vector<HeldProcess> held;
-    held.emplace_back(pid, pidfd);
+    held.push_back(std::move(*process));
     if (limit) return awaitEnds(held, *limit);
-    pollfd ended{pidfd, POLLIN, 0};
+    pollfd ended{held.front().pidfd(), POLLIN, 0};
     while (poll(&ended, 1, -1) < 0 && errno == EINTR) {
     }
 }

@@ -29,6 +29,10 @@ private:
     int pidfd_;
 };
 
+// The process of that number, held; nothing when there is none. Whoever named the number looks
+// again once it is held: the number may have gone to another process before.
+std::optional<HeldProcess> holdProcess(pid_t pid);
+
 // Every process whose program file is `path` or lies under it, a folder (also a program deleted or
 // replaced since it started), but not this process. Each is held before its program is looked at
 // again, so a number that changed hands meanwhile is left out.
