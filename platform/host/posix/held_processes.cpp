@@ -46,6 +46,7 @@ std::vector<HeldProcess> holdProcessesRunningFrom(const std::string& path) {
     std::string wanted = fs::weakly_canonical(path, error).string();
     while (wanted.size() > 1 && wanted.back() == '/') wanted.pop_back();
     std::vector<HeldProcess> held;
+    if (error || !wanted.starts_with('/')) return held;  // no path: nothing of it runs, never everything
     for (const auto& entry : fs::directory_iterator("/proc", error)) {
         const std::string name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos || !runsFrom(entry.path(), wanted)) continue;

@@ -1,5 +1,5 @@
 // The processes of this user that run a program file, or any program from a folder, found in /proc
-// and each held by a pidfd: a signal sent through it reaches that process or none, never one that
+// (or named by number elsewhere), each held by a pidfd: a signal sent through it reaches that process or none, never one that
 // took the number over after it ended.
 #pragma once
 

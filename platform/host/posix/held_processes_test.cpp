@@ -79,6 +79,7 @@ TEST_F(HeldProcesses, AFolderHoldsWhatRunsBelowItAFileOnlyItself) {
         {"drive_cx", {beside}},
         {"nowhere", {}},
     };
+    EXPECT_TRUE(processesRunningFrom("").empty()) << "no path names every program";
     for (const auto& c : cases) {
         std::vector<pid_t> found = processesRunningFrom(folder.path() + "/" + c.path);
         std::vector<pid_t> wanted = c.wanted;
