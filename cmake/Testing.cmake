@@ -50,10 +50,11 @@ function(harnolt_e2e_tests)
   set(includes ${CMAKE_CURRENT_SOURCE_DIR} ${e2e} ${E_INCLUDES})
   list(REMOVE_DUPLICATES includes)
   target_include_directories(${E_NAME} PRIVATE ${includes})
+  # The fixture ends what the programs leave running through the posix host's held processes.
   if(E_OWN_MAIN)
-    target_link_libraries(${E_NAME} PRIVATE ${E_LIBS} GTest::gtest)
+    target_link_libraries(${E_NAME} PRIVATE ${E_LIBS} harnolt_posix GTest::gtest)
   else()
-    target_link_libraries(${E_NAME} PRIVATE ${E_LIBS} GTest::gtest_main)
+    target_link_libraries(${E_NAME} PRIVATE ${E_LIBS} harnolt_posix GTest::gtest_main)
   endif()
   add_dependencies(${E_NAME} harnolt harnuninst harnolt-prefix harnolt-recorder)
   target_compile_definitions(${E_NAME} PRIVATE

@@ -1049,6 +1049,7 @@ TEST_F(PrefixTool, StatusSaysWhatRunsAndHowWithExitStatusThreeWhenNothingDoes) {
          "Ctrl+F12: the desktop's portal (held by the launcher)", "StatusNotifierItem"},
         {"hot key Ctrl+F12: refused: held by another program; tray icon: none",
          "Ctrl+F12: refused: held by another program (not held: Ctrl+F12 does nothing)", "none"},
+        {"hot key none; tray icon: XEmbed", "none (not held: Ctrl+F12 does nothing)", "XEmbed"},
     };
     for (const Case& c : cases) {
         std::ofstream(prefix + "/harnolt.log", std::ios::app)

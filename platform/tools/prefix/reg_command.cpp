@@ -83,7 +83,7 @@ std::string typeNames() {
 std::string dataText(const RegistryValue& v) {
     const auto& d = v.data;
     char buffer[32];
-    if (v.type == 1 || v.type == 2) return std::string(d.begin(), std::find(d.begin(), d.end(), 0));
+    if (auto text = host::regStringText(v)) return *text;
     if (v.type == 4 && d.size() == 4) {
         std::snprintf(buffer, sizeof buffer, "0x%x", d[0] | d[1] << 8 | d[2] << 16 | unsigned(d[3]) << 24);
         return buffer;
