@@ -110,6 +110,7 @@ public:
     bool dragByWindowManager(WindowId, Point, int) override { return false; }  // no window manager here
     bool foreignWindowExists(const std::string& className, const std::string& title) override;
     bool grabHotKey(const HotKey& key) override;
+    HotKeyGrab grabHotKeyFor(const HotKey& key) override;
     void releaseHotKey(WindowId window, int id) override;
     bool addTrayIcon(WindowId id, unsigned trayId, const TrayIcon& icon) override;
     bool modifyTrayIcon(WindowId id, unsigned trayId, const TrayIcon& icon) override;
