@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <mutex>
 #include <optional>
 
 #include "host/dbus/testing/session_bus.h"
@@ -16,6 +17,7 @@
 #include "host/desktop/desktop.h"
 #include "host/memory/memory_display.h"
 #include "host/portal/hot_key_service.h"
+#include "host/portal/testing/answering_portal.h"
 #include "host/portal/hot_key_service_name.h"
 
 namespace host::desktop {
@@ -110,16 +112,14 @@ TEST_F(DesktopOnMemory, TheIconMovesBetweenTheDisplaysTrayAndAnItemAsTheWatcherC
     EXPECT_EQ(display.trayIcons().front().icon.tip, "New tip");
 }
 
-// A Wayland session whose desktop has no GlobalShortcuts portal: the key is the display's grab and
-// is offered on the session bus too, where the desktop's own key binding presses it; a key let go
-// is nobody's to press.
-class HotKeyServiceRoute : public DesktopOnMemory {
+// The hot key routes of a Wayland session, over the memory display.
+class DesktopInAWaylandSession : public DesktopOnMemory {
 protected:
-    HotKeyServiceRoute() {
+    DesktopInAWaylandSession() {
         unsetenv("WAYLAND_DISPLAY");
         setenv("XDG_SESSION_TYPE", "wayland", 1);
     }
-    ~HotKeyServiceRoute() override { unsetenv("XDG_SESSION_TYPE"); }
+    ~DesktopInAWaylandSession() override { unsetenv("XDG_SESSION_TYPE"); }
     portal::PressOutcome press(unsigned modifiers, unsigned vk) {
         auto caller = std::async(std::launch::async, [&] {
             auto bus = dbus::Bus::open(daemon.address());
@@ -131,7 +131,9 @@ protected:
     const std::string name = portal::hotKeyServiceName("/home/someone/.local/share/harnolt");
 };
 
-TEST_F(HotKeyServiceRoute, TheDesktopsKeyBindingPressesTheGrabbedKeyOverTheBusUntilItIsLetGo) {
+// A desktop with no GlobalShortcuts portal: the key is the display's grab and is offered on the
+// session bus too, where the desktop's own key binding presses it; a key let go is nobody's.
+TEST_F(DesktopInAWaylandSession, TheDesktopsKeyBindingPressesTheGrabbedKeyOverTheBusUntilItIsLetGo) {
     constexpr unsigned kF12 = 0x7B;
     desktop.offerHotKeyService(name, "harnolt-prefix hotkey");
     ::testing::internal::CaptureStderr();
@@ -150,6 +152,29 @@ TEST_F(HotKeyServiceRoute, TheDesktopsKeyBindingPressesTheGrabbedKeyOverTheBusUn
     desktop.releaseHotKey(1, 5);
     EXPECT_EQ(press(ModControl, kF12), portal::PressOutcome::NotRegistered);
     EXPECT_TRUE(seen.empty()) << "a key the program let go was pressed";
+}
+
+// A portal that answers after the program stopped waiting for it: meanwhile the key is the
+// display's grab, and once the portal has bound it the grab goes, so a press is never heard twice.
+TEST_F(DesktopInAWaylandSession, AKeyThePortalBindsLateIsTheDisplaysGrabUntilThenAndThePortalsAlone) {
+    constexpr unsigned kF12 = 0x7B;
+    portal::testing::AnsweringPortal portal{daemon.address()};
+    std::mutex mutex;
+    std::string unanswered;
+    portal.answerWith([&](const std::string& request, const std::string&) {
+        std::lock_guard lock(mutex);
+        unanswered = request;
+        return portal::testing::AnsweringPortal::response(request + "/elsewhere");  // not the answer awaited
+    });
+    ASSERT_TRUE(desktop.grabHotKey({1, 1124, ModControl, kF12}));
+    EXPECT_TRUE(display.hotKeyGrabbed(ModControl, kF12)) << "the display's grab while the portal owes its answer";
+
+    portal.run([&](dbus::Bus& bus) {
+        std::lock_guard lock(mutex);
+        bus.send(portal::testing::AnsweringPortal::granted(unanswered, "CreateSession"));
+    });
+    EXPECT_TRUE(serveUntil([&] { return !display.hotKeyGrabbed(ModControl, kF12); }))
+        << "the display kept its grab beside the portal's binding";
 }
 
 }  // namespace
