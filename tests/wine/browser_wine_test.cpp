@@ -30,7 +30,10 @@ TEST_F(BrowserWineTest, ANewPrefixStartsWinebrowserAndTheDocumentedRegCommandPoi
     // docs/windows.md: reg add "HKCR\http\shell\open\command" /ve /d "Z:\usr\bin\firefox" /f
     std::string browser = HARNOLT_HOST_RECORDER;
     std::replace(browser.begin(), browser.end(), '/', '\\');
-    ASSERT_EQ(reg({"add", "HKCR\\http\\shell\\open\\command", "/ve", "/d", "Z:" + browser, "/f"}), 0);
+    const std::vector<std::string> add{"add", "HKCR\\http\\shell\\open\\command", "/ve", "/d", "Z:" + browser, "/f"};
+    // On a loaded machine Wine's reg has failed once in a new prefix (status 1 after 10 s) and
+    // done the same a moment later: what the user does then, typing it again, the test does too.
+    ASSERT_TRUE(reg(add) == 0 || reg(add) == 0);
 
     Process launcher = start("harnolt.exe");
     const xcb_window_t icon = waitOneIcon();
