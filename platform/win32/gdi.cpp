@@ -15,13 +15,7 @@
 namespace win32 {
 namespace {
 
-struct GdiState {
-    std::map<std::uint32_t, DeviceContext> dcs;
-    std::map<std::uint32_t, paint::FontRequest> fonts;
-    paint::FontCache fontCache;
-};
-
-GdiState& gdi() { return session().state<GdiState>(); }
+GdiObjects& gdi() { return session().gdi(); }
 
 // The rectangle (in the top-level client's pixels) a window may draw in, and its client origin.
 bool placeOf(HWND handle, host::Point& origin, host::Rect& clip) {

@@ -89,7 +89,7 @@ TEST_F(Icons, LoadIconAFindsGroupsAndSystemIconsAndShares) {
     EXPECT_NE(byName, byId);
     EXPECT_EQ(LoadIconA(nullptr, IDI_HAND), error);
     EXPECT_FALSE(LoadIconA(session.instance(), "NoSuchIcon"));
-    EXPECT_EQ(session.lastError, DWORD(ERROR_RESOURCE_NAME_NOT_FOUND));
+    EXPECT_EQ(session.lastError(), DWORD(ERROR_RESOURCE_NAME_NOT_FOUND));
     EXPECT_EQ(session.journal().only({"LoadIconA"}),
               (std::vector<std::string>{"LoadIconA(4194304, 128)", "LoadIconA(4194304, \"MainIcon\")",
                                         "LoadIconA(4194304, \"#128\")", "LoadIconA(NULL, 32513)",

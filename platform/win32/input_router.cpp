@@ -17,14 +17,7 @@ namespace win32 {
 
 namespace {
 
-struct RouterState {
-    unsigned modifiers = 0;
-    bool closeBoxHeld = false;  // the release of a press on a close box is no mouse message
-    HWND moving{};              // a window the program drags by its caption, until the release
-    host::Point grip{};         // the pointer's place inside that window
-};
-
-RouterState& routerState() { return session().state<RouterState>(); }
+InputRouting& routerState() { return session().input(); }
 
 // A press on the close box of a captioned top-level window asks it to close, as the window
 // system's own frame handling does.
@@ -56,7 +49,7 @@ bool pressCaption(host::Point at) {
 
 // While the program drags a window, the pointer's moves place it and the release ends the drag.
 bool followDrag(const host::InputEvent& event) {
-    RouterState& state = routerState();
+    InputRouting& state = routerState();
     if (!state.moving) return false;
     Window* w = windowTable().find(state.moving);
     if (w && event.kind == host::InputEvent::Kind::PointerMove)

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <map>
 #include <optional>
 
 #include "win32/process_records.h"
@@ -19,4 +21,12 @@ struct ProcessRecords {
     STARTUPINFOA startupInfo{};
 };
 std::optional<ProcessRecords> lastProcessRecords();
+
+// Process and thread handles of the started programs (process.cpp), the session's. Closing one
+// does not touch the program.
+struct KernelHandles {
+    enum class Kind { Process, Thread };
+    std::map<std::uint32_t, Kind> handles;
+    std::optional<ProcessRecords> lastRecords;
+};
 }

@@ -22,19 +22,12 @@
 namespace win32 {
 namespace {
 
-// Process and thread handles of the started programs. Closing one does not touch the program.
-struct KernelState {
-    enum class Kind { Process, Thread };
-    std::map<std::uint32_t, Kind> handles;
-    std::optional<ProcessRecords> lastRecords;
-};
-
-KernelState& kernel() { return session().state<KernelState>(); }
+KernelHandles& kernel() { return session().kernelHandles(); }
 
 const void* ptr(const void* p) { return p; }
 
 BOOL fail(DWORD error) {
-    session().lastError = error;
+    session().setLastError(error);
     return FALSE;
 }
 
@@ -52,7 +45,7 @@ UINT GetWindowsDirectoryA(LPSTR buffer, UINT size) {
     session().journal().call("GetWindowsDirectoryA", ptr(buffer), size);
     std::optional<std::string> directory = session().machine().windowsDirectory();
     if (!directory) {
-        session().lastError = ERROR_PATH_NOT_FOUND;
+        session().setLastError(ERROR_PATH_NOT_FOUND);
         return 0;
     }
     const auto length = static_cast<UINT>(directory->size());
@@ -147,8 +140,8 @@ BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine,
 
     HANDLE process(session().newHandleValue());
     HANDLE thread(session().newHandleValue());
-    kernel().handles[process.value] = KernelState::Kind::Process;
-    kernel().handles[thread.value] = KernelState::Kind::Thread;
+    kernel().handles[process.value] = KernelHandles::Kind::Process;
+    kernel().handles[thread.value] = KernelHandles::Kind::Thread;
     processInformation->hProcess = process;
     processInformation->hThread = thread;
     processInformation->dwProcessId = start.processId;

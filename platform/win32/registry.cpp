@@ -19,6 +19,7 @@
 #include <string>
 
 #include "win32/errors.h"
+#include "win32/registry_handles.h"
 #include "win32/session.h"
 
 namespace win32 {
@@ -30,20 +31,7 @@ constexpr REGSAM kWriteRights = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_
                                 0x00040000 /* WRITE_DAC */ | 0x00080000 /* WRITE_OWNER */ |
                                 0x10000000 /* GENERIC_ALL */ | 0x40000000 /* GENERIC_WRITE */;
 
-// A key as a handle names it: the hive, the path inside it and the rights it was opened with.
-// A handle names the path, so a key deleted under it makes the handle answer ERROR_KEY_DELETED.
-struct KeyRef {
-    host::Hive hive = host::Hive::LocalMachine;
-    std::string path;
-    REGSAM access = 0;
-    bool predefined = false;
-};
-
-struct RegistryState {
-    std::map<std::uint32_t, KeyRef> open;
-};
-
-RegistryState& state() { return session().state<RegistryState>(); }
+RegistryHandles& state() { return session().registryHandles(); }
 host::Machine& machine() { return session().machine(); }
 
 LONG errorOf(host::RegistryStatus status) {

@@ -72,9 +72,9 @@ TEST_F(Resources, WhatIsMissingIsNotFoundWithTheReason) {
         {HMODULE(0x10000000u), "FORMTEXT", RT_RCDATA, DWORD(ERROR_INVALID_HANDLE)},
     };
     for (const Case& c : cases) {
-        session.lastError = 0;
+        session.setLastError(0);
         EXPECT_FALSE(FindResourceA(c.module, c.name, c.type));
-        EXPECT_EQ(session.lastError, c.error);
+        EXPECT_EQ(session.lastError(), c.error);
     }
     EXPECT_FALSE(LoadResource(nullptr, HRSRC(0x1234u)));
     EXPECT_EQ(SizeofResource(nullptr, HRSRC(0x1234u)), 0u);

@@ -2,11 +2,13 @@
 // focus, is active, in the foreground and holds the capture.
 //
 // Start reading here. A Session holds one WindowTable (windowTable()) and one MessageQueue
-// (message_queue.h). Windows live in the table by handle; top-level windows are mirrored to the
-// host display, which shows them and delivers input. The Win32 window calls, the windows'
-// geometry and their creation and destruction are in windows.cpp; the queue makes messages the
-// way Windows does (message_queue.cpp, message_loop.cpp); input becomes messages in
-// input_router.cpp.
+// (message_queue.h), among its other members in the order they depend on each other
+// (session.h). Windows live in the table by handle, each holding what the window system keeps
+// for it alone (a control's state, a dialog's data, its frame's pixels: WindowPart); top-level
+// windows are mirrored to the host display, which shows them and delivers input. The Win32
+// window calls, the windows' geometry and their creation and destruction are in windows.cpp; the
+// queue makes messages the way Windows does (message_queue.cpp, message_loop.cpp); input
+// becomes messages in input_router.cpp.
 #pragma once
 
 #include <map>
@@ -27,6 +29,12 @@ struct WindowClass {
     HICON icon;
     HBRUSH background;
     int windowExtraBytes = 0;
+};
+
+// What one part of the window system keeps for one window, held by the window as its extra
+// bytes are: made when the window is (or when that part first draws it), gone with it.
+struct WindowPart {
+    virtual ~WindowPart() = default;
 };
 
 struct Window {
@@ -50,7 +58,22 @@ struct Window {
     bool framePending = false;  // a descendant painted: the top-level frame is shown again
     bool destroying = false;
     std::vector<HWND> children;  // creation order, which is also tab order
+    std::unique_ptr<WindowPart> classPart;  // a system class's own (a control's state, a dialog's data)
+    std::unique_ptr<WindowPart> framePart;  // a top-level window's frame as last shown (frame.cpp)
 };
+
+// The part a window holds in `slot` as a T: made on first use, null when the slot holds another
+// kind (a window of another class).
+template <class T>
+T* partOf(std::unique_ptr<WindowPart>& slot) {
+    if (!slot) slot = std::make_unique<T>();
+    return dynamic_cast<T*>(slot.get());
+}
+// The part of that kind, or null; never makes one.
+template <class T>
+T* findPart(const std::unique_ptr<WindowPart>& slot) {
+    return dynamic_cast<T*>(slot.get());
+}
 
 // Holds every window by handle. What it keeps true: each handle it hands out (the z-order, a
 // window's children, the focus, active, foreground and capture windows) names a window it holds;

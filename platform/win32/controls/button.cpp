@@ -15,17 +15,20 @@
 namespace win32 {
 namespace {
 
-struct ButtonState {
+struct ButtonState : WindowPart {
     bool pressed = false;   // drawn pushed in
     bool tracking = false;  // the mouse button went down on it
     bool spaceDown = false;
 };
 
-struct Buttons {
-    std::map<std::uint32_t, ButtonState> states;
-};
-
-ButtonState& stateOf(HWND handle) { return session().state<Buttons>().states[handle.value]; }
+// The button's state, which its window holds; a handle of no button reads a blank one.
+ButtonState& stateOf(HWND handle) {
+    static ButtonState none;
+    Window* w = windowTable().find(handle);
+    if (ButtonState* s = w ? partOf<ButtonState>(w->classPart) : nullptr) return *s;
+    none = ButtonState{};
+    return none;
+}
 
 bool isDefault(const Window& w) { return (w.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON; }
 
@@ -139,9 +142,6 @@ LRESULT CALLBACK buttonProc(HWND handle, UINT message, WPARAM wParam, LPARAM lPa
             return 0;
         case WM_QUERYLABELS:
             addLabel(handle, lParam, "button");
-            return 0;
-        case WM_NCDESTROY:
-            session().state<Buttons>().states.erase(handle.value);
             return 0;
         default:
             return DefWindowProcA(handle, message, wParam, lParam);

@@ -18,18 +18,21 @@
 namespace win32 {
 namespace {
 
-struct Progress {
+struct Progress : WindowPart {
     int low = 0;
     int high = 100;
     int position = 0;
     int step = 10;
 };
 
-struct ProgressBars {
-    std::map<std::uint32_t, Progress> bars;
-};
-
-Progress& progressOf(HWND handle) { return session().state<ProgressBars>().bars[handle.value]; }
+// The bar's range and position, which its window holds; a handle of no bar reads a blank one.
+Progress& progressOf(HWND handle) {
+    static Progress none;
+    Window* w = windowTable().find(handle);
+    if (Progress* p = w ? partOf<Progress>(w->classPart) : nullptr) return *p;
+    none = Progress{};
+    return none;
+}
 
 int clampTo(const Progress& p, long long position) {
     return int(std::clamp<long long>(position, std::min(p.low, p.high), std::max(p.low, p.high)));
@@ -102,9 +105,6 @@ LRESULT CALLBACK progressProc(HWND handle, UINT message, WPARAM wParam, LPARAM l
             return 1;
         case WM_QUERYLABELS:
             addLabel(handle, lParam, "progress", p.position);
-            return 0;
-        case WM_NCDESTROY:
-            session().state<ProgressBars>().bars.erase(handle.value);
             return 0;
         default:
             return DefWindowProcA(handle, message, wParam, lParam);

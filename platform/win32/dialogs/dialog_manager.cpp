@@ -173,7 +173,7 @@ BOOL IsDialogMessageA(HWND dialog, LPMSG msg) {
 BOOL SetDlgItemTextA(HWND dialog, int id, LPCSTR text) {
     session().journal().call("SetDlgItemTextA", dialog, id, Quoted{text});
     HWND item = GetDlgItem(dialog, id);
-    if (!item) session().lastError = ERROR_INVALID_WINDOW_HANDLE;  // SetWindowTextA's, of no window
+    if (!item) session().setLastError(ERROR_INVALID_WINDOW_HANDLE);  // SetWindowTextA's, of no window
     return item ? SetWindowTextA(item, text) : FALSE;
 }
 

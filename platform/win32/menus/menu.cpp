@@ -19,7 +19,7 @@ namespace {
 constexpr DWORD ERROR_INVALID_MENU_HANDLE = 1401;
 constexpr DWORD ERROR_MENU_ITEM_NOT_FOUND = 1456;
 
-MenuTable& table() { return session().state<MenuTable>(); }
+MenuTable& table() { return session().menus(); }
 
 // The index of an item named by position or by command, or -1.
 int findItem(const Menu& menu, UINT item, bool byPosition) {
@@ -60,7 +60,7 @@ char MenuItem::mnemonic() const { return paint::mnemonicKey(text); }
 Menu* menuOf(HMENU menu) {
     auto found = table().menus.find(menu.value);
     if (found != table().menus.end()) return &found->second;
-    session().lastError = ERROR_INVALID_MENU_HANDLE;
+    session().setLastError(ERROR_INVALID_MENU_HANDLE);
     return nullptr;
 }
 
