@@ -132,9 +132,9 @@ void onTimer(HWND, UINT, UINT_PTR id, DWORD) {
 void trayTipPointer(const host::InputEvent& event) {
     using Kind = host::InputEvent::Kind;
     TrayTipState& s = tipState();
-    const HWND icon(event.window);
-    const bool same = s.over && s.iconWindow == icon && s.iconId == event.trayId;
-    if (event.kind == Kind::PointerLeave) {
+    const HWND icon(event.window());
+    const bool same = s.over && s.iconWindow == icon && s.iconId == event.trayId();
+    if (event.kind() == Kind::PointerLeave) {
         if (same) leave(s);
         return;
     }
@@ -142,16 +142,16 @@ void trayTipPointer(const host::InputEvent& event) {
         leave(s);
         s.over = true;
         s.iconWindow = icon;
-        s.iconId = event.trayId;
+        s.iconId = event.trayId();
     }
-    s.pointer = event.at;
-    if (event.kind != Kind::PointerMove) {  // the icon is being used
+    s.pointer = event.at();
+    if (event.kind() != Kind::PointerMove) {  // the icon is being used
         hide(s);
         s.spent = true;
         return;
     }
     if (s.shown || s.spent) return;
-    std::optional<std::string> tip = trayIconTip(icon, event.trayId);
+    std::optional<std::string> tip = trayIconTip(icon, event.trayId());
     if (tip && !tip->empty()) startTimer(s, kTipInitialDelay);
 }
 

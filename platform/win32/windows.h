@@ -35,6 +35,19 @@ void syncWithDisplay(const Window& w);
 // each of our top-level windows; then WM_NCACTIVATE and WM_ACTIVATE to it.
 void activateTopLevel(HWND window);
 
+// What other parts change in a window, changed here alone with what follows from it.
+// WM_SETTEXT: the text, told to the display, and the window painted anew.
+void setWindowText(Window& w, const char* text);
+// WM_SETFONT: the font, and the window painted anew when `redraw`.
+void setWindowFont(Window& w, HFONT font, bool redraw);
+// The style bits under `mask` set as in `bits` (a button's type); the caller repaints.
+void setStyleBits(Window& w, DWORD mask, DWORD bits);
+// What the display reports of a top-level window: the place a window manager gave it, its
+// activation (another program's window took it), its being iconified or restored.
+void windowPlaced(HWND handle, const host::Rect& rect);
+void windowActivationChanged(HWND handle, bool active);
+void windowIconicChanged(HWND handle, bool iconic);
+
 // The deepest visible, enabled-or-not window of this program at a screen point.
 HWND windowAtPoint(host::Point screenPoint);
 // The same inside one top-level window, which the display said the point hit.

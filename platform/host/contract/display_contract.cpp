@@ -51,7 +51,7 @@ std::optional<InputEvent> nextInputThat(Display& display, const std::function<bo
 }
 
 std::optional<InputEvent> nextOf(Display& display, InputEvent::Kind kind) {
-    return nextInputThat(display, [kind](const InputEvent& e) { return e.kind == kind; });
+    return nextInputThat(display, [kind](const InputEvent& e) { return e.kind() == kind; });
 }
 
 TEST_P(DisplayContract, WindowsShowWhileVisible) {
@@ -131,14 +131,14 @@ TEST_P(DisplayContract, KeysComeAsVirtualKeysWithTheModifiersHeld) {
         const std::string name = hotKeyName(key.modifiers, key.vk);
         under->typeKey(TwoWindows::left, key.modifiers, key.vk);
         auto down = nextInputThat(display(), [&](const InputEvent& e) {
-            return (e.kind == InputEvent::Kind::KeyDown || e.kind == InputEvent::Kind::KeyUp) && e.vk == key.vk;
+            return (e.kind() == InputEvent::Kind::KeyDown || e.kind() == InputEvent::Kind::KeyUp) && e.vk() == key.vk;
         });
         ASSERT_TRUE(down) << name;
-        EXPECT_EQ(down->kind, InputEvent::Kind::KeyDown) << name;
-        EXPECT_EQ(down->modifiers, key.modifiers) << name;
-        auto up = nextInputThat(display(), [&](const InputEvent& e) { return e.vk == key.vk; });
+        EXPECT_EQ(down->kind(), InputEvent::Kind::KeyDown) << name;
+        EXPECT_EQ(down->modifiers(), key.modifiers) << name;
+        auto up = nextInputThat(display(), [&](const InputEvent& e) { return e.vk() == key.vk; });
         ASSERT_TRUE(up) << name;
-        EXPECT_EQ(up->kind, InputEvent::Kind::KeyUp) << name;
+        EXPECT_EQ(up->kind(), InputEvent::Kind::KeyUp) << name;
     }
 }
 
@@ -161,15 +161,15 @@ TEST_P(DisplayContract, ButtonsNameTheButtonThePointAndTheWindowHit) {
         under->click(click.at, click.button);
         for (InputEvent::Kind kind : {InputEvent::Kind::ButtonDown, InputEvent::Kind::ButtonUp}) {
             auto event = nextInputThat(display(), [](const InputEvent& e) {
-                return e.kind == InputEvent::Kind::ButtonDown || e.kind == InputEvent::Kind::ButtonUp ||
-                       e.kind == InputEvent::Kind::ButtonDoubleClick;
+                return e.kind() == InputEvent::Kind::ButtonDown || e.kind() == InputEvent::Kind::ButtonUp ||
+                       e.kind() == InputEvent::Kind::ButtonDoubleClick;
             });
             ASSERT_TRUE(event) << where;
-            EXPECT_EQ(event->kind, kind) << where;
-            EXPECT_EQ(event->button, click.button) << where;
-            EXPECT_EQ(event->at, click.at) << where;
-            EXPECT_EQ(event->window, click.hit) << where;
-            EXPECT_FALSE(event->onTrayIcon) << where;
+            EXPECT_EQ(event->kind(), kind) << where;
+            EXPECT_EQ(event->button(), click.button) << where;
+            EXPECT_EQ(event->at(), click.at) << where;
+            EXPECT_EQ(event->window(), click.hit) << where;
+            EXPECT_FALSE(event->onTrayIcon()) << where;
         }
         EXPECT_EQ(display().pointer(), click.at) << where;
     }
@@ -191,9 +191,9 @@ TEST_P(DisplayContract, PointerMovesNameThePointAndTheWindowUnderIt) {
         under->movePointer(move.to);
         auto event = nextOf(display(), InputEvent::Kind::PointerMove);
         ASSERT_TRUE(event) << where;
-        EXPECT_EQ(event->at, move.to) << where;
-        EXPECT_EQ(event->window, move.under) << where;
-        EXPECT_FALSE(event->onTrayIcon) << where;
+        EXPECT_EQ(event->at(), move.to) << where;
+        EXPECT_EQ(event->window(), move.under) << where;
+        EXPECT_FALSE(event->onTrayIcon()) << where;
         EXPECT_EQ(display().pointer(), move.to) << where;
     }
 }

@@ -13,8 +13,8 @@ constexpr int maxIdleWakeups = 10000;
 
 bool isPointerEvent(const InputEvent& e) {
     using Kind = InputEvent::Kind;
-    return e.kind == Kind::ButtonDown || e.kind == Kind::ButtonUp || e.kind == Kind::ButtonDoubleClick ||
-           e.kind == Kind::PointerMove;
+    return e.kind() == Kind::ButtonDown || e.kind() == Kind::ButtonUp || e.kind() == Kind::ButtonDoubleClick ||
+           e.kind() == Kind::PointerMove;
 }
 }  // namespace
 
@@ -157,7 +157,7 @@ std::optional<InputEvent> MemoryDisplay::nextInput(std::optional<Millis> deadlin
             InputEvent event = input_.front();
             input_.pop_front();
             // Pointer events name the window under the pointer when they happen, as a server does.
-            if (isPointerEvent(event) && !event.onTrayIcon && !event.window) event.window = windowAt(event.at);
+            if (isPointerEvent(event) && !event.onTrayIcon() && !event.window()) event = event.hitting(windowAt(event.at()));
             idleWakeups_ = 0;
             return event;
         }

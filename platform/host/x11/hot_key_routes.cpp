@@ -23,11 +23,7 @@ void X11Display::offerHotKeyService(std::string busName, std::string bindCommand
 }
 
 void X11Display::emitHotKey(const HotKey& key) {
-    InputEvent press;
-    press.kind = InputEvent::Kind::HotKey;
-    press.window = key.window;
-    press.hotKey = key;
-    emit(press);
+    emit(InputEvent::hotKeyPressed(key));
 }
 
 portal::GlobalShortcuts* X11Display::hotKeyPortal() {

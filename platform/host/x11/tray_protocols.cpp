@@ -29,7 +29,7 @@ StatusNotifierTray* X11Display::statusNotifiers() {
     if (statusNotifiers_ || !sessionBus()) return statusNotifiers_.get();
     StatusNotifierTray::Hooks hooks;
     hooks.emit = [this](const InputEvent& e) {
-        if (e.onTrayIcon) pointer_ = e.at;  // where the host says the click was
+        if (e.onTrayIcon()) pointer_ = e.at();  // where the host says the click was
         emit(e);
     };
     hooks.titleOf = [this](WindowId id) {

@@ -137,7 +137,7 @@ LRESULT CALLBACK buttonProc(HWND handle, UINT message, WPARAM wParam, LPARAM lPa
             setPressed(handle, wParam != 0);
             return 0;
         case BM_SETSTYLE:
-            w->style = (w->style & ~BS_TYPEMASK) | (DWORD(wParam) & BS_TYPEMASK);
+            setStyleBits(*w, BS_TYPEMASK, DWORD(wParam));
             if (lParam) InvalidateRect(handle, nullptr, FALSE);
             return 0;
         case WM_QUERYLABELS:

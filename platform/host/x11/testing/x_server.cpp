@@ -344,7 +344,7 @@ std::optional<InputEvent> nextMatching(X11Display& display, const std::function<
     while (display.now() < end) {
         std::optional<InputEvent> event = display.nextInput(end);
         if (event && match(*event)) return event;
-        if (event && event->kind == InputEvent::Kind::Disconnected) return std::nullopt;
+        if (event && event->kind() == InputEvent::Kind::Disconnected) return std::nullopt;
     }
     return std::nullopt;
 }
