@@ -20,6 +20,15 @@ TEST_F(StartupTest, RunningLauncherEndsTheStartBeforeAnythingIsMade) {
     EXPECT_THAT(desktop.display.trayIcons(), IsEmpty());
 }
 
+// What a setup program does to a running launcher before it replaces its file.
+TEST_F(StartupTest, ACloseRequestToTheFormEndsTheLauncherAsItsFormCloses) {
+    user.run([this](host::MemoryDisplay&) { PostMessageA(formWindow(), WM_CLOSE, 0, 0); }, "WM_CLOSE to form1");
+    harness::RunResult r = runLauncher();
+    EXPECT_TRUE(r.endedWith(0) && r.end == harness::RunResult::End::Returned) << describe(r);
+    EXPECT_THAT(only(r.journal, {"TCustomForm.Close", "PostQuitMessage"}),
+                ElementsAre("TCustomForm.Close()", "PostQuitMessage(0)"));
+}
+
 TEST_F(StartupTest, WindowOfAnotherClassOrTitleDoesNotStopTheStart) {
     const std::pair<const char*, const char*> others[] = {{"Tform1", "Harnolt2"}, {"TForm1x", "Harnolt"}, {"Tform1", ""}};
     for (auto [className, title] : others) {

@@ -5,6 +5,11 @@
 // gone afterwards, whether this run removed it or it was never there, or when a file that a
 // running program holds is arranged to go at the next start of Windows (the uninstaller's own
 // file always is held: it runs); the status line says whether all of them are done.
+//
+// On a 64-bit Windows a registry entry is done when it is gone from both views of the registry:
+// the program's own, where a setup program of its own bitness wrote it, and the other, where a
+// .reg file imported by the other bitness's reg.exe puts it (double-clicking one on a 64-bit
+// Windows imports it into the 64-bit view).
 #include "removal_sequence.h"
 
 const RemovalStep RemovalSteps[RemovalStepCount] = {
@@ -18,6 +23,42 @@ const RemovalStep RemovalSteps[RemovalStepCount] = {
 namespace {
 
 constexpr UINT WindowsDirectorySize = 30;
+
+using IsWow64ProcessFunction = BOOL(WINAPI*)(HANDLE, PBOOL);
+using RegDeleteKeyExFunction = LONG(WINAPI*)(HKEY, LPCSTR, REGSAM, DWORD);
+
+// The views of the registry the entries may lie in: the program's own (access 0), and on a
+// 64-bit Windows the other one.
+struct RegistryViews {
+    REGSAM other = 0;                              // 0: one view only
+    RegDeleteKeyExFunction deleteKeyEx = nullptr;  // what deletes a key in the other view
+};
+
+// A function that not every Windows has, looked up in a module every program has loaded, so
+// that the program still starts where it is missing. Null then.
+template <class Function>
+Function SystemFunction(LPCSTR module, LPCSTR name) {
+    HMODULE handle = GetModuleHandleA(module);
+    if (!handle) return nullptr;
+    // Through the generic function pointer type, which converts to any other without a warning.
+    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(handle, name)));
+}
+
+// A 64-bit build runs on a 64-bit Windows only; a 32-bit one asks whether it runs under WOW64
+// (IsWow64Process, from Windows XP SP2 on: before it, no Windows was a 64-bit one).
+RegistryViews ReadRegistryViews() {
+    RegistryViews views;
+#ifdef _WIN64
+    views.other = KEY_WOW64_32KEY;
+#else
+    IsWow64ProcessFunction isWow64Process = SystemFunction<IsWow64ProcessFunction>("kernel32.dll", "IsWow64Process");
+    BOOL wow64 = FALSE;
+    if (!isWow64Process || !isWow64Process(GetCurrentProcess(), &wow64) || !wow64) return views;
+    views.other = KEY_WOW64_64KEY;
+#endif
+    views.deleteKeyEx = SystemFunction<RegDeleteKeyExFunction>("advapi32.dll", "RegDeleteKeyExA");
+    return views;
+}
 
 // Errors that mean the item was not there to begin with.
 bool IsAbsent(LONG error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
@@ -68,15 +109,15 @@ BOOL RemoveFile(const RemovalStep& step, const CString* windowsDirectory) {
     return MayBeHeld(error) ? RemoveAtRestart(path) : FALSE;
 }
 
-// Whether the step's subkey or value is still there, looked at with read access only. A key
-// that cannot be read either may still hold it.
-BOOL RegistryEntryThere(const RemovalStep& step) {
+// Whether the step's subkey or value is still there in the view, looked at with read access
+// only. A key that cannot be read either may still hold it.
+BOOL RegistryEntryThere(const RemovalStep& step, REGSAM view) {
     HKEY key = nullptr;
-    LONG error = RegOpenKeyExA(HKEY_LOCAL_MACHINE, step.KeyPath, 0, KEY_READ, &key);
+    LONG error = RegOpenKeyExA(HKEY_LOCAL_MACHINE, step.KeyPath, 0, KEY_READ | view, &key);
     if (error != ERROR_SUCCESS) return !IsAbsent(error);
     if (step.Kind == RemovalStepKind::RemoveRegistryKey) {
         HKEY entry = nullptr;
-        error = RegOpenKeyExA(key, step.EntryName, 0, KEY_READ, &entry);
+        error = RegOpenKeyExA(key, step.EntryName, 0, KEY_READ | view, &entry);
         if (error == ERROR_SUCCESS) RegCloseKey(entry);
     } else {
         error = RegQueryValueExA(key, step.EntryName, nullptr, nullptr, nullptr, nullptr);
@@ -85,26 +126,36 @@ BOOL RegistryEntryThere(const RemovalStep& step) {
     return !IsAbsent(error);
 }
 
-// Opens the step's key, deletes its subkey or value, closes it. A key that is not there holds
-// nothing to remove. When the user may not change the key (a machine-wide key for a standard
-// user), an entry that is gone all the same counts as removed; one that cannot be opened
-// otherwise keeps its entry, and there is no handle to delete in or to close.
-BOOL RemoveRegistryEntry(const RemovalStep& step) {
+// Opens the step's key in the view, deletes its subkey or value, closes it. A key that is not
+// there holds nothing to remove. When the user may not change the key (a machine-wide key for a
+// standard user), an entry that is gone all the same counts as removed; one that cannot be
+// opened otherwise keeps its entry, and there is no handle to delete in or to close. A subkey
+// in the other view needs RegDeleteKeyExA: without it, it stays.
+BOOL RemoveRegistryEntryIn(const RemovalStep& step, REGSAM view, const RegistryViews& views) {
     HKEY key = nullptr;
-    LONG error = RegOpenKeyExA(HKEY_LOCAL_MACHINE, step.KeyPath, 0, KEY_ALL_ACCESS, &key);
-    if (error == ERROR_ACCESS_DENIED) return !RegistryEntryThere(step);
+    LONG error = RegOpenKeyExA(HKEY_LOCAL_MACHINE, step.KeyPath, 0, KEY_ALL_ACCESS | view, &key);
+    if (error == ERROR_ACCESS_DENIED) return !RegistryEntryThere(step, view);
     if (error != ERROR_SUCCESS) return IsAbsent(error);
-    if (step.Kind == RemovalStepKind::RemoveRegistryKey) error = RegDeleteKeyA(key, step.EntryName);
-    else error = RegDeleteValueA(key, step.EntryName);
+    if (step.Kind == RemovalStepKind::RemoveRegistryValue) error = RegDeleteValueA(key, step.EntryName);
+    else if (!view) error = RegDeleteKeyA(key, step.EntryName);
+    else if (views.deleteKeyEx) error = views.deleteKeyEx(key, step.EntryName, view, 0);
+    else error = RegistryEntryThere(step, view) ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND;
     RegCloseKey(key);
     return error == ERROR_SUCCESS || IsAbsent(error);
 }
 
-BOOL RunStep(const RemovalStep& step, const CString* windowsDirectory) {
+// Both views are tried whatever became of the first.
+BOOL RemoveRegistryEntry(const RemovalStep& step, const RegistryViews& views) {
+    const BOOL own = RemoveRegistryEntryIn(step, 0, views);
+    const BOOL other = views.other ? RemoveRegistryEntryIn(step, views.other, views) : TRUE;
+    return own && other;
+}
+
+BOOL RunStep(const RemovalStep& step, const CString* windowsDirectory, const RegistryViews& views) {
     switch (step.Kind) {
         case RemovalStepKind::RemoveFile: return RemoveFile(step, windowsDirectory);
         case RemovalStepKind::RemoveRegistryKey:
-        case RemovalStepKind::RemoveRegistryValue: return RemoveRegistryEntry(step);
+        case RemovalStepKind::RemoveRegistryValue: return RemoveRegistryEntry(step, views);
         case RemovalStepKind::ProgressOnly: return TRUE;
     }
     return FALSE;
@@ -115,10 +166,11 @@ BOOL RunStep(const RemovalStep& step, const CString* windowsDirectory) {
 BOOL RunRemovalSequence(CProgressCtrl& progress) {
     CString windowsDirectory;
     const BOOL haveDirectory = ReadWindowsDirectory(windowsDirectory);
+    const RegistryViews views = ReadRegistryViews();
 
     BOOL allRemoved = TRUE;
     for (const RemovalStep& step : RemovalSteps) {
-        if (!RunStep(step, haveDirectory ? &windowsDirectory : nullptr)) allRemoved = FALSE;
+        if (!RunStep(step, haveDirectory ? &windowsDirectory : nullptr, views)) allRemoved = FALSE;
         progress.StepIt();
     }
     return allRemoved;

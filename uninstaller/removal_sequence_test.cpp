@@ -33,17 +33,24 @@ Lines refusedFileCalls(const std::string& path, bool scheduled) {
 // How a registry entry's key opens for removal.
 enum class KeyOpens { Yes, Missing, RefusedThenLookedAt };
 
+// How the 32-bit uninstaller asks for each view: its own without a flag, the other, 64-bit
+// one with KEY_WOW64_64KEY.
+enum class InView { Own, Other };
+
 // The calls of a registry entry whose key opened, or was refused and then looked at with read
 // access (the entry there or not); handles are named in the order they appear.
-Lines keyCalls(const char* key, const char* deletion, int& handles, KeyOpens opens, bool present) {
+Lines keyCalls(const char* key, bool subkey, int& handles, KeyOpens opens, bool present, InView view) {
     const std::string keyPath = "\"SoftWare\\MicroSoft\\Windows\\CurrentVersion\\" + std::string(key) + "\"";
-    Lines lines{"RegOpenKeyExA(HKEY_LOCAL_MACHINE, " + keyPath + ", 0, 0xF003F)"};
+    const bool other = view == InView::Other;
+    const std::string all = other ? "0xF013F" : "0xF003F";
+    const std::string read = other ? "0x20119" : "0x20019";
+    Lines lines{"RegOpenKeyExA(HKEY_LOCAL_MACHINE, " + keyPath + ", 0, " + all + ")"};
     if (opens == KeyOpens::Missing) return lines;
     if (opens == KeyOpens::RefusedThenLookedAt) {
         const std::string h = "hkey" + std::to_string(++handles);
-        lines.push_back("RegOpenKeyExA(HKEY_LOCAL_MACHINE, " + keyPath + ", 0, 0x20019)");
-        if (std::string(deletion) == "RegDeleteKeyA") {
-            lines.push_back("RegOpenKeyExA(" + h + ", \"Harnolt\", 0, 0x20019)");
+        lines.push_back("RegOpenKeyExA(HKEY_LOCAL_MACHINE, " + keyPath + ", 0, " + read + ")");
+        if (subkey) {
+            lines.push_back("RegOpenKeyExA(" + h + ", \"Harnolt\", 0, " + read + ")");
             if (present) lines.push_back("RegCloseKey(hkey" + std::to_string(++handles) + ")");
         } else {
             lines.push_back("RegQueryValueExA(" + h + ", \"Harnolt\", NULL)");
@@ -53,8 +60,21 @@ Lines keyCalls(const char* key, const char* deletion, int& handles, KeyOpens ope
     }
     const int handle = ++handles;
     const std::string h = "hkey" + std::to_string(handle);
-    lines.push_back(std::string(deletion) + "(" + h + ", \"Harnolt\")");
+    if (!subkey) lines.push_back("RegDeleteValueA(" + h + ", \"Harnolt\")");
+    else if (!other) lines.push_back("RegDeleteKeyA(" + h + ", \"Harnolt\")");
+    else lines.push_back("RegDeleteKeyExA(" + h + ", \"Harnolt\", 0x100, 0)");
     lines.push_back("RegCloseKey(" + h + ")");
+    return lines;
+}
+
+// How the uninstaller finds out whether there is another view: it asks whether it runs under
+// WOW64 where the system can tell, and there finds how to delete a key in the other view.
+Lines viewCalls(host::WindowsKind windows) {
+    Lines lines{"GetModuleHandleA(\"kernel32.dll\")", "GetProcAddress(module, \"IsWow64Process\")"};
+    if (windows == host::WindowsKind::Early32Bit) return lines;
+    lines.insert(lines.end(), {"GetCurrentProcess()", "IsWow64Process(4294967295, ptr)"});
+    if (windows == host::WindowsKind::Windows64Bit)
+        lines.insert(lines.end(), {"GetModuleHandleA(\"advapi32.dll\")", "GetProcAddress(module, \"RegDeleteKeyExA\")"});
     return lines;
 }
 
@@ -64,9 +84,14 @@ struct Expected {
     bool filesDeleted = true;  // whether DeleteFileA is called at all
     Lines afterDeleteFile[2] = {};  // the launcher's and the uninstaller's calls after DeleteFileA
     std::vector<std::string> atRestart = {};  // the files whose deletion at the next start was arranged
+    host::WindowsKind windows = host::WindowsKind::Windows32Bit;
     KeyOpens uninstallKey = KeyOpens::Yes;
     KeyOpens runKey = KeyOpens::Yes;
     bool entriesPresent = true;  // when the keys are refused: whether the look finds them
+    // On a 64-bit Windows, the same in the other view.
+    KeyOpens otherUninstallKey = KeyOpens::Yes;
+    KeyOpens otherRunKey = KeyOpens::Yes;
+    bool otherEntriesPresent = true;
     const char* status = UninstallCompleteText;
     UINT timerId = UNINSTALL_TIMER_ID;
 };
@@ -75,6 +100,8 @@ Lines sequence(const Expected& e) {
     const std::string step = "SendMessageA(bar, 1029, 0, 0x0)";
     Lines lines{"KillTimer(dlg, 2)"};
     lines.insert(lines.end(), e.directory.begin(), e.directory.end());
+    const Lines views = viewCalls(e.windows);
+    lines.insert(lines.end(), views.begin(), views.end());
     int fileIndex = 0;
     for (const char* file : {"harnolt.exe", "harnuninst.exe"}) {
         if (e.filesDeleted) {
@@ -87,10 +114,14 @@ Lines sequence(const Expected& e) {
         lines.push_back(step);
     }
     int handle = 0;
-    for (auto [key, deletion, opens] : {std::tuple{"Uninstall", "RegDeleteKeyA", e.uninstallKey},
-                                        std::tuple{"Run", "RegDeleteValueA", e.runKey}}) {
-        Lines calls = keyCalls(key, deletion, handle, opens, e.entriesPresent);
+    for (auto [key, subkey, opens, otherOpens] : {std::tuple{"Uninstall", true, e.uninstallKey, e.otherUninstallKey},
+                                                  std::tuple{"Run", false, e.runKey, e.otherRunKey}}) {
+        Lines calls = keyCalls(key, subkey, handle, opens, e.entriesPresent, InView::Own);
         lines.insert(lines.end(), calls.begin(), calls.end());
+        if (e.windows == host::WindowsKind::Windows64Bit) {
+            calls = keyCalls(key, subkey, handle, otherOpens, e.otherEntriesPresent, InView::Other);
+            lines.insert(lines.end(), calls.begin(), calls.end());
+        }
         lines.push_back(step);
     }
     lines.push_back(step);
@@ -103,6 +134,8 @@ Lines sequence(const Expected& e) {
 
 struct Footprint {
     bool launcher, uninstaller, uninstallKey, runValue;
+    // On a 64-bit Windows, in the other, 64-bit view.
+    bool otherUninstallKey = false, otherRunValue = false;
 };
 
 struct RemovalCase {
@@ -134,6 +167,10 @@ TEST_P(UninstallerRemovalTest, RunsEveryEntryInOrderAndReportsWhatIsLeft) {
     EXPECT_EQ(fileThere("harnuninst.exe"), c.after.uninstaller);
     EXPECT_EQ(uninstallKeyThere(), c.after.uninstallKey);
     EXPECT_EQ(runValueThere(), c.after.runValue);
+    if (c.expected.windows == host::WindowsKind::Windows64Bit) {
+        EXPECT_EQ(uninstallKeyThere(View::Other), c.after.otherUninstallKey);
+        EXPECT_EQ(runValueThere(View::Other), c.after.otherRunValue);
+    }
     EXPECT_EQ(desktop.machine.deletionsAtRestart(), c.expected.atRestart);
 }
 
@@ -262,7 +299,65 @@ INSTANTIATE_TEST_SUITE_P(
                                 t.installFootprint();
                                 m.setWindowsDirectory(std::nullopt);
                             },
-                            {.filesDeleted = false, .status = UninstallIncompleteText}, {true, true, false, false}}),
+                            {.filesDeleted = false, .status = UninstallIncompleteText}, {true, true, false, false}},
+                // A Windows from before IsWow64Process: no Windows was a 64-bit one then, and
+                // the program still starts and runs without it.
+                RemovalCase{"WindowsWithoutIsWow64Process",
+                            [](UninstallerTest& t, host::MemoryMachine& m) {
+                                m.setWindowsKind(host::WindowsKind::Early32Bit);
+                                t.installFootprint();
+                            },
+                            {.windows = host::WindowsKind::Early32Bit}, nothingLeft},
+                // On a 64-bit Windows: harnolt.reg imported by the 64-bit reg (or double-clicked)
+                // wrote the 64-bit view, which the 32-bit uninstaller reaches only by asking.
+                RemovalCase{"Windows64ImportedIntoThe64BitView",
+                            [](UninstallerTest& t, host::MemoryMachine& m) {
+                                m.setWindowsKind(host::WindowsKind::Windows64Bit);
+                                t.seedStandardKeys();
+                                t.installFootprint(View::Other);
+                            },
+                            {.windows = host::WindowsKind::Windows64Bit}, nothingLeft},
+                RemovalCase{"Windows64InBothViews",
+                            [](UninstallerTest& t, host::MemoryMachine& m) {
+                                m.setWindowsKind(host::WindowsKind::Windows64Bit);
+                                t.seedStandardKeys();
+                                t.installFootprint(View::Own);
+                                t.installFootprint(View::Other);
+                            },
+                            {.windows = host::WindowsKind::Windows64Bit}, nothingLeft},
+                // What stays in the other view is reported as it is in the program's own.
+                RemovalCase{"Windows64OtherViewKeyWithSubkeys",
+                            [](UninstallerTest& t, host::MemoryMachine& m) {
+                                m.setWindowsKind(host::WindowsKind::Windows64Bit);
+                                t.seedStandardKeys();
+                                t.installFootprint(View::Other);
+                                m.seedRegistry("Windows Registry Editor Version 5.00\n\n"
+                                               "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Harnolt\\Extra]\n");
+                            },
+                            {.windows = host::WindowsKind::Windows64Bit, .status = UninstallIncompleteText},
+                            {false, false, false, false, true, false}},
+                RemovalCase{"Windows64KeysRefusedWithTheEntriesInTheOtherView",
+                            [](UninstallerTest& t, host::MemoryMachine& m) {
+                                m.setWindowsKind(host::WindowsKind::Windows64Bit);
+                                t.seedStandardKeys();
+                                t.installFootprint(View::Other);
+                                m.setRegistryWritable(host::Hive::LocalMachine, false);
+                            },
+                            {.windows = host::WindowsKind::Windows64Bit, .uninstallKey = KeyOpens::RefusedThenLookedAt,
+                             .runKey = KeyOpens::RefusedThenLookedAt, .entriesPresent = false,
+                             .otherUninstallKey = KeyOpens::RefusedThenLookedAt,
+                             .otherRunKey = KeyOpens::RefusedThenLookedAt, .status = UninstallIncompleteText},
+                            {false, false, false, false, true, true}},
+                // The Run key missing from the 64-bit view: nothing to remove there.
+                RemovalCase{"Windows64OtherViewRunKeyMissing",
+                            [](UninstallerTest& t, host::MemoryMachine& m) {
+                                m.setWindowsKind(host::WindowsKind::Windows64Bit);
+                                t.seedStandardKeys();
+                                t.installFootprint(View::Own);
+                                m.seedRegistry("Windows Registry Editor Version 5.00\n\n"
+                                               "[-HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run]\n");
+                            },
+                            {.windows = host::WindowsKind::Windows64Bit, .otherRunKey = KeyOpens::Missing}, nothingLeft}),
         [](const ::testing::TestParamInfo<RemovalCase>& info) { return std::string(info.param.name); });
 
 TEST_F(UninstallerTest, ALongDirectoryIsUsedWholeAndItsFilesRemoved) {
@@ -275,10 +370,11 @@ TEST_F(UninstallerTest, ALongDirectoryIsUsedWholeAndItsFilesRemoved) {
     harness::RunResult r = run();
 
     const Lines calls = removalCalls(r);
-    ASSERT_GE(calls.size(), 4u);
-    EXPECT_EQ(Lines(calls.begin() + 1, calls.begin() + 4),
-              (Lines{"GetWindowsDirectoryA(ptr, 30)", "GetWindowsDirectoryA(ptr, 44)",
-                     "CString::Format(\"%s\\harnolt.exe\", \"" + directory + "\")"}));
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(Lines(calls.begin() + 1, calls.begin() + 3),
+              (Lines{"GetWindowsDirectoryA(ptr, 30)", "GetWindowsDirectoryA(ptr, 44)"}));
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "CString::Format(\"%s\\harnolt.exe\", \"" + directory + "\")"),
+              calls.end());
     EXPECT_FALSE(desktop.machine.hasFile(directory + "\\harnolt.exe"));
 }
 

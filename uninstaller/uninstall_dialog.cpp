@@ -13,6 +13,21 @@ constexpr UINT TimerInterval = 100;  // ms between opening and removal
 constexpr short ProgressMaximum = 100;
 constexpr int ProgressStep = 20;     // five steps fill the bar
 constexpr int StatusTextLimit = 50;
+
+// Windows of the NT family restart only for a process that has enabled its shutdown privilege,
+// which every process of a workstation's user holds disabled. Windows before NT has no tokens:
+// there the calls fail and the restart needs none. A privilege refused here leaves the refusal
+// to ExitWindowsEx.
+void EnableShutdownPrivilege() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token)) return;
+    TOKEN_PRIVILEGES privileges{};
+    privileges.PrivilegeCount = 1;
+    privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+    if (LookupPrivilegeValueA(nullptr, SE_SHUTDOWN_NAME, &privileges.Privileges[0].Luid))
+        AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr);
+    CloseHandle(token);
+}
 }  // namespace
 
 // The icon is the application's for the whole run: it is loaded once here and never released.
@@ -75,7 +90,8 @@ void UninstallDialog::OnTimer(UINT_PTR nIDEvent) {
 }
 
 void UninstallDialog::OnOK() {
-    // The result is not looked at: a refused restart still closes the dialog.
+    // The results are not looked at: a refused restart still closes the dialog.
+    EnableShutdownPrivilege();
     ExitWindowsEx(EWX_SHUTDOWN | EWX_REBOOT, 0);
     CDialog::OnOK();
 }

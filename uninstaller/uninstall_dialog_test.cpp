@@ -76,6 +76,13 @@ void PrintTo(const ButtonCase& c, std::ostream* os) { *os << c.name; }
 
 // What the dialog does on the button, key or close box, from the end of the removal to the
 // destruction of its windows.
+// What "restart" calls before ExitWindowsEx: the process's shutdown privilege enabled, without
+// which an NT-family Windows refuses the restart.
+const Lines EnablingTheShutdownPrivilege{
+        "GetCurrentProcess()", "OpenProcessToken(4294967295, 0x28)",
+        "LookupPrivilegeValueA(NULL, \"SeShutdownPrivilege\")", "AdjustTokenPrivileges(token, 0, {19:2}, 0, NULL, NULL)",
+        "CloseHandle(token)"};
+
 Lines afterTheRemoval(const Lines& lines) {
     auto from = std::find(lines.begin(), lines.end(), "CWnd::Default(WM_TIMER)");
     if (from != lines.end()) ++from;
@@ -96,8 +103,9 @@ TEST_P(UninstallerButtonsTest, EndTheDialogAfterTheRemoval) {
     const Lines lines = named(r.journal);
     EXPECT_EQ(desktop.machine.restartRequests(), GetParam().restart ? std::vector<unsigned>{3} : std::vector<unsigned>{});
     // The restart is asked for first; then the saving exchange, and the dialog ends with IDOK.
-    const Lines restart{"ExitWindowsEx(3, 0)", "CWnd::UpdateData(TRUE)",
-                        std::string("DDX_Text(TRUE, 1004, \"") + UninstallCompleteText + "\")", "EndDialog(dlg, 1)"};
+    Lines restart = EnablingTheShutdownPrivilege;
+    restart.insert(restart.end(), {"ExitWindowsEx(3, 0)", "CWnd::UpdateData(TRUE)",
+                        std::string("DDX_Text(TRUE, 1004, \"") + UninstallCompleteText + "\")", "EndDialog(dlg, 1)"});
     EXPECT_EQ(afterTheRemoval(lines), GetParam().restart ? restart : Lines{"EndDialog(dlg, 2)"});
     EXPECT_FALSE(has(lines, "PostQuitMessage(")) << "no message loop after the dialog";
     EXPECT_EQ(desktop.display.windowCount(), 0u);
@@ -124,9 +132,11 @@ TEST_F(UninstallerTest, RestartAfterAnIncompleteRemovalSavesTheTextAndEnds) {
 
     EXPECT_TRUE(r.endedWith(0)) << describe(r);
     EXPECT_EQ(desktop.machine.restartRequests(), std::vector<unsigned>{3});
-    EXPECT_EQ(afterTheRemoval(named(r.journal)),
-              (Lines{"ExitWindowsEx(3, 0)", "CWnd::UpdateData(TRUE)",
-                     std::string("DDX_Text(TRUE, 1004, \"") + UninstallIncompleteText + "\")", "EndDialog(dlg, 1)"}));
+    Lines restart = EnablingTheShutdownPrivilege;
+    restart.insert(restart.end(), {"ExitWindowsEx(3, 0)", "CWnd::UpdateData(TRUE)",
+                                   std::string("DDX_Text(TRUE, 1004, \"") + UninstallIncompleteText + "\")",
+                                   "EndDialog(dlg, 1)"});
+    EXPECT_EQ(afterTheRemoval(named(r.journal)), restart);
     EXPECT_TRUE(fileThere("harnolt.exe"));
     EXPECT_EQ(desktop.display.windowCount(), 0u);
 }
@@ -232,18 +242,35 @@ TEST_F(UninstallerTest, TheApplicationIsNamelessAndPassesHelpToTheClassLibrary) 
     EXPECT_TRUE(has(r.journal, "CWinApp::OnHelp()"));
 }
 
-TEST_F(UninstallerTest, ARefusedRestartIsNotReportedAndTheProgramEnds) {
+// A restart refused, by the machine or for want of the privilege, which the user need not hold:
+// nothing is reported and the program ends all the same.
+struct RefusalCase {
+    const char* name;
+    bool privilegeHeld;
+    std::vector<unsigned> requestsReachingTheMachine;
+};
+
+class UninstallerRefusedRestartTest : public UninstallerTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(UninstallerRefusedRestartTest, IsNotReportedAndTheProgramEnds) {
     installFootprint();
     desktop.machine.setRestartGranted(false);
+    desktop.machine.setShutdownPrivilegeHeld(GetParam().privilegeHeld);
     desktop.user.at(500).clickButton("restart");
 
     harness::RunResult r = run();
 
     EXPECT_TRUE(r.endedWith(0)) << describe(r);
-    EXPECT_EQ(desktop.machine.restartRequests(), std::vector<unsigned>{3});
+    EXPECT_EQ(desktop.machine.restartRequests(), GetParam().requestsReachingTheMachine);
+    EXPECT_TRUE(has(r.journal, "ExitWindowsEx(3, 0)"));
     EXPECT_FALSE(has(r.journal, "MessageBoxA("));
     EXPECT_EQ(desktop.display.windowCount(), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Refusals, UninstallerRefusedRestartTest,
+                         ::testing::Values(RefusalCase{"ByTheMachine", true, {3}},
+                                           RefusalCase{"ForWantOfThePrivilege", false, {}}),
+                         [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 TEST_F(UninstallerTest, PaintsByDefaultWhenShownNormally) {
     findDialogFirst();

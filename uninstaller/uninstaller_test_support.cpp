@@ -33,20 +33,28 @@ void replaceArg(std::string& line, const std::string& value, const std::string& 
 
 UninstallerTest::UninstallerTest() { seedStandardKeys(); }
 
-void UninstallerTest::seedStandardKeys() {
-    desktop.machine.seedRegistry("Windows Registry Editor Version 5.00\n\n"
-                                 "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall]\n\n"
-                                 "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run]\n"
-                                 "\"Other\"=\"C:\\\\other.exe\"\n");
+std::string UninstallerTest::keyPath(const char* key, View view) {
+    const bool wow64 = desktop.machine.windowsKind() == host::WindowsKind::Windows64Bit;
+    const std::string path = key == std::string("Uninstall") ? UninstallKey : RunKey;
+    if (!wow64 || view == View::Other) return path;
+    return "SOFTWARE\\WOW6432Node" + path.substr(std::string("SOFTWARE").size());
 }
 
-void UninstallerTest::installFootprint() {
+void UninstallerTest::seedStandardKeys() {
+    for (View view : {View::Own, View::Other})
+        desktop.machine.seedRegistry("Windows Registry Editor Version 5.00\n\n"
+                                     "[HKEY_LOCAL_MACHINE\\" + keyPath("Uninstall", view) + "]\n\n"
+                                     "[HKEY_LOCAL_MACHINE\\" + keyPath("Run", view) + "]\n"
+                                     "\"Other\"=\"C:\\\\other.exe\"\n");
+}
+
+void UninstallerTest::installFootprint(View view) {
     desktop.machine.addFile("C:\\WINDOWS\\harnolt.exe");
     desktop.machine.addFile("C:\\WINDOWS\\harnuninst.exe");
     desktop.machine.seedRegistry("Windows Registry Editor Version 5.00\n\n"
-                                 "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Harnolt]\n"
+                                 "[HKEY_LOCAL_MACHINE\\" + keyPath("Uninstall", view) + "\\Harnolt]\n"
                                  "\"DisplayName\"=\"Harnolt\"\n\n"
-                                 "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run]\n"
+                                 "[HKEY_LOCAL_MACHINE\\" + keyPath("Run", view) + "]\n"
                                  "\"Harnolt\"=\"C:\\\\WINDOWS\\\\harnolt.exe\"\n");
 }
 
@@ -80,19 +88,19 @@ bool UninstallerTest::fileThere(const char* name) {
     return desktop.machine.hasFile(desktop.machine.windowsDirectory().value_or("C:\\WINDOWS") + "\\" + name);
 }
 
-bool UninstallerTest::uninstallKeyThere() {
-    return desktop.machine.registry(host::Hive::LocalMachine).keyExists(std::string(UninstallKey) + "\\Harnolt");
+bool UninstallerTest::uninstallKeyThere(View view) {
+    return desktop.machine.registry(host::Hive::LocalMachine).keyExists(keyPath("Uninstall", view) + "\\Harnolt");
 }
 
-bool UninstallerTest::runValueThere() {
-    return desktop.machine.registry(host::Hive::LocalMachine).value(RunKey, "Harnolt").has_value();
+bool UninstallerTest::runValueThere(View view) {
+    return desktop.machine.registry(host::Hive::LocalMachine).value(keyPath("Run", view), "Harnolt").has_value();
 }
 
 std::vector<std::string> UninstallerTest::named(const std::vector<std::string>& journal) const {
     std::map<std::string, std::string> keys;
     std::vector<std::string> out;
     for (std::string line : journal) {
-        for (const char* call : {"RegDeleteKeyA(", "RegDeleteValueA(", "RegCloseKey(", "RegOpenKeyExA(", "RegQueryValueExA("}) {
+        for (const char* call : {"RegDeleteKeyA(", "RegDeleteKeyExA(", "RegDeleteValueA(", "RegCloseKey(", "RegOpenKeyExA(", "RegQueryValueExA("}) {
             if (line.rfind(call, 0) != 0) continue;
             const std::size_t open = line.find('(') + 1;
             const std::string handle = line.substr(open, line.find_first_of(",)", open) - open);
@@ -100,10 +108,18 @@ std::vector<std::string> UninstallerTest::named(const std::vector<std::string>& 
             if (!keys.count(handle)) keys[handle] = "hkey" + std::to_string(keys.size() + 1);
             line = call + keys[handle] + line.substr(open + handle.size());
         }
+        // The one kernel handle the uninstaller opens, its access token, and the system modules.
+        for (auto [call, name] : {std::pair{"AdjustTokenPrivileges(", "token"}, std::pair{"CloseHandle(", "token"},
+                                  std::pair{"GetProcAddress(", "module"}}) {
+            if (line.rfind(call, 0) != 0) continue;
+            const std::size_t open = line.find('(') + 1;
+            line = call + std::string(name) + line.substr(line.find_first_of(",)", open));
+        }
         replaceArg(line, std::to_string(windows.dialog.value), "dlg");
         replaceArg(line, std::to_string(windows.progress.value), "bar");
         replaceArg(line, std::to_string(windows.status.value), "status");
-        if (windows.icon) {
+        // A message parameter, never an access mask of the registry calls.
+        if (windows.icon && line.rfind("Reg", 0) != 0) {
             replaceArg(line, win32::journalArg(win32::Hex{windows.icon.value}), "icon");  // as a message parameter
             replaceArg(line, std::to_string(windows.icon.value), "icon");
         }

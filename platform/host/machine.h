@@ -18,6 +18,14 @@ namespace host {
 
 enum class Hive { LocalMachine, CurrentUser };
 
+// The Windows a 32-bit program finds itself on. Early32Bit lacks IsWow64Process and
+// RegDeleteKeyExA (Windows 2000); Windows32Bit has both; on Windows64Bit the program runs under
+// WOW64 and HKEY_LOCAL_MACHINE\Software has two views: the 64-bit one is the hive's own keys,
+// the 32-bit one, which a 32-bit program sees unless it asks for the other, is kept under
+// Software\WOW6432Node (Software\Classes is shared by both).
+enum class WindowsKind { Early32Bit, Windows32Bit, Windows64Bit };
+inline constexpr const char* kWow64Node = "WOW6432Node";
+
 // Failed: the storage itself failed (an I/O error), which Windows reports as ERROR_GEN_FAILURE.
 enum class FileResult { Deleted, NotFound, PathNotFound, AccessDenied, InUse, Failed };
 
@@ -75,6 +83,7 @@ public:
     virtual RegistryStatus updateRegistry(Hive hive, const std::function<bool(RegistryTree&)>& change) = 0;
     // Whether the user may change this hive (KEY_WRITE access).
     virtual bool mayWriteRegistry(Hive hive) = 0;
+    virtual WindowsKind windowsKind() = 0;
 
     // The Windows directory as a Windows path, or nothing when it cannot be had.
     virtual std::optional<std::string> windowsDirectory() = 0;
@@ -88,8 +97,12 @@ public:
 
     virtual ProcessStart startProcess(const ProcessRequest& request) = 0;
 
-    // The request to shut down and restart (ExitWindowsEx); false when refused.
+    // The request to shut down and restart (ExitWindowsEx); false when refused. win32/ asks
+    // only for a process that enabled the shutdown privilege.
     virtual bool requestRestart(unsigned flags) = 0;
+    // Whether the user's processes hold the shutdown privilege (disabled until a process enables
+    // it), as every user of a workstation does.
+    virtual bool holdsShutdownPrivilege() = 0;
 };
 
 }  // namespace host

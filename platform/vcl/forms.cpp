@@ -209,7 +209,15 @@ HWND TCustomForm::GetHandle() {
 }
 
 void TCustomForm::WndProc(TMessage& Message) {
-    if (!DispatchMapped(Message)) DefaultHandler(Message);
+    if (DispatchMapped(Message)) return;
+    // A close request (another program's WM_CLOSE, a close box) is the form's Close, as the class
+    // library's forms answer it: for the main form, the application ends.
+    if (Message.Msg == WM_CLOSE) {
+        Close();
+        Message.Result = 0;
+        return;
+    }
+    DefaultHandler(Message);
 }
 
 void TCustomForm::DefaultHandler(TMessage& Message) {

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 
+#include "win32/kernel_objects.h"
 #include "win32/process_records.h"
 
 namespace win32 {
@@ -22,11 +23,10 @@ struct ProcessRecords {
 };
 std::optional<ProcessRecords> lastProcessRecords();
 
-// Process and thread handles of the started programs (process.cpp), the session's. Closing one
-// does not touch the program.
+// Process and thread handles of the started programs, and access tokens (process.cpp), the
+// session's. Closing one does not touch the program.
 struct KernelHandles {
-    enum class Kind { Process, Thread };
-    std::map<std::uint32_t, Kind> handles;
+    std::map<std::uint32_t, KernelHandle> handles;
     std::optional<ProcessRecords> lastRecords;
 };
 }

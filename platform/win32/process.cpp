@@ -6,6 +6,8 @@
 //   CreateProcessA("app", "command line", processAttributes, threadAttributes, inheritHandles,
 //                  creationFlags, environment, "current directory", startupInfo, processInformation)
 //   CloseHandle(handle)   ExitProcess(code)   ExitWindowsEx(flags, reason)
+// ExitWindowsEx is refused with ERROR_PRIVILEGE_NOT_HELD, without asking the machine, unless the
+// process enabled SE_SHUTDOWN_NAME (win32/security.h).
 // The records CreateProcessA was given stay here, where a test reads them (lastProcessRecords);
 // the machine is handed only what a back end acts on (host::ProcessRequest).
 #include "win32/process.h"
@@ -17,6 +19,8 @@
 #include "host/windows_path.h"
 #include "win32/errors.h"
 #include "win32/kernel_handles.h"
+#include "win32/kernel_objects.h"
+#include "win32/security.h"
 #include "win32/session.h"
 
 namespace win32 {
@@ -34,6 +38,18 @@ BOOL fail(DWORD error) {
 }  // namespace
 
 std::size_t openKernelHandleCount() { return kernel().handles.size(); }
+
+HANDLE newKernelHandle(KernelObject object, DWORD access) {
+    HANDLE handle(session().newHandleValue());
+    kernel().handles[handle.value] = KernelHandle{object, access};
+    return handle;
+}
+
+std::optional<KernelHandle> kernelHandle(HANDLE handle) {
+    auto found = kernel().handles.find(handle.value);
+    if (found == kernel().handles.end()) return std::nullopt;
+    return found->second;
+}
 
 std::optional<ProcessRecords> lastProcessRecords() { return kernel().lastRecords; }
 
@@ -138,12 +154,8 @@ BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine,
     host::ProcessStart start = session().machine().startProcess(request);
     if (!start.started) return fail(start.error ? start.error : DWORD(ERROR_FILE_NOT_FOUND));
 
-    HANDLE process(session().newHandleValue());
-    HANDLE thread(session().newHandleValue());
-    kernel().handles[process.value] = KernelHandles::Kind::Process;
-    kernel().handles[thread.value] = KernelHandles::Kind::Thread;
-    processInformation->hProcess = process;
-    processInformation->hThread = thread;
+    processInformation->hProcess = newKernelHandle(KernelObject::Process);
+    processInformation->hThread = newKernelHandle(KernelObject::Thread);
     processInformation->dwProcessId = start.processId;
     processInformation->dwThreadId = start.threadId;
     return TRUE;
@@ -162,6 +174,10 @@ void ExitProcess(UINT exitCode) {
 
 BOOL ExitWindowsEx(UINT flags, DWORD reason) {
     session().journal().call("ExitWindowsEx", flags, reason);
+    // As on the NT family: only a process that enabled its shutdown privilege gets as far as the
+    // machine; a logoff needs none.
+    const bool shutsDown = (flags & (EWX_SHUTDOWN | EWX_REBOOT | EWX_POWEROFF)) != 0;
+    if (shutsDown && !shutdownPrivilegeEnabled()) return fail(ERROR_PRIVILEGE_NOT_HELD);
     if (!session().machine().requestRestart(flags)) return fail(ERROR_PRIVILEGE_NOT_HELD);
     return TRUE;
 }

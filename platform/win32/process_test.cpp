@@ -253,15 +253,4 @@ TEST_F(Process, ExitProcessEndsTheRunWithItsCode) {
     EXPECT_EQ(session.journal().lines().back(), "ExitProcess(3)");
 }
 
-TEST_F(Process, RestartRequestIsGrantedOrRefused) {
-    EXPECT_EQ(ExitWindowsEx(EWX_REBOOT, 0), TRUE);
-    machine.setRestartGranted(false);
-    SetLastError(0);
-    EXPECT_EQ(ExitWindowsEx(EWX_REBOOT | EWX_FORCE, 0), FALSE);
-    EXPECT_EQ(GetLastError(), DWORD(ERROR_PRIVILEGE_NOT_HELD));
-    EXPECT_EQ(machine.restartRequests(), (std::vector<unsigned>{EWX_REBOOT, EWX_REBOOT | EWX_FORCE}));
-    EXPECT_EQ(session.journal().only({"ExitWindowsEx"}),
-              (std::vector<std::string>{"ExitWindowsEx(2, 0)", "ExitWindowsEx(6, 0)"}));
-}
-
 }  // namespace

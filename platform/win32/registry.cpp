@@ -8,7 +8,11 @@
 //   RegSetValueExA(key, "name", reserved, type, data, size)
 //                                           data: "text" for REG_SZ and REG_EXPAND_SZ, the number
 //                                           for a 4-byte REG_DWORD, otherwise ptr or NULL
-//   RegDeleteKeyA(key, "sub")   RegDeleteValueA(key, "name")   RegCloseKey(key)
+//   RegDeleteKeyA(key, "sub")   RegDeleteKeyExA(key, "sub", 0xACCESS, reserved)
+//   RegDeleteValueA(key, "name")   RegCloseKey(key)
+// On a 64-bit Windows a path below HKEY_LOCAL_MACHINE\Software is taken in the view the call
+// names or, without one, in the program's own 32-bit view: there it lies under
+// Software\WOW6432Node, and a handle names the key where it lies.
 // security prints ptr or NULL; a NULL name prints NULL.
 #include "win32/registry.h"
 
@@ -18,6 +22,7 @@
 #include <optional>
 #include <string>
 
+#include "host/text.h"
 #include "win32/errors.h"
 #include "win32/registry_handles.h"
 #include "win32/session.h"
@@ -117,6 +122,21 @@ LONG subPath(const KeyRef& base, LPCSTR subKey, std::string& out) {
     return ERROR_SUCCESS;
 }
 
+// Where a path of HKEY_LOCAL_MACHINE lies in the view the access names. On a 64-bit Windows
+// the 32-bit view of Software is Software\WOW6432Node, all but Software\Classes, which both
+// views share; a path already there stays.
+std::string inView(const KeyRef& base, std::string path, REGSAM access) {
+    if (base.hive != host::Hive::LocalMachine || (access & KEY_WOW64_64KEY) ||
+        machine().windowsKind() != host::WindowsKind::Windows64Bit)
+        return path;
+    constexpr std::string_view software = "Software\\";
+    if (!host::startsWithIgnoringCase(path, software)) return path;
+    const std::string_view below = std::string_view(path).substr(software.size());
+    const std::string_view first = below.substr(0, below.find('\\'));
+    if (host::equalIgnoringCase(first, "Classes") || host::equalIgnoringCase(first, host::kWow64Node)) return path;
+    return path.insert(software.size(), std::string(host::kWow64Node) + "\\");
+}
+
 bool mayWrite(const KeyRef& key, REGSAM right) {
     return (key.access & right) != 0 && machine().mayWriteRegistry(key.hive);
 }
@@ -157,6 +177,7 @@ LSTATUS RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM desired, PH
     std::string path;
     if (LONG error = resolve(key, base)) return error;
     if (LONG error = subPath(base, subKey, path)) return error;
+    path = inView(base, path, desired);
     if (LONG error = keyPresent(base.hive, path, ERROR_FILE_NOT_FOUND)) return error;
     if ((desired & kWriteRights) && !machine().mayWriteRegistry(base.hive)) return ERROR_ACCESS_DENIED;
     *result = openHandle(base.hive, path, desired);
@@ -174,6 +195,7 @@ LSTATUS RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR keyClass,
     std::string path;
     if (LONG error = resolve(key, base)) return error;
     if (LONG error = subPath(base, subKey, path)) return error;
+    path = inView(base, path, desired);
     bool exists = false;
     if (LONG error = readHive(base.hive, [&](const host::RegistryTree& tree) {
             exists = tree.keyExists(path);
@@ -246,13 +268,15 @@ LSTATUS RegSetValueExA(HKEY key, LPCSTR valueName, DWORD reserved, DWORD type, c
     });
 }
 
-LSTATUS RegDeleteKeyA(HKEY key, LPCSTR subKey) {
-    session().journal().call("RegDeleteKeyA", key, Quoted{subKey});
+namespace {
+
+LSTATUS deleteKey(HKEY key, LPCSTR subKey, REGSAM view) {
     if (!subKey) return ERROR_INVALID_PARAMETER;
     KeyRef ref;
     std::string path;
     if (LONG error = resolve(key, ref)) return error;
     if (LONG error = subPath(ref, subKey, path)) return error;
+    path = inView(ref, path, view);
     if (LONG error = keyPresent(ref.hive, path, ERROR_FILE_NOT_FOUND)) return error;
     // The predefined roots themselves cannot be deleted.
     if (path.empty() || (ref.predefined && path == ref.path)) return ERROR_ACCESS_DENIED;
@@ -266,6 +290,19 @@ LSTATUS RegDeleteKeyA(HKEY key, LPCSTR subKey) {
         }
         return ERROR_ACCESS_DENIED;
     });
+}
+
+}  // namespace
+
+LSTATUS RegDeleteKeyA(HKEY key, LPCSTR subKey) {
+    session().journal().call("RegDeleteKeyA", key, Quoted{subKey});
+    return deleteKey(key, subKey, 0);
+}
+
+LSTATUS RegDeleteKeyExA(HKEY key, LPCSTR subKey, REGSAM desired, DWORD reserved) {
+    session().journal().call("RegDeleteKeyExA", key, Quoted{subKey}, Hex{desired}, reserved);
+    if (reserved) return ERROR_INVALID_PARAMETER;
+    return deleteKey(key, subKey, desired);
 }
 
 LSTATUS RegDeleteValueA(HKEY key, LPCSTR valueName) {

@@ -21,6 +21,7 @@ namespace win32 {
 
 struct ResourceModule;
 struct KernelHandles;
+struct ProcessToken;
 struct RegistryHandles;
 struct ResourceHandles;
 struct IconTable;
@@ -68,6 +69,7 @@ public:
     void setLastError(DWORD code) { lastError_ = code; }
 
     KernelHandles& kernelHandles() { return *kernel_; }
+    ProcessToken& processToken() { return *token_; }
     RegistryHandles& registryHandles() { return *registry_; }
     ResourceHandles& resourceHandles() { return *resourceHandles_; }
     IconTable& icons() { return *icons_; }
@@ -100,7 +102,8 @@ private:
     DWORD lastError_ = 0;
 
     // In the order of dependency: each may refer to those above it, never to those below.
-    std::unique_ptr<KernelHandles> kernel_;               // process and thread handles
+    std::unique_ptr<KernelHandles> kernel_;               // process, thread and token handles
+    std::unique_ptr<ProcessToken> token_;                 // the process token's privileges
     std::unique_ptr<RegistryHandles> registry_;           // open registry keys
     std::unique_ptr<ResourceHandles> resourceHandles_;    // HRSRC and HGLOBAL of the resources
     std::unique_ptr<IconTable> icons_;                    // HICON, over the resources

@@ -10,6 +10,7 @@
 #include "win32/icon_table.h"
 #include "win32/input_router.h"
 #include "win32/kernel_handles.h"
+#include "win32/kernel_objects.h"
 #include "win32/menus/menu.h"
 #include "win32/message_queue.h"
 #include "win32/registry_handles.h"
@@ -27,6 +28,7 @@ Session::Session(host::Machine& machine, host::Display& display, const ResourceM
       resources_(resources),
       journal_(journaling),
       kernel_(std::make_unique<KernelHandles>()),
+      token_(std::make_unique<ProcessToken>()),
       registry_(std::make_unique<RegistryHandles>()),
       resourceHandles_(std::make_unique<ResourceHandles>()),
       icons_(std::make_unique<IconTable>()),

@@ -3,7 +3,9 @@
 
 #include "win32/entry.h"
 #include "win32/errors.h"
+#include "win32/modules.h"
 #include "win32/process.h"
+#include "win32/security.h"
 #include "win32/registry.h"
 #include "win32/shell.h"
 #include "win32/types.h"

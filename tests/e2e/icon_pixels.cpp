@@ -15,7 +15,19 @@ std::vector<host::Image> iconFileImages() {
     return win32::decodeIconFile(file).value_or(std::vector<host::Image>{});
 }
 
-std::optional<host::Point> findIcon(const host::Image& screen, const host::Image& icon, int rows) {
+namespace {
+
+bool near(std::uint32_t a, std::uint32_t b, int tolerance) {
+    for (int shift : {0, 8, 16}) {
+        const int d = int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF);
+        if (d > tolerance || d < -tolerance) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<host::Point> findIcon(const host::Image& screen, const host::Image& icon, int rows, int tolerance) {
     for (int y = 0; y + icon.height <= std::min(rows, screen.height); ++y) {
         for (int x = 0; x + icon.width <= screen.width; ++x) {
             bool all = true;
@@ -23,7 +35,7 @@ std::optional<host::Point> findIcon(const host::Image& screen, const host::Image
                 for (int ix = 0; all && ix < icon.width; ++ix) {
                     const std::uint32_t p = icon.pixels[std::size_t(iy * icon.width + ix)];
                     if (p >> 24 == 0xFF)
-                        all = (screen.pixels[std::size_t((y + iy) * screen.width + x + ix)] & 0xFFFFFF) == (p & 0xFFFFFF);
+                        all = near(screen.pixels[std::size_t((y + iy) * screen.width + x + ix)], p, tolerance);
                 }
             if (all) return host::Point{x, y};
         }

@@ -57,7 +57,8 @@ protected:
 TEST_F(StatusNotifierE2eTest, TheIconIsAnItemWithTheProgramsPropertiesAndEveryImageAndNoXEmbedIcon) {
     Process launcher = startRegistered();
     ASSERT_FALSE(item.empty());
-    EXPECT_EQ(item.rfind("org.freedesktop.StatusNotifierItem-" + std::to_string(launcher.pid()) + "-", 0), 0u) << item;
+    // Registered by its path, it is listed by its connection, which owns the item's name.
+    EXPECT_EQ(host.bus().nameOwner("org.freedesktop.StatusNotifierItem-" + std::to_string(launcher.pid()) + "-1"), item);
 
     const StandInHost::Properties p = host.properties(item);
     ASSERT_TRUE(p.ok);

@@ -146,7 +146,7 @@ TEST_F(WaybarE2eTest, WaybarRegistersTheItemReadsItsPropertiesAndMenuAndShowsThe
     ASSERT_FALSE(findIcon(screenshot(), images[0], 40)) << "the icon shows before the launcher runs";
 
     Process launcher = start("harnolt.exe");
-    EXPECT_TRUE(waitFor([&] { return monitor.called("RegisterStatusNotifierItem", "org.freedesktop.StatusNotifierItem-"); }))
+    EXPECT_TRUE(waitFor([&] { return monitor.called("RegisterStatusNotifierItem", "string \"/StatusNotifierItem\""); }))
         << "the launcher never registered with waybar";
     EXPECT_TRUE(waitFor([&] { return monitor.called("GetAll", "org.kde.StatusNotifierItem"); }))
         << "waybar never read the item's properties";

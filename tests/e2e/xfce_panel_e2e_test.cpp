@@ -237,8 +237,10 @@ TEST_F(XfcePanelE2eTest, AsAnItemThePanelShowsTheIconAndItsMenuDisablesEnablesAn
     Process launcher = start("harnolt.exe");
     const std::string item = "org.freedesktop.StatusNotifierItem-" + std::to_string(launcher.pid()) + "-1";
     ASSERT_TRUE(waitFor([&] { return monitor.answered("RegisterStatusNotifierItem"); })) << "the item never registered";
+    // The item registers by its path: the panel lists it by its connection's unique name.
+    const std::string connection = host->bus().nameOwner(item);
     const std::vector<std::string> items = host->watcherItems();
-    EXPECT_TRUE(std::any_of(items.begin(), items.end(), [&](const std::string& i) { return i.rfind(item, 0) == 0; }))
+    EXPECT_TRUE(std::any_of(items.begin(), items.end(), [&](const std::string& i) { return i.rfind(connection, 0) == 0; }))
         << "the panel's watcher does not list the item";
     const std::optional<host::Point> at = waitIconShown();
     ASSERT_TRUE(at) << "the panel never showed the icon's pixels";

@@ -3,11 +3,10 @@
 #include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 #include "host/dbus/bus.h"
+#include "desktop_session.h"
 #include "host/dbus/testing/session_bus.h"
 
 namespace kde {
@@ -94,30 +93,15 @@ void KdeSession::startPortal() {
 }
 
 bool KdeSession::waitForName(const std::string& name, host::x11::testing::Process& process) {
-    bool owned = false;
-    const int watch = bus_->watchName(name, [&](const std::string& owner) { owned = !owner.empty(); });
-    owned = owned || bus_->nameHasOwner(name);
-    // A process that ended early is seen at the next wake-up; should none come, the wait ends at
-    // its bound, failed either way.
-    host::dbus::testing::serveUntil({bus_.get()}, [&] { return owned || !process.running(); });
-    bus_->unsubscribe(watch);
-    return owned;
+    return e2e::waitForName(*bus_, name, process);
 }
 
-std::string KdeSession::read(const std::string& file) const {
-    std::ifstream in(folder_ + "/" + file);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+std::string KdeSession::read(const std::string& file) const { return e2e::fileText(folder_ + "/" + file); }
 
 std::string KdeSession::frontendLog() const { return read("frontend.log"); }
 
 std::string KdeSession::backendLog() const { return read("backend.log"); }
 
-std::string KdeSession::logs() const {
-    std::string text;
-    for (const char* file : {"kwin.log", "backend.log", "frontend.log"})
-        text += std::string("--- ") + file + "\n" + read(file);
-    return text;
-}
+std::string KdeSession::logs() const { return e2e::logsIn(folder_, {"kwin.log", "backend.log", "frontend.log"}); }
 
 }  // namespace kde

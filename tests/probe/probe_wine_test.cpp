@@ -82,27 +82,20 @@ std::map<std::string, Listed> listedDifferences(const std::string& file) {
     return listed;
 }
 
-// A build of the probe for Windows: the 64-bit one, or the 32-bit one run in the same (WoW64)
-// prefix, as a 64-bit Windows runs it.
-struct WindowsBuild {
-    const char* name;
-    const char* programs;  // the preset's bin folder
-    const char* loader;    // the Wine loader the build needs, to skip where it is not installed
-};
-
-void PrintTo(const WindowsBuild& build, std::ostream* out) { *out << build.name; }
-
-class ProbeWineTest : public wine::WineTest, public ::testing::WithParamInterface<WindowsBuild> {
+// The probe of the build this run was told of (wine::wineRun()), in its kind of prefix: the 64-bit
+// build, and the 32-bit one in a 32-bit prefix and in a WoW64 one, as a 64-bit Windows runs it.
+class ProbeWineTest : public wine::WineTest {
 protected:
     void SetUp() override {
         wine::WineTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        if (!fs::exists(GetParam().loader)) GTEST_SKIP() << "no " << GetParam().loader << " (Debian's wine32) here";
-        if (!fs::exists(std::string(GetParam().programs) + "/probe.exe")) {
-            if (std::getenv("HARNOLT_REQUIRE_WINE")) FAIL() << "no probe.exe in " << GetParam().programs;
-            GTEST_SKIP() << "build the " << GetParam().name << " Windows preset first (" << GetParam().programs << ")";
+        if (!fs::exists(programs() + "/probe.exe")) {
+            if (std::getenv("HARNOLT_REQUIRE_WINE")) FAIL() << "no probe.exe in " << programs();
+            GTEST_SKIP() << "build the Windows presets first (no probe.exe in " << programs() << ")";
         }
     }
+
+    static std::string programs() { return wine::wineRun().programs; }
 
     std::string output(const char* name) const { return path("../" + std::string(name)); }
 
@@ -121,14 +114,14 @@ protected:
     }
 
     std::vector<Line> runUnderWine() {
-        fs::copy_file(std::string(GetParam().programs) + "/probe.exe", path("drive_c/windows/probe.exe"));
+        fs::copy_file(programs() + "/probe.exe", path("drive_c/windows/probe.exe"));
         const std::string file = output("probe-wine.txt");
         EXPECT_EQ(start("probe.exe", {"Z:" + file}).waitExit(60000), 0);
         return readLines(file);
     }
 };
 
-TEST_P(ProbeWineTest, EveryLineIsWinesOrADifferenceTheTableLists) {
+TEST_F(ProbeWineTest, EveryLineIsWinesOrADifferenceTheTableLists) {
     const std::vector<Line> ours = runOnOurStandIn();
     const std::vector<Line> wine = runUnderWine();
     std::map<std::string, Listed> listed = listedDifferences(HARNOLT_DIFFERENCES);
@@ -159,12 +152,5 @@ TEST_P(ProbeWineTest, EveryLineIsWinesOrADifferenceTheTableLists) {
     }
     for (const auto& [name, row] : listed) ADD_FAILURE() << name << " is listed, but the probe prints no such line";
 }
-
-INSTANTIATE_TEST_SUITE_P(Builds, ProbeWineTest,
-                         ::testing::Values(WindowsBuild{"windows-x86_64", HARNOLT_WINDOWS_PROGRAMS, "/usr/lib/wine/wine64"},
-                                           WindowsBuild{"windows-i686", HARNOLT_WINDOWS_PROGRAMS_32, "/usr/lib/wine/wine"}),
-                         [](const ::testing::TestParamInfo<WindowsBuild>& info) {
-                             return std::string(info.param.name) == "windows-i686" ? "Win32OnWow64" : "Win64";
-                         });
 
 }  // namespace

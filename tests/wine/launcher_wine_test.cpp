@@ -43,15 +43,7 @@ protected:
         ASSERT_TRUE(waitFor([&] { return shownPopup() == 0; })) << "the menu stayed";
     }
 
-    // Under Wine the key is not global: a press goes to the Wine window that has the keyboard,
-    // here the icon under the pointer.
-    void pressOverIcon() {
-        const host::Point at = probe.rootOrigin(icon);
-        probe.moveTo({at.x + 2, at.y + 2});
-        // The icon's tip shows once Wine has seen the pointer rest on the icon.
-        EXPECT_TRUE(waitFor([&] { return shownPopup("explorer.exe") != 0; })) << "no tip on the icon";
-        pressHotKey();
-    }
+    void pressOverIcon() { pressHotKeyOver(icon); }
 
     // Whether the menu's row at y is drawn in the highlight's colour (a blue), as under the pointer.
     bool highlighted(xcb_window_t menu, int y) {

@@ -1,4 +1,5 @@
-// The uninstaller under Wine, installed by hand (the build's .reg file imported): its dialog
+// The uninstaller under Wine, installed by hand (the build's .reg file imported with the prefix's
+// own reg, the 64-bit one in a 64-bit prefix, and there with the 32-bit one as well): its dialog
 // removes the files and both registry entries from the prefix, offers restart, and its own
 // file, held while it runs, goes with Wine's restart.
 #include "dialog_layout_for_tests.h"
@@ -16,10 +17,17 @@ protected:
         WineTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         ASSERT_EQ(reg({"import", "C:\\windows\\harnolt.reg"}), 0);
+        // In a 64-bit prefix the other view too, as a second import by the 32-bit reg leaves it:
+        // each build's uninstaller removes the entries from its own view and from the other.
+        if (prefix64Bit()) {
+            ASSERT_EQ(reg({"import", "C:\\windows\\harnolt.reg", "/reg:32"}), 0);
+        }
         ASSERT_TRUE(registryHas(kUninstallKey, "UninstallString"));
         ASSERT_TRUE(registryHas(kRunKey, "Harnolt"));
     }
-    bool entriesGone() { return reg({"query", kUninstallKey}) != 0 && !registryHas(kRunKey, "Harnolt"); }
+    // Gone from every view of the registry: on a 64-bit Windows the import above wrote the 64-bit
+    // one, where a 32-bit uninstaller does not look unless it asks.
+    bool entriesGone() { return !registryHas(kUninstallKey) && !registryHas(kRunKey, "Harnolt"); }
 };
 
 TEST_F(UninstallerWineTest, RemovesEverythingOffersRestartAndItsOwnFileGoesWithTheRestart) {

@@ -1,5 +1,7 @@
 #include "wine_fixture.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/syscall.h>
@@ -8,9 +10,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace wine {
 namespace {
@@ -18,7 +23,10 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kLoader = "/usr/lib/wine/wine64";
+// The 64-bit loader starts 32-bit programs through the 32-bit one, as a 64-bit Windows does
+// under WoW64; a pure 32-bit prefix has the 32-bit loader alone.
+constexpr const char* kLoader64 = "/usr/lib/wine/wine64";
+constexpr const char* kLoader32 = "/usr/lib/wine/wine";
 constexpr const char* kServer = "/usr/lib/wine/wineserver";
 // What sends no event (a file written, a registry value gone) is looked at again after this long.
 constexpr int kTurnMillis = 50;
@@ -39,16 +47,66 @@ std::string onDriveZ(std::string path) {
     return "Z:" + path;
 }
 
+const char* loader() { return wineRun().prefix == PrefixKind::Win32 ? kLoader32 : kLoader64; }
+
+// Whether a Windows executable is a 32-bit one (PE32 for the i386), from its headers.
+bool is32BitExecutable(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    char dos[64] = {};
+    if (!in.read(dos, sizeof dos)) return false;
+    std::uint32_t peOffset = 0;
+    std::memcpy(&peOffset, dos + 0x3c, 4);
+    char pe[6] = {};
+    if (!in.seekg(peOffset) || !in.read(pe, sizeof pe) || std::memcmp(pe, "PE\0\0", 4) != 0) return false;
+    return static_cast<unsigned char>(pe[4]) == 0x4c && static_cast<unsigned char>(pe[5]) == 0x01;
+}
+
 }  // namespace
 
+WineRun& wineRun() {
+    static WineRun run;
+    return run;
+}
+
+std::optional<std::string> kernelRefuses(const std::string& executable) {
+    // The child tells a failed exec's errno through a pipe that a successful exec closes.
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) return "no pipe: " + std::string(std::strerror(errno));
+    const pid_t child = fork();
+    if (child == 0) {
+        const int quiet = open("/dev/null", O_WRONLY);
+        dup2(quiet, 1);
+        dup2(quiet, 2);
+        char* const argv[] = {const_cast<char*>(executable.c_str()), const_cast<char*>("--version"), nullptr};
+        execv(executable.c_str(), argv);
+        const int error = errno;
+        (void)!write(report[1], &error, sizeof error);
+        _exit(127);
+    }
+    close(report[1]);
+    int error = 0;
+    const bool failed = child > 0 && read(report[0], &error, sizeof error) == sizeof error;
+    close(report[0]);
+    if (child > 0) waitpid(child, nullptr, 0);
+    if (!failed || error != ENOEXEC) return std::nullopt;
+    return "this machine's kernel runs no 32-bit executables (" + executable + ": " + std::strerror(error) + ")";
+}
+
 void WineTest::SetUp() {
-    const std::string programs = HARNOLT_WINDOWS_PROGRAMS;
-    const std::string prefixTemplate = HARNOLT_WINE_PREFIX_TEMPLATE;
+    const std::string programs = wineRun().programs;
+    const std::string prefixTemplate =
+            wineRun().prefix == PrefixKind::Win32 ? HARNOLT_WINE32_PREFIX_TEMPLATE : HARNOLT_WINE_PREFIX_TEMPLATE;
+    programs32Bit_ = is32BitExecutable(programs + "/harnolt.exe");
+    // 32-bit programs need the 32-bit loader in either kind of prefix. The check wine32_kernel
+    // says once why these tests are skipped.
+    if (programs32Bit_ || wineRun().prefix == PrefixKind::Win32) {
+        if (auto refused = kernelRefuses(kLoader32)) GTEST_SKIP() << *refused;
+    }
     if (!fs::exists(programs + "/harnolt.exe") || !fs::exists(prefixTemplate + "/system.reg")) {
-        // CI builds the Windows preset first and wants these tests run, not skipped.
+        // CI builds the Windows presets first and wants these tests run, not skipped.
         if (!setting("HARNOLT_REQUIRE_WINE").empty())
             FAIL() << "no Windows programs in " << programs << " or no prefix in " << prefixTemplate;
-        GTEST_SKIP() << "build the windows-x86_64 preset first (" << programs << ")";
+        GTEST_SKIP() << "build the windows-x86_64 and windows-i686 presets first (" << programs << ")";
     }
     std::string folder = fs::temp_directory_path().string() + "/harnolt-wine-XXXXXX";
     if (!mkdtemp(folder.data())) throw std::runtime_error("no temporary folder");
@@ -57,36 +115,66 @@ void WineTest::SetUp() {
     fs::copy(prefixTemplate, prefix_, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
     // Installed by hand, as the README says: the programs in the Windows folder (and the tests'
     // helpers), the build's .reg file beside them for Wine's reg to import.
-    for (const char* file :
-         {"harnolt.exe", "harnuninst.exe", "recorder.exe", "tray_logger.exe", "control_rects.exe", "harnolt.reg"})
+    for (const char* file : {"recorder.exe", "tray_logger.exe", "control_rects.exe"})
         fs::copy_file(programs + "/" + file, prefix_ + "/drive_c/windows/" + file);
+    if (installByHand) {
+        for (const char* file : {"harnolt.exe", "harnuninst.exe", "harnolt.reg"})
+            fs::copy_file(programs + "/" + file, prefix_ + "/drive_c/windows/" + file);
+    } else if (fs::exists(programs + "/harnolt-setup.exe")) {
+        fs::copy_file(programs + "/harnolt-setup.exe", prefix_ + "/drive_c/harnolt-setup.exe");
+    }
     tray = host::x11::testing::startTray(server.name(), probe);
 }
 
 WineTest::~WineTest() {
     if (prefix_.empty()) return;
-    // The prefix's server ends every Windows process of the prefix (Wine's own services too).
-    Process({kServer, "-k"}, environment(), prefix_ + "/../wine.log").waitExit();
-    Process({kServer, "-w"}, environment(), prefix_ + "/../wine.log").waitExit();
+    endWineSession();
     const std::string artifacts = setting("HARNOLT_ARTIFACTS");
     std::error_code ignored;
     if (HasFailure() && !artifacts.empty()) {
         fs::create_directories(artifacts, ignored);
-        fs::copy_file(prefix_ + "/../wine.log",
-                      artifacts + "/wine-" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".log",
+        fs::copy_file(prefix_ + "/../wine.log", artifacts + "/" + artifactName() + ".log",
                       fs::copy_options::overwrite_existing, ignored);
     }
     fs::remove_all(fs::path(prefix_).parent_path(), ignored);
 }
 
+void WineTest::endWineSession() {
+    // The prefix's server ends every Windows process of the prefix (Wine's own services too).
+    Process({kServer, "-k"}, environment(), prefix_ + "/../wine.log").waitExit();
+    Process({kServer, "-w"}, environment(), prefix_ + "/../wine.log").waitExit();
+}
+
 std::vector<std::string> WineTest::environment() const {
-    return {"WINEPREFIX=" + prefix_, "WINEDEBUG=-all", "DISPLAY=" + server.name(), "HARNOLT_RECORD=" + onDriveZ(record_)};
+    std::vector<std::string> settings{"WINEPREFIX=" + prefix_, "WINEDEBUG=-all", "DISPLAY=" + server.name(),
+                                      "HARNOLT_RECORD=" + onDriveZ(record_)};
+    settings.insert(settings.end(), extraEnvironment.begin(), extraEnvironment.end());
+    return settings;
+}
+
+std::string WineTest::artifactName() const {
+    const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    if (!programs32Bit_) return "wine-" + test;
+    return std::string("wine32-") + (prefix64Bit() ? "wow64-" : "win32-") + test;
+}
+
+std::vector<std::string> WineTest::commandLine(const std::string& program, const std::vector<std::string>& args) const {
+    const bool named = program.find('.') == std::string::npos || program.find('\\') != std::string::npos;
+    std::vector<std::string> argv{loader(), named ? program : "C:\\windows\\" + program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return argv;
 }
 
 Process WineTest::start(const std::string& program, const std::vector<std::string>& args) {
-    std::vector<std::string> argv{kLoader, program.find('.') == std::string::npos ? program : "C:\\windows\\" + program};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return Process(argv, environment(), prefix_ + "/../wine.log");
+    return Process(commandLine(program, args), environment(), prefix_ + "/../wine.log");
+}
+
+std::string WineTest::outputOf(const std::string& program, const std::vector<std::string>& args) {
+    const std::string log = prefix_ + "/../output.txt";
+    fs::remove(log);
+    Process(commandLine(program, args), environment(), log).waitExit();
+    std::ifstream in(log);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 int WineTest::reg(const std::vector<std::string>& args) {
@@ -95,20 +183,34 @@ int WineTest::reg(const std::vector<std::string>& args) {
 }
 
 bool WineTest::registryHas(const std::string& key, const std::string& value) {
-    return reg({"query", key, "/v", value}) == 0;
+    std::vector<std::string> query{"query", key};
+    if (!value.empty()) query.insert(query.end(), {"/v", value});
+    if (!prefix64Bit()) return reg(query) == 0;
+    for (const char* view : {"/reg:32", "/reg:64"}) {
+        query.push_back(view);
+        if (reg(query) == 0) return true;
+        query.pop_back();
+    }
+    return false;
 }
 
 bool WineTest::exists(const std::string& relative) const { return access(path(relative).c_str(), F_OK) == 0; }
 
-bool WineTest::windowsProgramRunning(const std::string& program) const {
+std::vector<pid_t> WineTest::windowsProcesses(const std::string& program) const {
+    std::vector<pid_t> found;
     for (const auto& entry : fs::directory_iterator("/proc")) {
         std::ifstream in(entry.path() / "cmdline");
         std::string first;
         if (!std::getline(in, first, '\0')) continue;
-        if (first.size() >= program.size() && first.compare(first.size() - program.size(), program.size(), program) == 0)
-            return true;
+        if (first.size() < program.size() || first.compare(first.size() - program.size(), program.size(), program) != 0)
+            continue;
+        // Other tests' prefixes run programs of the same names.
+        std::ifstream environ(entry.path() / "environ");
+        bool ours = false;
+        for (std::string variable; std::getline(environ, variable, '\0');) ours = ours || variable == "WINEPREFIX=" + prefix_;
+        if (ours) found.push_back(static_cast<pid_t>(std::stol(entry.path().filename().string())));
     }
-    return false;
+    return found;
 }
 
 std::vector<std::string> WineTest::records() const {
@@ -177,12 +279,18 @@ void WineTest::pressHotKey() {
     probe.key(kControl, false);
 }
 
+void WineTest::pressHotKeyOver(xcb_window_t icon) {
+    const host::Point at = probe.rootOrigin(icon);
+    probe.moveTo({at.x + 2, at.y + 2});
+    EXPECT_TRUE(waitFor([&] { return shownPopup("explorer.exe") != 0; })) << "no tip on the icon";
+    pressHotKey();
+}
+
 void WineTest::screenshot(const std::string& name) {
     const std::string artifacts = setting("HARNOLT_ARTIFACTS");
     if (artifacts.empty()) return;
     fs::create_directories(artifacts);
-    const std::string file = artifacts + "/wine-" +
-                             ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" + name + ".png";
+    const std::string file = artifacts + "/" + artifactName() + "-" + name + ".png";
     Process shot({"import", "-window", "root", file}, {"DISPLAY=" + server.name()}, prefix_ + "/../wine.log");
     EXPECT_EQ(shot.waitExit(), 0) << "screenshot " << file;
 }

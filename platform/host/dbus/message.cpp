@@ -136,6 +136,11 @@ Writer& Writer::uint32(std::uint32_t value) {
     return *this;
 }
 
+Writer& Writer::float64(double value) {
+    basic(DBUS_TYPE_DOUBLE, &value);
+    return *this;
+}
+
 Writer& Writer::boolean(bool value) {
     dbus_bool_t v = value ? TRUE : FALSE;
     basic(DBUS_TYPE_BOOLEAN, &v);

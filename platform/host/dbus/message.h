@@ -72,6 +72,7 @@ public:
     Writer& int32(std::int32_t value);
     Writer& uint32(std::uint32_t value);
     Writer& boolean(bool value);
+    Writer& float64(double value);
     Writer& bytes(const std::vector<std::uint8_t>& values);  // ay
     Writer& strings(const std::vector<std::string>& values);  // as
 

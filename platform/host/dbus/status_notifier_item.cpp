@@ -58,7 +58,8 @@ StatusNotifierItem::StatusNotifierItem(std::unique_ptr<Bus> bus, int number, Loo
     : bus_(std::move(bus)),
       name_("org.freedesktop.StatusNotifierItem-" + std::to_string(getpid()) + "-" + std::to_string(number)),
       look_(std::move(look)),
-      clicked_(std::move(clicked)) {
+      clicked_(std::move(clicked)),
+      registration_(*bus_, name_, kPath) {
     ownsName_ = bus_->requestName(name_);
     menu_ = std::make_unique<DBusMenu>(*bus_, kMenuPath, std::move(menu));
     bus_->exportObject(kPath, [this](const Message& call) { return handle(call); });
@@ -71,27 +72,8 @@ StatusNotifierItem::~StatusNotifierItem() {
     bus_->flush();
 }
 
-void StatusNotifierItem::registerWithWatcher(Registered done) {
-    Message call = Message::methodCall(kWatcherName, "/StatusNotifierWatcher", kWatcherName,
-                                       "RegisterStatusNotifierItem");
-    call.writer().string(name_);
-    const auto tell = [this, done](bool taken, const std::string& why) {
-        registered_ = taken;
-        if (done) done(taken, why);
-    };
-    bus_->call(call, [this, tell](const Message& reply) {
-        if (reply.isError()) {
-            Reader r = reply.reader();
-            const std::string text = r.type() == DBUS_TYPE_STRING ? r.string() : std::string();
-            return tell(false, reply.errorName() == DBUS_ERROR_NO_REPLY
-                                   ? "it did not answer within " + std::to_string(kRegisterMillis / 1000) + " s"
-                                   : "it answered " + reply.errorName() + (text.empty() ? "" : ": " + text));
-        }
-        // The watcher's name is trusted only from a connection of our own user.
-        bus_->peers().isOf(reply.sender(), getuid(), [tell](bool ours) {
-            tell(ours, ours ? "" : "it runs as another user");
-        });
-    }, kRegisterMillis);
+void StatusNotifierItem::registerWithWatcher(WatcherRegistration::Answered done) {
+    registration_.start(std::move(done));
 }
 
 void StatusNotifierItem::setLook(Look look) {

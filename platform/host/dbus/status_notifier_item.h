@@ -1,6 +1,7 @@
 // One tray icon as a StatusNotifierItem: its own connection to the session bus, the name
 // org.freedesktop.StatusNotifierItem-PID-N, the item at /StatusNotifierItem and its menu
-// (dbus_menu.h) at /StatusNotifierItem/Menu, registered with the StatusNotifierWatcher.
+// (dbus_menu.h) at /StatusNotifierItem/Menu, registered with the StatusNotifierWatcher
+// (watcher_registration.h) as long as it lives.
 //
 // A connection of its own per icon: each item owns its name, and the object path hosts look for
 // is the same for every item. Dropping the object closes the connection, which is how hosts
@@ -14,11 +15,10 @@
 
 #include "host/dbus/bus.h"
 #include "host/dbus/dbus_menu.h"
+#include "host/dbus/watcher_registration.h"
 #include "host/display.h"
 
 namespace host::dbus {
-
-constexpr const char* kWatcherName = "org.kde.StatusNotifierWatcher";
 
 // The pixels as IconPixmap carries them: ARGB32, each pixel's bytes in network order.
 std::vector<std::uint8_t> argb32NetworkOrder(const Image& image);
@@ -42,13 +42,14 @@ public:
     bool ownsName() const { return ownsName_; }
     Bus& bus() { return *bus_; }
     DBusMenu& menu() { return *menu_; }
-    // RegisterStatusNotifierItem with the watcher; its answer comes later (registered(), and
-    // `done`): taken only by a watcher of this program's own user that answers within
-    // kRegisterMillis; why not in its words.
-    using Registered = std::function<void(bool taken, const std::string& why)>;
+    // RegisterStatusNotifierItem with the watcher, and again when it drops the item; its answer
+    // comes later (registered(), and `done`, at each answer): taken only by a watcher of this
+    // program's own user that answers within kRegisterMillis; why not in its words.
+    using Registered = WatcherRegistration::Answered;
     void registerWithWatcher(Registered done = {});
-    static constexpr int kRegisterMillis = 2000;
-    bool registered() const { return registered_; }
+    static constexpr int kRegisterMillis = WatcherRegistration::kRegisterMillis;
+    bool registered() const { return registration_.registered(); }
+    const WatcherRegistration& registration() const { return registration_; }
     // A new look: NewIcon, NewToolTip and NewTitle for what changed.
     void setLook(Look look);
 
@@ -58,10 +59,10 @@ private:
     std::unique_ptr<Bus> bus_;
     std::string name_;
     bool ownsName_ = false;
-    bool registered_ = false;
     Look look_;
     Clicked clicked_;
     std::unique_ptr<DBusMenu> menu_;
+    WatcherRegistration registration_;
 };
 
 }  // namespace host::dbus

@@ -31,6 +31,9 @@ public:
     // under HKEY_LOCAL_MACHINE\Software\Classes). All or nothing: throws std::invalid_argument
     // naming the line on malformed text and then changes no hive.
     void seedRegistry(std::string_view regText);
+    // Windows32Bit at first. On a Windows64Bit machine, keys of the 32-bit view are seeded and
+    // looked at under HKEY_LOCAL_MACHINE\Software\WOW6432Node, as the platform keeps them.
+    void setWindowsKind(WindowsKind kind) { windowsKind_ = kind; }
     void setRegistryWritable(Hive hive, bool writable);
     // Updates that would change the hive fail to be stored (StorageFailed) while set.
     void setRegistryUpdatesFail(Hive hive, bool fail);
@@ -64,20 +67,25 @@ public:
     void setStartError(unsigned error);
     const std::vector<StartRecord>& starts() const { return starts_; }
 
-    // Granted at first; every request is recorded with its flags either way.
+    // Granted at first; every request that reaches the machine (from a process that enabled the
+    // shutdown privilege) is recorded with its flags either way.
     void setRestartGranted(bool granted);
+    // Held at first.
+    void setShutdownPrivilegeHeld(bool held) { shutdownPrivilegeHeld_ = held; }
     const std::vector<unsigned>& restartRequests() const { return restartRequests_; }
 
     // Machine
     RegistryStatus readRegistry(Hive hive, const std::function<void(const RegistryTree&)>& read) override;
     RegistryStatus updateRegistry(Hive hive, const std::function<bool(RegistryTree&)>& change) override;
     bool mayWriteRegistry(Hive hive) override;
+    WindowsKind windowsKind() override { return windowsKind_; }
     std::optional<std::string> windowsDirectory() override;
     FileResult deleteFile(const std::string& windowsPath) override;
     std::optional<FileAttributes> fileAttributes(const std::string& windowsPath) override;
     bool deleteFileAtRestart(const std::string& windowsPath) override;
     ProcessStart startProcess(const ProcessRequest& request) override;
     bool requestRestart(unsigned flags) override;
+    bool holdsShutdownPrivilege() override { return shutdownPrivilegeHeld_; }
 
 private:
     struct HiveState {
@@ -94,6 +102,7 @@ private:
     HiveState& hive(Hive h) { return h == Hive::LocalMachine ? localMachine_ : currentUser_; }
     const HiveState& hive(Hive h) const { return h == Hive::LocalMachine ? localMachine_ : currentUser_; }
 
+    WindowsKind windowsKind_ = WindowsKind::Windows32Bit;
     HiveState localMachine_;
     HiveState currentUser_;
     std::map<std::string, FileState> files_;  // by folded path
@@ -110,6 +119,7 @@ private:
     unsigned nextProcessId_ = 1000;
     std::vector<StartRecord> starts_;
     bool restartGranted_ = true;
+    bool shutdownPrivilegeHeld_ = true;
     std::vector<unsigned> restartRequests_;
 };
 

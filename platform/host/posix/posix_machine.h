@@ -37,6 +37,10 @@ public:
     // Runs the prefix's restart-command, not waiting for it; without one, restarts the prefix
     // (prefix_restart.h).
     bool requestRestart(unsigned flags) override;
+    // The restart-command decides whether a restart happens; any process of the prefix may ask.
+    bool holdsShutdownPrivilege() override { return true; }
+    // A prefix is a 32-bit Windows, with one view of its registry.
+    WindowsKind windowsKind() override { return WindowsKind::Windows32Bit; }
 
     // Programs started from now on write their output to the prefix's log (program_log.h).
     void logProgramOutput() { logOutput_ = true; }

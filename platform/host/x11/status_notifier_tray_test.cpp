@@ -58,7 +58,7 @@ TEST_F(StatusNotifierOnX, AddModifyAndDeleteAreTheItemsRegistrationItsNewLookAnd
     ASSERT_TRUE(display.addTrayIcon(1, 7, icon("One", {solid(16, 16, 0x80FF0000)})));
     ASSERT_TRUE(serveWatcher([&] { return !watcher.items().empty(); }));
     const std::string item = watcher.items().front();
-    EXPECT_EQ(display.statusNotifierItemOf(1, 7), item);
+    EXPECT_EQ(host.bus().nameOwner(display.statusNotifierItemOf(1, 7)), item) << "registered by its path";
     EXPECT_EQ(display.trayIconWindowOf(1, 7), 0u) << "an XEmbed icon beside the item";
 
     StandInHost::Properties p = whileServing([&] { return host.properties(item); });

@@ -1,6 +1,7 @@
 #include "desktop_key_binding.h"
 
 #include <algorithm>
+#include <cctype>
 #include <optional>
 #include <string_view>
 
@@ -15,6 +16,10 @@ constexpr const char* kCustomBinding = "org.gnome.settings-daemon.plugins.media-
 constexpr const char* kListKey = "custom-keybindings";
 constexpr const char* kBindingsFolder = "/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/";
 constexpr const char* kTrigger = "<Control>F12";
+// Where GNOME keeps its built-in shortcuts: the settings daemon's keys, the window manager's,
+// mutter's (on Wayland too) and the shell's own.
+constexpr const char* kShortcutSchemas[] = {kMediaKeys, "org.gnome.desktop.wm.keybindings", "org.gnome.mutter.keybindings",
+                                            "org.gnome.mutter.wayland.keybindings", "org.gnome.shell.keybindings"};
 
 // gsettings with these arguments, its output without the final line ends.
 ProgramOutput gsettings(std::vector<std::string> args) {
@@ -61,6 +66,57 @@ BindingList readBindingList() {
     return list;
 }
 
+// The accelerators of a gsettings value: a string array, or one string.
+std::vector<std::string> acceleratorsOf(const std::string& value) {
+    if (!value.empty() && (value[0] == '\'' || value[0] == '"'))
+        return parseStringArray("[" + value + "]").value_or(std::vector<std::string>{});
+    return parseStringArray(value).value_or(std::vector<std::string>{});
+}
+
+// Built-in shortcuts: each schema's keys as `gsettings list-recursively` prints them.
+std::optional<KeyHolder> builtInHolder() {
+    for (const char* schema : kShortcutSchemas) {
+        const ProgramOutput ran = gsettings({"list-recursively", schema});
+        if (ran.status != 0) continue;  // not installed here
+        std::size_t at = 0;
+        while (at < ran.out.size()) {
+            const std::size_t end = std::min(ran.out.find('\n', at), ran.out.size());
+            const std::string line = ran.out.substr(at, end - at);
+            at = end + 1;
+            // "SCHEMA KEY VALUE"
+            const std::size_t first = line.find(' ');
+            const std::size_t second = first == std::string::npos ? first : line.find(' ', first + 1);
+            if (second == std::string::npos) continue;
+            const std::string key = line.substr(first + 1, second - first - 1);
+            if (key == kListKey) continue;
+            for (const std::string& accelerator : acceleratorsOf(line.substr(second + 1)))
+                if (isCtrlF12(accelerator)) return KeyHolder{false, key, "", line.substr(0, first)};
+        }
+    }
+    return std::nullopt;
+}
+
+std::string unquoted(const std::string& value) {
+    const auto items = parseStringArray("[" + value + "]");
+    return items && items->size() == 1 ? items->front() : value;
+}
+
+// What install says when another shortcut holds the key.
+void sayKeyHeld(const KeyHolder& holder, std::ostream& err) {
+    err << "harnolt-prefix: Ctrl+F12 is already ";
+    if (holder.custom) {
+        err << "the key of your GNOME custom shortcut \"" << holder.name << "\" (it runs: " << holder.command
+            << "), so no shortcut for Harnolt was added and Ctrl+F12 goes on running yours. For Ctrl+F12 to start "
+               "the browser, give your shortcut another key or remove it (Settings, Keyboard, View and Customize "
+               "Shortcuts, Custom Shortcuts), then run harnolt-prefix install again.\n";
+    } else {
+        err << "GNOME's shortcut " << holder.name << " (" << holder.schema
+            << "), so no shortcut for Harnolt was added. For Ctrl+F12 to start the browser, give that shortcut "
+               "another key in Settings, Keyboard, View and Customize Shortcuts (or: gsettings set "
+            << holder.schema << " " << holder.name << " \"[]\"), then run harnolt-prefix install again.\n";
+    }
+}
+
 bool set(const std::string& schema, const std::string& key, const std::string& value, std::string& error) {
     const ProgramOutput ran = gsettings({"set", schema, key, value});
     if (ran.status == 0) return true;
@@ -69,6 +125,40 @@ bool set(const std::string& schema, const std::string& key, const std::string& v
 }
 
 }  // namespace
+
+bool isCtrlF12(const std::string& accelerator) {
+    bool control = false;
+    std::size_t at = 0;
+    while (at < accelerator.size() && accelerator[at] == '<') {
+        const std::size_t close = accelerator.find('>', at);
+        if (close == std::string::npos) return false;
+        std::string modifier = accelerator.substr(at + 1, close - at - 1);
+        std::transform(modifier.begin(), modifier.end(), modifier.begin(), [](unsigned char c) { return std::tolower(c); });
+        if (modifier == "control" || modifier == "ctrl" || modifier == "ctl" || modifier == "primary")
+            control = true;
+        else
+            return false;  // any other modifier: another key
+        at = close + 1;
+    }
+    std::string key = accelerator.substr(at);
+    std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
+    return control && key == "f12";
+}
+
+std::optional<KeyHolder> ctrlF12Holder(const std::vector<std::string>& customPaths, const std::string& ourPath) {
+    // The user's own first: those are theirs to keep.
+    // Another prefix's binding is not one: each prefix keeps its own beside the others'.
+    const std::string ourKind = std::string(kBindingsFolder) + "harnolt-";
+    for (const std::string& path : customPaths) {
+        if (path == ourPath || path.rfind(ourKind, 0) == 0) continue;
+        const std::string entry = std::string(kCustomBinding) + ":" + path;
+        const ProgramOutput binding = gsettings({"get", entry, "binding"});
+        if (binding.status != 0 || !isCtrlF12(unquoted(binding.out))) continue;
+        return KeyHolder{true, unquoted(gsettings({"get", entry, "name"}).out),
+                         unquoted(gsettings({"get", entry, "command"}).out), ""};
+    }
+    return builtInHolder();
+}
 
 std::string desktopKeyBindingPath(const std::string& prefix) {
     return std::string(kBindingsFolder) + "harnolt-" + host::portal::prefixTag(prefix) + "/";
@@ -111,10 +201,20 @@ std::string stringArrayText(const std::vector<std::string>& items) {
     return text + "]";
 }
 
-bool addDesktopKeyBinding(const std::string& prefix, const std::string& tool, std::ostream& out, std::ostream& err) {
+DesktopKeyBinding addDesktopKeyBinding(const std::string& prefix, const std::string& tool, std::ostream& out,
+                                       std::ostream& err) {
     const BindingList list = readBindingList();
-    if (!list.schema) return true;  // not GNOME's desktop: its keyboard settings are the user's to use
+    if (!list.schema) return DesktopKeyBinding::NotGnome;  // not GNOME's desktop: its keyboard settings are the user's to use
     const std::string path = desktopKeyBindingPath(prefix);
+    if (list.paths) {
+        if (const std::optional<KeyHolder> holder = ctrlF12Holder(*list.paths, path)) {
+            // Two grabs of one key: the first to grab wins, and the loser stays dead until the
+            // settings daemon restarts. An earlier install's binding goes.
+            removeDesktopKeyBinding(prefix, out, err);
+            sayKeyHeld(*holder, err);
+            return DesktopKeyBinding::KeyHeld;
+        }
+    }
     const std::string entry = std::string(kCustomBinding) + ":" + path;
     const std::string command = host::portal::hotKeyBindCommand(tool, prefix);
     std::string error = list.error;
@@ -128,10 +228,10 @@ bool addDesktopKeyBinding(const std::string& prefix, const std::string& tool, st
     }
     if (!ok) {
         err << "harnolt-prefix: cannot add the desktop's key binding for Ctrl+F12: " << error << '\n';
-        return false;
+        return DesktopKeyBinding::Failed;
     }
     out << "Desktop key binding: Ctrl+F12 runs " << command << " (GNOME custom shortcut " << path << ")\n";
-    return true;
+    return DesktopKeyBinding::Added;
 }
 
 bool removeDesktopKeyBinding(const std::string& prefix, std::ostream& out, std::ostream& err) {

@@ -172,7 +172,8 @@ bool portalOffersGlobalShortcuts() {
 // session: in GNOME on Xorg the desktop's grab of the same key would take it from the launcher's.
 void addKeyBinding(const std::string& prefix, std::ostream& out, std::ostream& err) {
     std::ostringstream added;
-    if (!addDesktopKeyBinding(prefix, executablePath(), added, err) || added.str().empty())
+    const DesktopKeyBinding result = addDesktopKeyBinding(prefix, executablePath(), added, err);
+    if (result == DesktopKeyBinding::NotGnome || result == DesktopKeyBinding::Failed)
         out << "If Ctrl+F12 does nothing while other programs have the focus, add a keyboard shortcut of the desktop "
                "that runs: "
             << host::portal::hotKeyBindCommand(executablePath(), prefix) << '\n';

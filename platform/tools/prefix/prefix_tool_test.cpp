@@ -1239,6 +1239,72 @@ TEST_F(DesktopKeyBinding, InstallAddsNoneOutsideAWaylandSessionOnGnomeWithoutThe
     }
 }
 
+// Another shortcut on Ctrl+F12 (the user's own custom one, or one of GNOME's) keeps the key: install
+// adds no binding (and drops its own from an earlier install) and says what holds the key and what
+// to do; a shortcut on another key or modifiers stands beside it.
+TEST_F(DesktopKeyBinding, InstallNeverTakesCtrlF12FromAnotherShortcutAndSaysWhatHoldsIt) {
+    const std::string ours = desktopKeyBindingPath(prefix);
+    const struct {
+        const char* what;
+        std::string schema, key, value;  // the other shortcut
+        bool earlierInstall;             // ours was there before it
+        const char* said;                // what install says; "": ours is added
+    } cases[] = {
+        {"a custom shortcut", kEntry + std::string(kCustom0), "binding", "'<Control>F12'", false,
+         "Ctrl+F12 is already the key of your GNOME custom shortcut \"Mine\" (it runs: my-browser --new)"},
+        {"a custom shortcut spelt otherwise", kEntry + std::string(kCustom0), "binding", "'<Primary>f12'", false,
+         "your GNOME custom shortcut \"Mine\""},
+        {"a custom shortcut added after ours", kEntry + std::string(kCustom0), "binding", "'<Ctrl>F12'", true,
+         "your GNOME custom shortcut \"Mine\""},
+        {"a media key", kMediaKeys, "home", "['<Control>F12']", false,
+         "Ctrl+F12 is already GNOME's shortcut home (org.gnome.settings-daemon.plugins.media-keys)"},
+        {"the window manager's", "org.gnome.desktop.wm.keybindings", "toggle-fullscreen", "['<Super>f', '<Control>F12']",
+         false, "GNOME's shortcut toggle-fullscreen (org.gnome.desktop.wm.keybindings)"},
+        {"another modifier", kEntry + std::string(kCustom0), "binding", "'<Control><Shift>F12'", false, ""},
+        {"another key", kMediaKeys, "home", "['<Control>F11']", false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.earlierInstall) {
+            ASSERT_EQ(toolOn(prefix, {"install", "--from", built, "--no-autostart"}, gnome()).status, 0);
+        }
+        gsettings({"set", kEntry + std::string(kCustom0), "name", "'Mine'"});
+        gsettings({"set", kEntry + std::string(kCustom0), "command", "'my-browser --new'"});
+        std::vector<std::string> paths = listed();
+        if (std::find(paths.begin(), paths.end(), kCustom0) == paths.end()) paths.insert(paths.begin(), kCustom0);
+        gsettings({"set", kMediaKeys, "custom-keybindings", stringArrayText(paths)});
+        gsettings({"set", c.schema, c.key, c.value});
+
+        const Ran ran = toolOn(prefix, {"install", "--from", built, "--no-autostart"}, gnome());
+        EXPECT_EQ(ran.status, 0) << ran.err;
+        if (*c.said) {
+            EXPECT_NE(ran.err.find(c.said), std::string::npos) << ran.err;
+            EXPECT_NE(ran.err.find("so no shortcut for Harnolt was added"), std::string::npos) << ran.err;
+            EXPECT_NE(ran.err.find("then run harnolt-prefix install again"), std::string::npos) << ran.err;
+            EXPECT_EQ(listed(), std::vector<std::string>{kCustom0}) << "the key was taken";
+            EXPECT_EQ(ran.out.find("Desktop key binding"), std::string::npos) << ran.out;
+        } else {
+            EXPECT_EQ(ran.err.find("Ctrl+F12"), std::string::npos) << ran.err;
+            EXPECT_EQ(listed(), (std::vector<std::string>{kCustom0, ours}));
+        }
+        EXPECT_EQ(ran.out.find("add a keyboard shortcut of the desktop"), std::string::npos) << ran.out;
+        EXPECT_EQ(entry(kCustom0, "command"), "'my-browser --new'") << "the user's own shortcut changed";
+        // The next case starts from none.
+        gsettings({"reset", c.schema, c.key});
+        gsettings({"reset-recursively", kEntry + std::string(kCustom0)});
+        gsettings({"reset-recursively", kEntry + ours});
+        gsettings({"reset", kMediaKeys, "custom-keybindings"});
+    }
+}
+
+TEST(GnomeAccelerators, OnlyControlAloneWithF12IsCtrlF12) {
+    for (const char* yes : {"<Control>F12", "<Ctrl>F12", "<Primary>F12", "<control>f12", "<Control><Control>F12"})
+        EXPECT_TRUE(isCtrlF12(yes)) << yes;
+    for (const char* no : {"F12", "<Control>F11", "<Control><Shift>F12", "<Alt>F12", "<Super><Control>F12",
+                           "<Control>F120", "<Control", "", "<Control>"})
+        EXPECT_FALSE(isCtrlF12(no)) << no;
+}
+
 // The bound command with no launcher to reach: it fails and says why; once harnuninst has removed
 // the launcher from the prefix, the binding can never work again and goes.
 TEST_F(DesktopKeyBinding, HotkeyWithNoLauncherFailsAndABindingOfAnUninstalledLauncherGoes) {

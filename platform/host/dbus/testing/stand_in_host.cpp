@@ -1,5 +1,6 @@
 #include "host/dbus/testing/stand_in_host.h"
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 
@@ -69,19 +70,32 @@ bool StandInWatcher::handle(const Message& call) {
     }
     std::string service = call.reader().string();
     if (service.empty() || service[0] == '/') service = call.sender();  // a path: the sender's object
+    if (std::find(items_.begin(), items_.end(), service) != items_.end()) {
+        bus_->send(call.methodReturn());  // known already: as GNOME's and KDE's, it stays once
+        return true;
+    }
     items_.push_back(service);
+    ++registrations_;
     watches_[service] = bus_->watchName(service, [this, service](const std::string& owner) {
-        if (!owner.empty()) return;
-        std::erase(items_, service);
-        Message gone = Message::signal("/StatusNotifierWatcher", kWatcher, "StatusNotifierItemUnregistered");
-        gone.writer().string(service);
-        bus_->send(gone);
+        if (owner.empty()) drop(service);
     });
     bus_->send(call.methodReturn());
     Message registered = Message::signal("/StatusNotifierWatcher", kWatcher, "StatusNotifierItemRegistered");
     registered.writer().string(service);
     bus_->send(registered);
     return true;
+}
+
+void StandInWatcher::drop(const std::string& item) {
+    if (std::find(items_.begin(), items_.end(), item) == items_.end()) return;
+    std::erase(items_, item);
+    if (auto watch = watches_.find(item); watch != watches_.end()) {
+        bus_->unsubscribe(watch->second);
+        watches_.erase(watch);
+    }
+    Message gone = Message::signal("/StatusNotifierWatcher", kWatcher, "StatusNotifierItemUnregistered");
+    gone.writer().string(item);
+    bus_->send(gone);
 }
 
 StandInHost::StandInHost(const std::string& address) : bus_(connect(address)) {

@@ -27,13 +27,18 @@ public:
     explicit StandInWatcher(const std::string& address, uid_t serves = getuid());
     ~StandInWatcher();
     Bus& bus() { return *bus_; }
-    // Bus names of the registered items, in order of registration.
+    // Bus names of the registered items, in order of registration: the name given, or the
+    // caller's unique name when it gave its object path.
     const std::vector<std::string>& items() const { return items_; }
     // How it answers RegisterStatusNotifierItem: takes the item, refuses it, or never answers.
     enum class Answer { Take, Refuse, Never };
     void answerWith(Answer answer) { answer_ = answer; }
     // Calls of RegisterStatusNotifierItem it had, whatever it answered.
     int registrationsAsked() const { return asked_; }
+    // Forgets an item as a watcher that lost it does (StatusNotifierItemUnregistered).
+    void drop(const std::string& item);
+    // Every registration it took (one already listed counts once).
+    int registrations() const { return registrations_; }
 
 private:
     bool handle(const Message& call);
@@ -43,6 +48,7 @@ private:
     std::vector<Message> unanswered_;
     std::vector<std::string> items_;
     std::map<std::string, int> watches_;
+    int registrations_ = 0;
 };
 
 class StandInHost {
