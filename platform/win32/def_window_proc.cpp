@@ -1,5 +1,5 @@
 // Default handling of window messages.
-#include "win32/def_window_proc.h"
+#include "win32api/def_window_proc.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,7 +10,7 @@
 #include "win32/frame.h"
 #include "win32/paint/classic_look.h"
 #include "win32/session.h"
-#include "win32/windows.h"
+#include "win32/window_calls.h"
 
 using namespace win32;
 

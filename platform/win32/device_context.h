@@ -7,7 +7,7 @@
 #include "win32/paint/canvas.h"
 #include "win32/paint/font_request.h"
 #include "win32/paint/text.h"
-#include "win32/types.h"
+#include "win32api/types.h"
 
 namespace win32 {
 

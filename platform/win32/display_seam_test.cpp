@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "testing/run_harness.h"
-#include "win32/icons.h"
-#include "win32/win32.h"
-#include "win32/windows.h"
+#include "win32/icon_images.h"
+#include <windows.h>
+#include "win32/window_calls.h"
 
 namespace {
 

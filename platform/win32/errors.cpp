@@ -1,4 +1,4 @@
-#include "win32/errors.h"
+#include "win32api/errors.h"
 
 #include "win32/session.h"
 

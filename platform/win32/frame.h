@@ -8,7 +8,7 @@
 
 #include "host/display.h"
 #include "host/label.h"
-#include "win32/windows.h"
+#include "win32/window_calls.h"
 
 namespace win32 {
 

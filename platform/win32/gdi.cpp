@@ -6,11 +6,11 @@
 #include <map>
 
 #include "win32/device_context.h"
-#include "win32/gdi.h"
-#include "win32/icons.h"
+#include "win32api/gdi.h"
+#include "win32/icon_images.h"
 #include "win32/paint/classic_look.h"
 #include "win32/session.h"
-#include "win32/windows.h"
+#include "win32/window_calls.h"
 
 namespace win32 {
 namespace {

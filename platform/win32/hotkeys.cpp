@@ -3,10 +3,10 @@
 // registered, to refuse one twice and to give them all back when the process ends.
 #include "win32/hotkeys.h"
 
-#include "win32/errors.h"
+#include "win32api/errors.h"
 #include "win32/message_queue.h"
 #include "win32/session.h"
-#include "win32/windows.h"
+#include "win32/window_calls.h"
 
 namespace win32 {
 namespace {

@@ -6,7 +6,7 @@
 #include <map>
 
 #include "host/display.h"
-#include "win32/resources.h"
+#include "win32/resource_module.h"
 
 namespace win32 {
 

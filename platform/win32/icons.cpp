@@ -1,13 +1,13 @@
-#include "win32/icons.h"
+#include "win32/icon_images.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
 
-#include "win32/errors.h"
+#include "win32api/errors.h"
 #include "win32/icon_table.h"
-#include "win32/resources.h"
+#include "win32/resource_module.h"
 #include "win32/session.h"
 
 namespace win32 {

@@ -1,10 +1,10 @@
-#include "win32/icons.h"
+#include "win32/icon_images.h"
 
 #include <gtest/gtest.h>
 
 #include "testdata/resource_session.h"
 #include "testdata/sample_ids.h"
-#include "win32/errors.h"
+#include "win32api/errors.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include "win32/hotkeys.h"
 #include "win32/input_router.h"
 #include "win32/session.h"
-#include "win32/shell.h"
+#include "win32api/shell.h"
 #include "win32/tray.h"
 #include "win32/tray_tip.h"
-#include "win32/windows.h"
+#include "win32/window_calls.h"
 
 namespace win32 {
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "host/display.h"
-#include "win32/types.h"
+#include "win32api/types.h"
 
 namespace win32 {
 

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "win32/kernel_objects.h"
-#include "win32/process_records.h"
+#include "win32api/process_records.h"
 
 namespace win32 {
 // Kernel handles that are open in the session (process and thread handles).

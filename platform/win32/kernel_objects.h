@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "win32/types.h"
+#include "win32api/types.h"
 
 namespace win32 {
 
@@ -14,6 +14,8 @@ enum class KernelObject { Process, Thread, Token };
 struct ProcessToken {
     bool shutdownEnabled = false;
 };
+// Whether the session's process has the shutdown privilege enabled now (ExitWindowsEx asks).
+bool shutdownPrivilegeEnabled();
 
 // What GetCurrentProcess answers, as on the platform: (HANDLE)-1, never opened or closed.
 inline const HANDLE kCurrentProcess(0xFFFFFFFFu);

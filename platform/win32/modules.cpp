@@ -2,14 +2,14 @@
 //
 // Journal lines: GetModuleHandleA("name")   GetProcAddress(module, "name")
 //                IsWow64Process(process, ptr)
-#include "win32/modules.h"
+#include "win32api/modules.h"
 
 #include <string>
 
 #include "host/text.h"
-#include "win32/errors.h"
+#include "win32api/errors.h"
 #include "win32/kernel_objects.h"
-#include "win32/registry.h"
+#include "win32api/registry.h"
 #include "win32/session.h"
 
 namespace win32 {

@@ -7,20 +7,20 @@
 //                  creationFlags, environment, "current directory", startupInfo, processInformation)
 //   CloseHandle(handle)   ExitProcess(code)   ExitWindowsEx(flags, reason)
 // ExitWindowsEx is refused with ERROR_PRIVILEGE_NOT_HELD, without asking the machine, unless the
-// process enabled SE_SHUTDOWN_NAME (win32/security.h).
+// process enabled SE_SHUTDOWN_NAME (win32api/security.h).
 // The records CreateProcessA was given stay here, where a test reads them (lastProcessRecords);
 // the machine is handed only what a back end acts on (host::ProcessRequest).
-#include "win32/process.h"
+#include "win32api/process.h"
 
 #include <cstring>
 #include <map>
 #include <string>
 
 #include "host/windows_path.h"
-#include "win32/errors.h"
+#include "win32api/errors.h"
 #include "win32/kernel_handles.h"
 #include "win32/kernel_objects.h"
-#include "win32/security.h"
+#include "win32api/security.h"
 #include "win32/session.h"
 
 namespace win32 {

@@ -14,7 +14,7 @@
 // names or, without one, in the program's own 32-bit view: there it lies under
 // Software\WOW6432Node, and a handle names the key where it lies.
 // security prints ptr or NULL; a NULL name prints NULL.
-#include "win32/registry.h"
+#include "win32api/registry.h"
 
 #include <algorithm>
 #include <cstring>
@@ -23,7 +23,7 @@
 #include <string>
 
 #include "host/text.h"
-#include "win32/errors.h"
+#include "win32api/errors.h"
 #include "win32/registry_handles.h"
 #include "win32/session.h"
 

@@ -1,12 +1,12 @@
-#include "win32/resources.h"
+#include "win32/resource_module.h"
 
 #include <cstdlib>
 #include <map>
 #include <string>
 
 #include "host/text.h"
-#include "win32/errors.h"
-#include "win32/resource_constants.h"
+#include "win32api/errors.h"
+#include "win32api/resource_constants.h"
 #include "win32/resource_handles.h"
 #include "win32/session.h"
 

@@ -4,14 +4,14 @@
 //   GetCurrentProcess()   OpenProcessToken(process, 0xACCESS)
 //   LookupPrivilegeValueA(NULL, "name")
 //   AdjustTokenPrivileges(token, disableAll, {19:2}, bufferLength, previousState, returnLength)
-#include "win32/security.h"
+#include "win32api/security.h"
 
 #include <strings.h>
 
 #include <optional>
 #include <string>
 
-#include "win32/errors.h"
+#include "win32api/errors.h"
 #include "win32/kernel_objects.h"
 #include "win32/session.h"
 

@@ -15,7 +15,7 @@
 #include "host/display.h"
 #include "host/machine.h"
 #include "win32/journal.h"
-#include "win32/types.h"
+#include "win32api/types.h"
 
 namespace win32 {
 

@@ -11,7 +11,7 @@
 #include "win32/input_router.h"
 #include "win32/kernel_handles.h"
 #include "win32/kernel_objects.h"
-#include "win32/menus/menu.h"
+#include "win32/menus/menu_table.h"
 #include "win32/message_queue.h"
 #include "win32/registry_handles.h"
 #include "win32/resource_handles.h"

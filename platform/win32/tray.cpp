@@ -3,13 +3,13 @@
 #include <map>
 #include <string>
 
-#include "win32/errors.h"
-#include "win32/icons.h"
+#include "win32api/errors.h"
+#include "win32/icon_images.h"
 #include "win32/session.h"
-#include "win32/shell.h"
+#include "win32api/shell.h"
 #include "win32/tray.h"
 #include "win32/tray_tip.h"
-#include "win32/windows.h"
+#include "win32/window_calls.h"
 
 namespace win32 {
 namespace {

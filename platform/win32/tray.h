@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "win32/types.h"
+#include "win32api/types.h"
 
 namespace win32 {
 

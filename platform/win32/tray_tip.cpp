@@ -10,12 +10,12 @@
 
 #include <algorithm>
 
-#include "win32/def_window_proc.h"
+#include "win32api/def_window_proc.h"
 #include "win32/device_context.h"
 #include "win32/paint/classic_look.h"
 #include "win32/paint/tooltip_look.h"
 #include "win32/session.h"
-#include "win32/windows.h"
+#include "win32/window_calls.h"
 
 namespace win32 {
 namespace {

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "host/text.h"
-#include "win32/errors.h"
+#include "win32api/errors.h"
 #include "win32/session.h"
 
 namespace win32 {

@@ -6,7 +6,7 @@
 // (session.h). Windows live in the table by handle, each holding what the window system keeps
 // for it alone (a control's state, a dialog's data, its frame's pixels: WindowPart); top-level
 // windows are mirrored to the host display, which shows them and delivers input. The Win32
-// window calls, the windows' geometry and their creation and destruction are in windows.cpp; the
+// window calls, the windows' geometry and their creation and destruction are in window_calls.cpp; the
 // queue makes messages the way Windows does (message_queue.cpp, message_loop.cpp); input
 // becomes messages in input_router.cpp.
 #pragma once
@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "host/geometry.h"
-#include "win32/window.h"
+#include "win32api/user_windows.h"
 
 namespace win32 {
 

@@ -5,9 +5,9 @@
 
 #include "win32/controls/button.h"
 
-#include "win32/controls.h"
+#include "win32api/user_controls.h"
 #include "win32/controls/control_paint.h"
-#include "win32/def_window_proc.h"
+#include "win32api/def_window_proc.h"
 #include "win32/dialogs/dialog_manager.h"
 #include "win32/paint/classic_look.h"
 #include "win32/session.h"

@@ -7,13 +7,13 @@
 
 #include "win32/controls/progress_bar.h"
 
-#include "win32/controls.h"
+#include "win32api/user_controls.h"
 #include "win32/controls/control_paint.h"
-#include "win32/def_window_proc.h"
+#include "win32api/def_window_proc.h"
 #include "win32/frame.h"
 #include "win32/paint/classic_look.h"
 #include "win32/session.h"
-#include "win32/windows.h"
+#include "win32/window_calls.h"
 
 namespace win32 {
 namespace {

@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <string>
 
-#include "win32/controls.h"
+#include "win32api/user_controls.h"
 #include "win32/device_context.h"
 #include "win32/dialog_template.h"
 #include "win32/dialogs/dialog_manager.h"
 #include "win32/dialogs/dialog_table.h"
-#include "win32/errors.h"
-#include "win32/resources.h"
+#include "win32api/errors.h"
+#include "win32/resource_module.h"
 #include "win32/session.h"
 
 namespace win32 {

@@ -6,12 +6,12 @@
 // the modal loop of DialogBox* until EndDialog; this file is what every dialog window does with
 // its messages. The controls themselves live in ../controls, one file per class.
 #include "win32/dialogs/dialog_manager.h"
-#include "win32/errors.h"
+#include "win32api/errors.h"
 
 #include <algorithm>
 
-#include "win32/controls.h"
-#include "win32/def_window_proc.h"
+#include "win32api/user_controls.h"
+#include "win32api/def_window_proc.h"
 #include "win32/dialogs/dialog_table.h"
 #include "win32/input_router.h"
 #include "win32/session.h"

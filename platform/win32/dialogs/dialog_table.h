@@ -5,8 +5,8 @@
 
 #include <optional>
 
-#include "win32/dialog.h"
-#include "win32/windows.h"
+#include "win32api/user_dialogs.h"
+#include "win32/window_calls.h"
 
 namespace win32 {
 

@@ -8,10 +8,10 @@
 #include "testing/run_harness.h"
 #include "win32/device_context.h"
 #include "win32/dialogs/template_builder_test_util.h"
-#include "win32/resources.h"
+#include "win32/resource_module.h"
 #include "win32/session.h"
 #include "win32/testdata/sample_ids.h"
-#include "win32/windows.h"
+#include "win32/window_calls.h"
 
 namespace dialog_tests {
 namespace {

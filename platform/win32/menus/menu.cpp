@@ -1,6 +1,6 @@
 // Popup menus as data: making them, adding, changing and reading their items.
 //
-// Menus, where to start: a menu handle names a list of items (menu.h) that the calls here
+// Menus, where to start: a menu handle names a list of items (menu_table.h) that the calls here
 // edit; TrackPopupMenu (popup_menu_window.cpp) copies the list into a top-level window of its
 // own, takes the capture and runs the shared modal loop until an item is chosen or the menu is
 // dismissed.
@@ -8,8 +8,8 @@
 #include <cctype>
 #include <cstring>
 
-#include "win32/errors.h"
-#include "win32/menus/menu.h"
+#include "win32api/errors.h"
+#include "win32/menus/menu_table.h"
 #include "win32/paint/text.h"
 #include "win32/session.h"
 

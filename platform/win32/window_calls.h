@@ -1,4 +1,4 @@
-// The Win32 window calls (windows.cpp): creation and destruction, data and text, geometry, focus
+// The Win32 window calls (window_calls.cpp): creation and destruction, data and text, geometry, focus
 // and capture, and where on the screen a point falls. The windows themselves are held in the
 // window table (window_table.h, where to start reading).
 #pragma once

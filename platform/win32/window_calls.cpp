@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "host/text.h"
-#include "win32/errors.h"
-#include "win32/icons.h"
+#include "win32api/errors.h"
+#include "win32/icon_images.h"
 #include "win32/paint/classic_look.h"
 #include "win32/session.h"
-#include "win32/windows.h"
+#include "win32/window_calls.h"
 
 namespace win32 {
 namespace {

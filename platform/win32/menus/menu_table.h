@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "win32/menu.h"
+#include "win32api/user_menus.h"
 
 namespace win32 {
 
