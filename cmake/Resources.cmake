@@ -70,6 +70,12 @@ function(harnolt_resources target script)
     COMMENT "Compiling resources ${stem}.rc for ${target}"
     VERBATIM)
   target_sources(${target} PRIVATE "${output}")
+  # The table is the platform's type (win32/resource_module.h), which the program itself never
+  # sees: only this generated source is given the window system's headers.
+  if(TARGET harnolt_win32)
+    set_property(SOURCE "${output}" TARGET_DIRECTORY ${target} APPEND PROPERTY INCLUDE_DIRECTORIES
+                 "$<TARGET_PROPERTY:harnolt_win32,INTERFACE_INCLUDE_DIRECTORIES>")
+  endif()
 endfunction()
 
 # harnolt_windows_resources(<target> <script.rc>): for the Windows build. The same steps with

@@ -22,10 +22,3 @@ function(harnolt_tests)
   gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "HARNOLT_ARTIFACTS=${PROJECT_BINARY_DIR}/artifacts")
 endfunction()
-
-# The library sources of a folder: every .cpp below it but the tests.
-function(harnolt_sources out dir)
-  file(GLOB_RECURSE all CONFIGURE_DEPENDS "${dir}/*.cpp")
-  list(FILTER all EXCLUDE REGEX "_test\\.cpp$|_fuzz\\.cpp$|/testdata/")
-  set(${out} ${all} PARENT_SCOPE)
-endfunction()
