@@ -82,6 +82,16 @@ struct TrayIconRef {
     unsigned id = 0;      // the program's identifier of the icon
 };
 
+// What a pointer event hit: one of the program's windows (0: none known yet), or a tray icon.
+struct PointerTarget {
+    PointerTarget(WindowId window = 0) : window(window) {}
+    PointerTarget(TrayIconRef icon) : window(icon.window), onTrayIcon(true), trayId(icon.id) {}
+
+    WindowId window;
+    bool onTrayIcon = false;
+    unsigned trayId = 0;
+};
+
 // One piece of input from the display. Made only by the named constructors, each of which takes
 // exactly what its kind means, so no event carries a field its kind does not give; a field its
 // kind does not give reads as zero.
@@ -107,15 +117,11 @@ public:
 
     static InputEvent keyDown(unsigned vk, unsigned modifiers, WindowId window = 0);
     static InputEvent keyUp(unsigned vk, unsigned modifiers, WindowId window = 0);
-    // Pointer events name the window hit (0: none known yet) or one of the program's tray icons.
-    static InputEvent buttonDown(int button, Point at, WindowId window = 0);
-    static InputEvent buttonDown(int button, Point at, TrayIconRef icon);
-    static InputEvent buttonUp(int button, Point at, WindowId window = 0);
-    static InputEvent buttonUp(int button, Point at, TrayIconRef icon);
-    static InputEvent buttonDoubleClick(int button, Point at, WindowId window = 0);
-    static InputEvent buttonDoubleClick(int button, Point at, TrayIconRef icon);
-    static InputEvent pointerMove(Point at, WindowId window = 0);
-    static InputEvent pointerMove(Point at, TrayIconRef icon);
+    // Pointer events name what they hit: a window or a tray icon (PointerTarget).
+    static InputEvent buttonDown(int button, Point at, PointerTarget target = {});
+    static InputEvent buttonUp(int button, Point at, PointerTarget target = {});
+    static InputEvent buttonDoubleClick(int button, Point at, PointerTarget target = {});
+    static InputEvent pointerMove(Point at, PointerTarget target = {});
     static InputEvent pointerLeave(Point at, TrayIconRef icon);  // reported for tray icons only
     static InputEvent closeRequest(WindowId window);
     static InputEvent hotKeyPressed(const HotKey& key);
@@ -148,8 +154,7 @@ public:
 private:
     explicit InputEvent(Kind kind) : kind_(kind) {}
     static InputEvent key(Kind kind, unsigned vk, unsigned modifiers, WindowId window);
-    static InputEvent pointer(Kind kind, int button, Point at, WindowId window);
-    static InputEvent pointer(Kind kind, int button, Point at, TrayIconRef icon);
+    static InputEvent pointer(Kind kind, int button, Point at, const PointerTarget& target);
     static InputEvent ofWindow(Kind kind, WindowId window);
 
     Kind kind_;

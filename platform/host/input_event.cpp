@@ -13,18 +13,13 @@ InputEvent InputEvent::key(Kind kind, unsigned vk, unsigned modifiers, WindowId 
     return e;
 }
 
-InputEvent InputEvent::pointer(Kind kind, int button, Point at, WindowId window) {
+InputEvent InputEvent::pointer(Kind kind, int button, Point at, const PointerTarget& target) {
     InputEvent e(kind);
     e.button_ = button;
     e.at_ = at;
-    e.window_ = window;
-    return e;
-}
-
-InputEvent InputEvent::pointer(Kind kind, int button, Point at, TrayIconRef icon) {
-    InputEvent e = pointer(kind, button, at, icon.window);
-    e.onTrayIcon_ = true;
-    e.trayId_ = icon.id;
+    e.window_ = target.window;
+    e.onTrayIcon_ = target.onTrayIcon;
+    e.trayId_ = target.trayId;
     return e;
 }
 
@@ -40,26 +35,16 @@ InputEvent InputEvent::keyDown(unsigned vk, unsigned modifiers, WindowId window)
 InputEvent InputEvent::keyUp(unsigned vk, unsigned modifiers, WindowId window) {
     return key(Kind::KeyUp, vk, modifiers, window);
 }
-InputEvent InputEvent::buttonDown(int button, Point at, WindowId window) {
-    return pointer(Kind::ButtonDown, button, at, window);
+InputEvent InputEvent::buttonDown(int button, Point at, PointerTarget target) {
+    return pointer(Kind::ButtonDown, button, at, target);
 }
-InputEvent InputEvent::buttonDown(int button, Point at, TrayIconRef icon) {
-    return pointer(Kind::ButtonDown, button, at, icon);
+InputEvent InputEvent::buttonUp(int button, Point at, PointerTarget target) {
+    return pointer(Kind::ButtonUp, button, at, target);
 }
-InputEvent InputEvent::buttonUp(int button, Point at, WindowId window) {
-    return pointer(Kind::ButtonUp, button, at, window);
+InputEvent InputEvent::buttonDoubleClick(int button, Point at, PointerTarget target) {
+    return pointer(Kind::ButtonDoubleClick, button, at, target);
 }
-InputEvent InputEvent::buttonUp(int button, Point at, TrayIconRef icon) {
-    return pointer(Kind::ButtonUp, button, at, icon);
-}
-InputEvent InputEvent::buttonDoubleClick(int button, Point at, WindowId window) {
-    return pointer(Kind::ButtonDoubleClick, button, at, window);
-}
-InputEvent InputEvent::buttonDoubleClick(int button, Point at, TrayIconRef icon) {
-    return pointer(Kind::ButtonDoubleClick, button, at, icon);
-}
-InputEvent InputEvent::pointerMove(Point at, WindowId window) { return pointer(Kind::PointerMove, 0, at, window); }
-InputEvent InputEvent::pointerMove(Point at, TrayIconRef icon) { return pointer(Kind::PointerMove, 0, at, icon); }
+InputEvent InputEvent::pointerMove(Point at, PointerTarget target) { return pointer(Kind::PointerMove, 0, at, target); }
 InputEvent InputEvent::pointerLeave(Point at, TrayIconRef icon) { return pointer(Kind::PointerLeave, 0, at, icon); }
 
 InputEvent InputEvent::closeRequest(WindowId window) { return ofWindow(Kind::CloseRequest, window); }

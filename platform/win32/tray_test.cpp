@@ -112,9 +112,9 @@ TEST_F(TrayTest, IconWaitingForATrayDocksWhenOneStartsAndAfterARestart) {
 // The display reports pointer events on the icon as buttons; the callback gets Windows' numbers.
 TEST_F(TrayTest, PointerEventsOnTheIconBecomeTheCallbacksMouseMessage) {
     using Event = host::InputEvent;
-    using Button = Event (*)(int, host::Point, host::TrayIconRef);
+    using Button = Event (*)(int, host::Point, host::PointerTarget);
     const Button down = &Event::buttonDown, up = &Event::buttonUp, twice = &Event::buttonDoubleClick;
-    const Button move = [](int, host::Point at, host::TrayIconRef icon) { return Event::pointerMove(at, icon); };
+    const Button move = [](int, host::Point at, host::PointerTarget icon) { return Event::pointerMove(at, icon); };
     const struct {
         Button make;
         int button;

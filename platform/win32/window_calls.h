@@ -1,6 +1,7 @@
-// The Win32 window calls (window_calls.cpp): creation and destruction, data and text, geometry, focus
-// and capture, and where on the screen a point falls. The windows themselves are held in the
-// window table (window_table.h, where to start reading).
+// The Win32 window calls (window_calls.cpp): creation and destruction, data and text, geometry,
+// focus and capture, and where on the screen a point falls; and the only changes others make to
+// a window. The windows themselves are held in the window table (window_table.h, where to start
+// reading).
 #pragma once
 
 #include "host/display.h"

@@ -1,14 +1,17 @@
 // The window system's state: window classes, this program's windows, and which of them has the
 // focus, is active, in the foreground and holds the capture.
 //
-// Start reading here. A Session holds one WindowTable (windowTable()) and one MessageQueue
-// (message_queue.h), among its other members in the order they depend on each other
-// (session.h). Windows live in the table by handle, each holding what the window system keeps
-// for it alone (a control's state, a dialog's data, its frame's pixels: WindowPart); top-level
-// windows are mirrored to the host display, which shows them and delivers input. The Win32
-// window calls, the windows' geometry and their creation and destruction are in window_calls.cpp; the
-// queue makes messages the way Windows does (message_queue.cpp, message_loop.cpp); input
-// becomes messages in input_router.cpp.
+// Start reading here. The API the programs see is declared in include/ (<windows.h> and its
+// companions, their pieces in include/win32api/), and nothing of this folder passes through it;
+// everything else here is the window system behind it. A Session holds one WindowTable
+// (windowTable()) and one MessageQueue (message_queue.h), among its other members in the order
+// they depend on each other (session.h). Windows live in the table by handle, each holding what
+// the window system keeps for it alone (a control's state, a dialog's data, its frame's pixels:
+// WindowPart); top-level windows are mirrored to the host display, which shows them and delivers
+// input. The Win32 window calls, the windows' geometry and their creation and destruction are in
+// window_calls.cpp, which alone changes a window's own properties; the queue makes messages the
+// way Windows does (message_queue.cpp, message_loop.cpp); input becomes messages in
+// input_router.cpp.
 #pragma once
 
 #include <map>
@@ -125,5 +128,16 @@ private:
 WindowTable& windowTable();
 // The window behind a handle, or null (and ERROR_INVALID_WINDOW_HANDLE) when there is none.
 Window* windowOf(HWND handle);
+
+// A system class's state of its window (classPart), made on first use; a handle of no such
+// window reads a blank one that nothing keeps.
+template <class T>
+T& classPartOf(HWND handle) {
+    static T none;
+    Window* w = windowTable().find(handle);
+    if (T* part = w ? partOf<T>(w->classPart) : nullptr) return *part;
+    none = T{};
+    return none;
+}
 
 }  // namespace win32

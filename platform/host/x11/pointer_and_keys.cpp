@@ -82,19 +82,14 @@ void X11Display::handleLeave(const xcb_leave_notify_event_t& event) {
 
 InputEvent X11Display::pointerEvent(InputEvent::Kind kind, xcb_window_t xid, Point at, int button) {
     const Tray::Icon* icon = tray_->byWindow(xid);
-    const TrayIconRef ref = icon ? TrayIconRef{icon->owner, icon->id} : TrayIconRef{};
-    const WindowId window = icon ? 0 : windowAt(xid, at);
+    const TrayIconRef onIcon = icon ? TrayIconRef{icon->owner, icon->id} : TrayIconRef{};
+    const PointerTarget target = icon ? PointerTarget(onIcon) : PointerTarget(windowAt(xid, at));
     switch (kind) {
-        case InputEvent::Kind::ButtonDown:
-            return icon ? InputEvent::buttonDown(button, at, ref) : InputEvent::buttonDown(button, at, window);
-        case InputEvent::Kind::ButtonUp:
-            return icon ? InputEvent::buttonUp(button, at, ref) : InputEvent::buttonUp(button, at, window);
-        case InputEvent::Kind::ButtonDoubleClick:
-            return icon ? InputEvent::buttonDoubleClick(button, at, ref) : InputEvent::buttonDoubleClick(button, at, window);
-        case InputEvent::Kind::PointerLeave:
-            return InputEvent::pointerLeave(at, ref);  // reported for tray icons alone
-        default:
-            return icon ? InputEvent::pointerMove(at, ref) : InputEvent::pointerMove(at, window);
+        case InputEvent::Kind::ButtonDown: return InputEvent::buttonDown(button, at, target);
+        case InputEvent::Kind::ButtonUp: return InputEvent::buttonUp(button, at, target);
+        case InputEvent::Kind::ButtonDoubleClick: return InputEvent::buttonDoubleClick(button, at, target);
+        case InputEvent::Kind::PointerLeave: return InputEvent::pointerLeave(at, onIcon);  // tray icons alone
+        default: return InputEvent::pointerMove(at, target);
     }
 }
 

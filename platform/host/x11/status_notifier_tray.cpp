@@ -116,8 +116,8 @@ void StatusNotifierTray::removeAll() {
 void StatusNotifierTray::click(WindowId owner, unsigned id, int button, Point at, WindowId window) {
     if (at == Point{} && hooks_.pointer) at = hooks_.pointer();  // hosts that give no point
     // Inside the program's popup, or on the icon.
-    const InputEvent down = window ? InputEvent::buttonDown(button, at, window)
-                                   : InputEvent::buttonDown(button, at, TrayIconRef{owner, id});
+    const InputEvent down =
+        InputEvent::buttonDown(button, at, window ? PointerTarget(window) : PointerTarget(TrayIconRef{owner, id}));
     hooks_.emit(down);
     hooks_.emit(down.released());
 }

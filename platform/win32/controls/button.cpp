@@ -21,14 +21,7 @@ struct ButtonState : WindowPart {
     bool spaceDown = false;
 };
 
-// The button's state, which its window holds; a handle of no button reads a blank one.
-ButtonState& stateOf(HWND handle) {
-    static ButtonState none;
-    Window* w = windowTable().find(handle);
-    if (ButtonState* s = w ? partOf<ButtonState>(w->classPart) : nullptr) return *s;
-    none = ButtonState{};
-    return none;
-}
+ButtonState& stateOf(HWND handle) { return classPartOf<ButtonState>(handle); }
 
 bool isDefault(const Window& w) { return (w.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON; }
 

@@ -25,14 +25,7 @@ struct Progress : WindowPart {
     int step = 10;
 };
 
-// The bar's range and position, which its window holds; a handle of no bar reads a blank one.
-Progress& progressOf(HWND handle) {
-    static Progress none;
-    Window* w = windowTable().find(handle);
-    if (Progress* p = w ? partOf<Progress>(w->classPart) : nullptr) return *p;
-    none = Progress{};
-    return none;
-}
+Progress& progressOf(HWND handle) { return classPartOf<Progress>(handle); }
 
 int clampTo(const Progress& p, long long position) {
     return int(std::clamp<long long>(position, std::min(p.low, p.high), std::max(p.low, p.high)));
