@@ -1,5 +1,5 @@
 # The system libraries the platform draws and talks to X with, as plain link targets, and how the
-# two programs link: statically by default.
+# two programs link: statically by default, dynamically in a Debug build.
 #
 # A static harnolt starts in about half the time (no dynamic loader, no relocation of a dozen
 # shared libraries) and rests with fewer pages resident: the shared libraries' pages that loading
@@ -8,7 +8,17 @@
 # update needs a rebuild. Sanitizer builds cannot link statically and link dynamically instead.
 # (glibc warns at the link that getaddrinfo in a static program needs its own version's shared
 # libraries at run time: xcb calls it only for a display reached over TCP.)
-option(HARNOLT_STATIC_PROGRAMS "Link harnolt and harnuninst statically" ON)
+#
+# The figures static linking is for are measured on the Release build (bench/). A Debug build
+# links the programs dynamically, so that a change to one file relinks them in a moment; no test
+# needs them static (the end-to-end tests copy them into a prefix and run them there, as nobody
+# too, and the system's shared libraries serve them there alike).
+if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+  set(static_by_default OFF)
+else()
+  set(static_by_default ON)
+endif()
+option(HARNOLT_STATIC_PROGRAMS "Link harnolt and harnuninst statically" ${static_by_default})
 if(HARNOLT_SANITIZE)
   set(HARNOLT_STATIC_PROGRAMS OFF CACHE BOOL "Link harnolt and harnuninst statically" FORCE)
 endif()

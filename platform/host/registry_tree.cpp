@@ -239,6 +239,11 @@ RegistryValue regString(std::string_view text, std::uint32_t type) {
     return v;
 }
 
+std::optional<std::string> regStringText(const RegistryValue& value) {
+    if (value.type != 1 && value.type != 2) return std::nullopt;
+    return std::string(value.data.begin(), std::find(value.data.begin(), value.data.end(), 0));
+}
+
 RegistryValue regDword(std::uint32_t d) {
     return {4, {std::uint8_t(d), std::uint8_t(d >> 8), std::uint8_t(d >> 16), std::uint8_t(d >> 24)}};
 }

@@ -106,5 +106,7 @@ private:
 RegistryValue regString(std::string_view text, std::uint32_t type = 1);
 RegistryValue regDword(std::uint32_t v);
 RegistryValue regBinary(std::vector<std::uint8_t> bytes);
+// A string value's text (REG_SZ, REG_EXPAND_SZ) up to its terminating NUL; nothing for another type.
+std::optional<std::string> regStringText(const RegistryValue& value);
 
 }  // namespace host

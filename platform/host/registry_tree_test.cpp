@@ -92,4 +92,22 @@ TEST(RegistryTree, BranchesGoAndCopyWhole) {
 }
 
 }  // namespace
+// The text of a string value is what precedes its NUL (a value written by another program may
+// hold more after it, or lack it); other types have none.
+TEST(RegistryTree, AStringValuesTextEndsAtItsNul) {
+    const struct {
+        RegistryValue value;
+        std::optional<std::string> text;
+    } cases[] = {
+        {regString("C:\\Windows\\harnolt.exe"), "C:\\Windows\\harnolt.exe"},
+        {regString("%SystemRoot%\\x.exe", 2), "%SystemRoot%\\x.exe"},
+        {RegistryValue{1, {'a', 'b', 0, 'c', 0}}, "ab"},
+        {RegistryValue{1, {'a', 'b'}}, "ab"},
+        {RegistryValue{1, {}}, ""},
+        {regString("a", 7), std::nullopt},
+        {regDword(1), std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(regStringText(c.value), c.text) << c.value.type;
+}
+
 }  // namespace host

@@ -13,17 +13,61 @@ std::string lowerAscii(std::string_view text) {
 
 namespace {
 
-// The lower-case letter of a capital among U+0080..U+07FF (two bytes in UTF-8, as is the letter
-// it folds to); any other character as it is.
+// The folding of U+0080..U+07FF (two bytes in UTF-8, as is the letter each folds to): a
+// capital to its small letter, a symbol form or final sigma to the letter it is a form of. A
+// range folds every character, or every other one from its first (pairs of capital and small).
+struct FoldRange {
+    char32_t first, last;
+    int step;
+    int delta;
+};
+constexpr FoldRange kFoldRanges[] = {
+    {0x0B5, 0x0B5, 1, 775},   // micro sign, as Greek mu
+    {0x0C0, 0x0D6, 1, 32},    // Latin-1
+    {0x0D8, 0x0DE, 1, 32},
+    {0x100, 0x12E, 2, 1},     // Latin Extended-A (not dotted I, dotless i, long s: ASCII partners)
+    {0x132, 0x136, 2, 1},
+    {0x139, 0x147, 2, 1},
+    {0x14A, 0x176, 2, 1},
+    {0x178, 0x178, 1, -121},  // Y with diaeresis
+    {0x179, 0x17D, 2, 1},
+    {0x370, 0x372, 2, 1},     // Greek and Coptic
+    {0x376, 0x376, 1, 1},
+    {0x37F, 0x37F, 1, 116},
+    {0x386, 0x386, 1, 38},    // capitals with tonos
+    {0x388, 0x38A, 1, 37},
+    {0x38C, 0x38C, 1, 64},
+    {0x38E, 0x38F, 1, 63},
+    {0x391, 0x3A1, 1, 32},
+    {0x3A3, 0x3AB, 1, 32},
+    {0x3C2, 0x3C2, 1, 1},     // final sigma
+    {0x3CF, 0x3CF, 1, 8},
+    {0x3D0, 0x3D0, 1, -30},   // symbol forms: beta, theta, phi, pi
+    {0x3D1, 0x3D1, 1, -25},
+    {0x3D5, 0x3D5, 1, -15},
+    {0x3D6, 0x3D6, 1, -22},
+    {0x3D8, 0x3EE, 2, 1},     // archaic letters and Coptic
+    {0x3F0, 0x3F0, 1, -54},   // symbol forms: kappa, rho, theta, lunate epsilon
+    {0x3F1, 0x3F1, 1, -48},
+    {0x3F4, 0x3F4, 1, -60},
+    {0x3F5, 0x3F5, 1, -64},
+    {0x3F7, 0x3F7, 1, 1},
+    {0x3F9, 0x3F9, 1, -7},
+    {0x3FA, 0x3FA, 1, 1},
+    {0x3FD, 0x3FF, 1, -130},
+    {0x400, 0x40F, 1, 80},    // Cyrillic
+    {0x410, 0x42F, 1, 32},
+    {0x460, 0x480, 2, 1},
+    {0x48A, 0x4BE, 2, 1},
+    {0x4C0, 0x4C0, 1, 15},    // palochka
+    {0x4C1, 0x4CD, 2, 1},
+    {0x4D0, 0x52E, 2, 1},     // and the Cyrillic Supplement
+};
+
 char32_t foldTwoByteLetter(char32_t c) {
-    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 0x20;                       // Latin-1
-    if (c == 0x178) return 0xFF;                                                      // Y with diaeresis
-    if (((c >= 0x100 && c <= 0x137 && c != 0x130) || (c >= 0x14A && c <= 0x177)) && c % 2 == 0) return c + 1;
-    if (((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) && c % 2 == 1) return c + 1;
-    if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 0x20;                     // Greek
-    if (c == 0x3C2) return 0x3C3;                                                     // final sigma
-    if (c >= 0x410 && c <= 0x42F) return c + 0x20;                                    // Cyrillic
-    if (c >= 0x400 && c <= 0x40F) return c + 0x50;
+    for (const FoldRange& range : kFoldRanges)
+        if (c >= range.first && c <= range.last && (c - range.first) % range.step == 0)
+            return char32_t(int(c) + range.delta);
     return c;
 }
 

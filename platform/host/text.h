@@ -6,7 +6,9 @@
 //
 // Windows compares names (registry keys, paths, classes, resource names) without regard to case.
 // The letters folded are ASCII's and, beyond it, those of Latin-1, Latin Extended-A, Greek and
-// Cyrillic, each to a letter of the same length in bytes.
+// Coptic, and Cyrillic with its supplement (U+0080..U+017F, U+0370..U+052F), each to the small
+// letter of its capital when that has the same length in bytes (as the C library's towlower and
+// towupper map them in a UTF-8 locale; text_test checks every two-byte character against them).
 #pragma once
 
 #include <cstddef>

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cwctype>
+
 namespace host {
 namespace {
 
@@ -34,6 +37,49 @@ TEST(TextCase, ComparisonOrdersAsTheFoldedTextsDo) {
         EXPECT_EQ(sign(foldCase(c.a).compare(foldCase(c.b))), c.order);
     }
     EXPECT_EQ(foldCase("HKEY_\xC3\x89T\xC3\x89"), "hkey_\xC3\xA9t\xC3\xA9");
+}
+
+// The blocks the folding covers: ASCII, Latin-1, Latin Extended-A, Greek and Coptic, Cyrillic
+// and its supplement.
+bool inFoldedScripts(char32_t c) {
+    return c <= 0x17F || (c >= 0x370 && c <= 0x3FF) || (c >= 0x400 && c <= 0x52F);
+}
+
+std::string utf8Of(char32_t c) {
+    std::string out;
+    appendUtf8(out, c);
+    return out;
+}
+
+// The C library's case mapping in a UTF-8 locale, for the length of a test.
+class Utf8Locale {
+public:
+    Utf8Locale() : previous_(std::setlocale(LC_CTYPE, nullptr)) {
+        available_ = std::setlocale(LC_CTYPE, "C.UTF-8") || std::setlocale(LC_CTYPE, "en_US.UTF-8");
+    }
+    ~Utf8Locale() { std::setlocale(LC_CTYPE, previous_.c_str()); }
+    bool available() const { return available_; }
+
+private:
+    std::string previous_;
+    bool available_ = false;
+};
+
+// Every character of one or two bytes against the reference: a character of the folded scripts
+// folds to the small letter of its capital (towlower of towupper, which takes a final sigma or a
+// symbol form to the letter) when that is one of their letters of the same length; every other
+// character, and a letter whose partner is longer or elsewhere (dotted capital I), stays.
+TEST(TextCase, FoldingAgreesWithTheLocalesCaseMappingOverEveryTwoByteCharacter) {
+    Utf8Locale locale;
+    if (!locale.available()) GTEST_SKIP() << "no UTF-8 locale for the reference";
+    for (char32_t c = 1; c < 0x800; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF) continue;
+        const auto reference = char32_t(std::towlower(std::towupper(wint_t(c))));
+        const bool sameLength = (c < 0x80) == (reference < 0x80) && reference < 0x800;
+        const char32_t expected =
+            inFoldedScripts(c) && inFoldedScripts(reference) && sameLength ? reference : c;
+        EXPECT_EQ(foldCase(utf8Of(c)), utf8Of(expected)) << "U+" << std::hex << std::uppercase << unsigned(c);
+    }
 }
 
 struct Conversion {

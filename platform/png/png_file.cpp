@@ -7,7 +7,7 @@
 
 namespace png {
 
-bool savePng(const host::Image& image, const std::string& path, std::string* error) {
+bool savePng(const geometry::Image& image, const std::string& path, std::string* error) {
     auto fail = [&](const std::string& why) {
         if (error) *error = why;
         return false;
@@ -39,7 +39,7 @@ bool savePng(const host::Image& image, const std::string& path, std::string* err
     return true;
 }
 
-std::optional<host::Image> loadPng(const std::string& path) {
+std::optional<geometry::Image> loadPng(const std::string& path) {
     png_image png;
     std::memset(&png, 0, sizeof png);
     png.version = PNG_IMAGE_VERSION;
@@ -53,7 +53,7 @@ std::optional<host::Image> loadPng(const std::string& path) {
         png_image_free(&png);
         return std::nullopt;
     }
-    host::Image image;
+    geometry::Image image;
     image.width = int(png.width);
     image.height = int(png.height);
     image.pixels.resize(std::size_t(png.width) * png.height);

@@ -17,7 +17,7 @@ std::filesystem::path scratchDir() {
 }
 
 TEST(Png, RoundTripKeepsEveryChannel) {
-    host::Image image{3, 2, {0xFF000080u, 0xFFC0C0C0u, 0x00000000u, 0x80FF0000u, 0xFFFFFFFFu, 0x01020304u}};
+    geometry::Image image{3, 2, {0xFF000080u, 0xFFC0C0C0u, 0x00000000u, 0x80FF0000u, 0xFFFFFFFFu, 0x01020304u}};
     auto path = (scratchDir() / "round_trip.png").string();
     std::string error;
     ASSERT_TRUE(savePng(image, path, &error)) << error;
@@ -31,10 +31,10 @@ TEST(Png, RoundTripKeepsEveryChannel) {
 
 TEST(Png, FailuresAreReported) {
     std::string error;
-    EXPECT_FALSE(savePng(host::Image{2, 2, {1, 2, 3, 4}}, "/nonexistent-harnolt-dir/x.png", &error));
+    EXPECT_FALSE(savePng(geometry::Image{2, 2, {1, 2, 3, 4}}, "/nonexistent-harnolt-dir/x.png", &error));
     EXPECT_NE(error.find("/nonexistent-harnolt-dir/x.png"), std::string::npos) << error;
-    EXPECT_FALSE(savePng(host::Image{2, 2, {1, 2, 3}}, (scratchDir() / "short.png").string(), &error));
-    EXPECT_FALSE(savePng(host::Image{}, (scratchDir() / "empty.png").string(), nullptr));
+    EXPECT_FALSE(savePng(geometry::Image{2, 2, {1, 2, 3}}, (scratchDir() / "short.png").string(), &error));
+    EXPECT_FALSE(savePng(geometry::Image{}, (scratchDir() / "empty.png").string(), nullptr));
 
     EXPECT_FALSE(loadPng((scratchDir() / "missing.png").string()));
     auto notPng = scratchDir() / "not.png";

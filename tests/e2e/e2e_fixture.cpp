@@ -1,10 +1,8 @@
 #include "e2e_fixture.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +15,8 @@
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
+
+#include "host/posix/held_processes.h"
 
 
 namespace e2e {
@@ -196,32 +196,13 @@ xcb_window_t E2eTest::waitPopup() {
     return popup;
 }
 
-bool E2eTest::runsFromPrefix(const std::filesystem::path& process) const {
-    const std::string folder = path("drive_c/");
-    std::error_code error;
-    const std::string exe = std::filesystem::read_symlink(process / "exe", error).string();
-    return !error && exe.compare(0, folder.size(), folder) == 0;
-}
-
-std::vector<pid_t> E2eTest::prefixPrograms() const {
-    std::vector<pid_t> pids;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc"))
-        if (runsFromPrefix(entry.path())) pids.push_back(pid_t(std::atoi(entry.path().filename().c_str())));
-    return pids;
-}
+std::vector<pid_t> E2eTest::prefixPrograms() const { return host::posix::processesRunningFrom(path("drive_c")); }
 
 void E2eTest::stopPrefixPrograms() {
     // Only programs run from this test's own temporary prefix: nobody else's.
-    for (pid_t pid : prefixPrograms()) {
-        const int pidfd = int(syscall(SYS_pidfd_open, pid, 0));
-        if (pidfd < 0) continue;
-        // Looked at again once held: the number may have gone to another process before the pidfd
-        // was opened, and the pidfd then holds that one.
-        if (runsFromPrefix("/proc/" + std::to_string(pid))) syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0);
-        pollfd fd{pidfd, POLLIN, 0};
-        poll(&fd, 1, 5000);
-        close(pidfd);
-    }
+    const std::vector<host::posix::HeldProcess> programs = host::posix::holdProcessesRunningFrom(path("drive_c"));
+    host::posix::signalProcesses(programs, SIGKILL);
+    host::posix::awaitEnds(programs, std::chrono::seconds(5));
 }
 
 bool E2eTest::exists(const std::string& relative) const { return access(path(relative).c_str(), F_OK) == 0; }

@@ -57,9 +57,8 @@ protected:
     xcb_window_t waitPopup();
     // Ends what is left of the programs run from the prefix (the log-on ones too), by pidfd.
     void stopPrefixPrograms();
+    // The processes that run a program of the prefix's drive C.
     std::vector<pid_t> prefixPrograms() const;
-    // Whether the process of this /proc folder runs a program of the prefix's drive C.
-    bool runsFromPrefix(const std::filesystem::path& process) const;
     Process start(const std::string& program, const std::vector<std::string>& args = {});
     // As start, by a user without root's right to write any file: as root (CI), the test's folder
     // goes to the unprivileged user "nobody", who runs the program.

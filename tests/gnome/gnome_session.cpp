@@ -1,9 +1,6 @@
 #include "gnome_session.h"
 
-#include <poll.h>
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <optional>
@@ -14,6 +11,7 @@
 #include "desktop_session.h"
 #include "host/dbus/bus.h"
 #include "host/dbus/message.h"
+#include "host/posix/held_processes.h"
 #include "png/png_file.h"
 
 namespace gnome {
@@ -85,32 +83,28 @@ void GnomeSession::stop() {
     fs::remove_all(folder_, ignored);
 }
 
-// Every process connected to the bus but this one, ended by its pid: SIGTERM, then SIGKILL if it
-// does not end (a pidfd tells, for a process that is not this one's child too).
+// Every process connected to the bus but this one, held by pidfd and ended: SIGTERM, then
+// SIGKILL if it does not end.
 void GnomeSession::endConnectedProcesses(host::dbus::Bus& bus) {
     const Message names = bus.callAndWait(
         Message::methodCall("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ListNames"));
-    std::vector<int> pidfds;
-    for (const std::string& name : names.reader().strings()) {
-        if (name.rfind(':', 0) != 0) continue;
+    const auto processOf = [&](const std::string& name) {
         Message ask = Message::methodCall("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                                           "GetConnectionUnixProcessID");
         ask.writer().string(name);
         const Message answer = bus.callAndWait(ask);
-        const pid_t pid = answer.isError() ? 0 : pid_t(answer.reader().uint32());
+        return answer.isError() ? pid_t(0) : pid_t(answer.reader().uint32());
+    };
+    std::vector<host::posix::HeldProcess> connected;
+    for (const std::string& name : names.reader().strings()) {
+        if (name.rfind(':', 0) != 0) continue;
+        const pid_t pid = processOf(name);
         if (pid <= 0 || pid == getpid()) continue;
-        const int pidfd = int(syscall(SYS_pidfd_open, pid, 0));
-        if (pidfd < 0) continue;
-        kill(pid, SIGTERM);
-        pidfds.push_back(pidfd);
+        // Asked again once held: a connection that ended meanwhile may have left its number to another.
+        std::optional<host::posix::HeldProcess> process = host::posix::holdProcess(pid);
+        if (process && processOf(name) == pid) connected.push_back(std::move(*process));
     }
-    for (int pidfd : pidfds) {
-        pollfd ended{pidfd, POLLIN, 0};
-        if (poll(&ended, 1, 5000) <= 0) syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0);
-        ended.revents = 0;
-        poll(&ended, 1, 5000);
-        close(pidfd);
-    }
+    host::posix::endProcesses(connected, std::chrono::seconds(5));
 }
 
 std::vector<std::string> GnomeSession::environment() const {

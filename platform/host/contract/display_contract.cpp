@@ -198,6 +198,101 @@ TEST_P(DisplayContract, PointerMovesNameThePointAndTheWindowUnderIt) {
     }
 }
 
+// The screen holds every point a window of ours can be placed at: a click on the last pixel of
+// its last row is reported there, on the window placed in that corner.
+TEST_P(DisplayContract, ScreenIsTheAreaInputIsReportedIn) {
+    const Rect screen = display().screen();
+    ASSERT_GT(screen.width(), 0);
+    ASSERT_GT(screen.height(), 0);
+    EXPECT_EQ(display().screen(), screen) << "the same on every call";
+    const Rect corner{screen.right - 120, screen.bottom - 80, screen.right, screen.bottom};
+    ASSERT_NO_FATAL_FAILURE(showWindow(*under, TwoWindows::left, "Corner", corner));
+    const Point last{screen.right - 1, screen.bottom - 1};
+    under->click(last, 1);
+    auto press = nextOf(display(), InputEvent::Kind::ButtonDown);
+    ASSERT_TRUE(press);
+    EXPECT_EQ(press->at(), last);
+    EXPECT_EQ(press->window(), TwoWindows::left);
+}
+
+// An open popup holds the input: a press outside every window of ours comes to the program (it
+// closes the menu), until the grab is released.
+TEST_P(DisplayContract, APopupHoldsTheInputUntilReleased) {
+    ASSERT_NO_FATAL_FAILURE(showWindow(*under, TwoWindows::left, "Owner", TwoWindows::leftRect));
+    const WindowId popup = 0x4100;
+    WindowInfo menu = windowInfo("", true);
+    menu.role = WindowRole::PopupMenu;
+    menu.rect = menu.clientRect = {300, 200, 400, 260};
+    display().windowCreated(popup, menu);
+    display().present(popup, Frame{solidImage(100, 60, 0xFFEEEEEE)});
+    ASSERT_TRUE(under->windowShownIs(popup, true));
+    EXPECT_TRUE(under->inputGrabbedIs(popup, false)) << "shown without a grab";
+
+    display().grabInput(popup);
+    EXPECT_TRUE(under->inputGrabbedIs(popup, true));
+    const Point outside{600, 500};
+    under->click(outside, 1);
+    auto press = nextInputThat(display(), [](const InputEvent& e) {
+        return e.kind() == InputEvent::Kind::ButtonDown || e.kind() == InputEvent::Kind::ButtonDoubleClick;
+    });
+    ASSERT_TRUE(press) << "a press outside our windows while the popup holds the input";
+    EXPECT_EQ(press->at(), outside);
+    EXPECT_EQ(press->window(), 0u) << "none of our windows was hit";
+
+    display().grabInput(0);
+    EXPECT_TRUE(under->inputGrabbedIs(popup, false)) << "released";
+    display().windowDestroyed(popup);
+}
+
+// A desktop without a window manager that moves windows leaves the drag with the program: the
+// pointer's moves, also off our windows, and the release still come to it.
+TEST_P(DisplayContract, WithoutAWindowManagerTheProgramKeepsTheDrag) {
+    ASSERT_NO_FATAL_FAILURE(showWindow(*under, TwoWindows::left, "Dragged", TwoWindows::leftRect));
+    EXPECT_FALSE(display().dragByWindowManager(0x7777, {50, 35}, 1)) << "no such window";
+    const Point caption{100, 40}, away{700, 500};
+    under->pressButton(caption, 1, true);
+    ASSERT_TRUE(nextOf(display(), InputEvent::Kind::ButtonDown));
+    EXPECT_FALSE(display().dragByWindowManager(TwoWindows::left, caption, 1));
+    under->movePointer(away);
+    auto move = nextOf(display(), InputEvent::Kind::PointerMove);
+    ASSERT_TRUE(move) << "the drag's move off our windows";
+    EXPECT_EQ(move->at(), away);
+    under->pressButton(away, 1, false);
+    auto release = nextOf(display(), InputEvent::Kind::ButtonUp);
+    ASSERT_TRUE(release) << "the release is not lost to a manager that is not there";
+    EXPECT_EQ(release->at(), away);
+    EXPECT_EQ(release->button(), 1);
+}
+
+// A display that reads what windows show asks the source it was given last, for the window it
+// reads; without a source a window shows nothing to read.
+TEST_P(DisplayContract, LabelsAreReadFromTheSourceSetLast) {
+    ASSERT_NO_FATAL_FAILURE(showWindow(*under, TwoWindows::left, "Labelled", TwoWindows::leftRect));
+    if (!under->labelsReadFrom(TwoWindows::left))
+        GTEST_SKIP() << GetParam().name << " shows pixels alone on the contract's desktop";
+    EXPECT_TRUE(under->labelsReadFrom(TwoWindows::left)->empty()) << "no source yet";
+
+    std::vector<WindowId> asked;
+    auto source = [&asked](const char* text) {
+        return [&asked, text](WindowId id) {
+            asked.push_back(id);
+            return std::vector<Label>{Label{"button", text, {50, 40, 120, 60}}};
+        };
+    };
+    display().setLabelSource(source("&First"));
+    display().setLabelSource(source("&Close"));
+    auto labels = under->labelsReadFrom(TwoWindows::left);
+    ASSERT_TRUE(labels);
+    ASSERT_EQ(labels->size(), 1u);
+    EXPECT_EQ((*labels)[0].text, "&Close");
+    EXPECT_EQ((*labels)[0].role, "button");
+    ASSERT_FALSE(asked.empty());
+    for (WindowId id : asked) EXPECT_EQ(id, TwoWindows::left);
+
+    display().setLabelSource({});
+    EXPECT_TRUE(under->labelsReadFrom(TwoWindows::left)->empty()) << "the source taken away";
+}
+
 TEST_P(DisplayContract, WaitForInputEndsByItsDeadline) {
     const Millis start = display().now();
     auto event = display().nextInput(start + 30);

@@ -6,7 +6,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +30,12 @@ public:
     // Whether the window's being shown on the desktop is as expected; a real display waits
     // (bounded) for it to get there.
     virtual bool windowShownIs(WindowId id, bool expected) = 0;
+    // Whether this window of ours holds the pointer and the keyboard (as an open popup menu
+    // does: expected true), or neither of them (false); a real display waits (bounded) for it.
+    virtual bool inputGrabbedIs(WindowId id, bool expected) = 0;
+    // What the desktop reads as shown in a window of ours through the display's label source;
+    // nothing for a display that shows pixels alone to the desktop the contract runs on.
+    virtual std::optional<std::vector<Label>> labelsReadFrom(WindowId id) = 0;
 
     // The user's hands, as the desktop's own devices make the input. A real display waits first
     // for what the user would: the window the program asked to be foreground having the focus.
@@ -36,6 +44,8 @@ public:
     // Moves the pointer to the screen point, then presses and releases the button there.
     virtual void click(Point at, int button) = 0;
     virtual void movePointer(Point to) = 0;
+    // Moves the pointer to the screen point, then presses (down) or releases the button there.
+    virtual void pressButton(Point at, int button, bool down) = 0;
 };
 
 struct DisplayContractParam {

@@ -29,6 +29,12 @@ public:
     virtual bool fileExists(const std::string& windowsPath) = 0;
     // The Windows path of a program that starts and ends at once.
     virtual std::string startableProgram() = 0;
+    // Whether the file is gone, or its deletion at the next start is arranged.
+    virtual bool goneByNextStart(const std::string& windowsPath) = 0;
+    // The machine's answer to the next restart requests: granted (the machine restarts) or not.
+    virtual void arrangeRestart(bool granted) = 0;
+    // Whether the machine went on to restart; a real machine waits (bounded) for it.
+    virtual bool restarted() = 0;
 };
 
 struct MachineContractParam {

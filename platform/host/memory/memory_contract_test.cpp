@@ -1,4 +1,6 @@
 // The memory back ends against the contracts every back end keeps.
+#include <algorithm>
+
 #include "host/contract/display_contract.h"
 #include "host/contract/machine_contract.h"
 #include "host/memory/memory_display.h"
@@ -20,6 +22,12 @@ public:
     void addDirectory(const std::string& path) override { memory_.addDirectory(path); }
     bool fileExists(const std::string& path) override { return memory_.hasFile(path); }
     std::string startableProgram() override { return kProgram; }
+    bool goneByNextStart(const std::string& path) override {
+        const auto& arranged = memory_.deletionsAtRestart();
+        return !memory_.hasFile(path) || std::find(arranged.begin(), arranged.end(), path) != arranged.end();
+    }
+    void arrangeRestart(bool granted) override { memory_.setRestartGranted(granted); }
+    bool restarted() override { return !memory_.restartRequests().empty(); }
 
 private:
     static constexpr const char* kProgram = "C:\\Tools\\stub.exe";
@@ -40,9 +48,17 @@ public:
         const auto* view = memory_.window(id);
         return view && view->info.visible == expected;
     }
+    bool inputGrabbedIs(WindowId id, bool expected) override { return (memory_.inputGrab() == id) == expected; }
+    std::optional<std::vector<Label>> labelsReadFrom(WindowId id) override { return memory_.labelsOf(id); }
     void typeKey(WindowId, unsigned modifiers, unsigned vk) override { user_.pressKey(vk, modifiers); }
     void click(Point at, int button) override { user_.click(at, button); }
     void movePointer(Point to) override { user_.movePointer(to); }
+    void pressButton(Point at, int button, bool down) override {
+        user_.run([=](MemoryDisplay& d) {
+            d.setPointer(at);
+            d.queueInput(down ? InputEvent::buttonDown(button, at) : InputEvent::buttonUp(button, at));
+        });
+    }
 
 private:
     MemoryDisplay memory_;

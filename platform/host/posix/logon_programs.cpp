@@ -1,8 +1,5 @@
 #include "host/posix/logon_programs.h"
 
-#include <algorithm>
-
-
 namespace host::posix {
 
 std::vector<LogonFailure> startLogonPrograms(Machine& machine) {
@@ -14,13 +11,12 @@ std::vector<LogonFailure> startLogonPrograms(Machine& machine) {
         std::vector<std::pair<std::string, std::string>> commands;  // value name, command line
         RegistryStatus status = machine.readRegistry(hive, [&](const RegistryTree& tree) {
             for (const std::string& name : tree.valueNames(kRunKey)) {
-                auto v = tree.value(kRunKey, name);
-                if (v->type != 1 && v->type != 2) continue;  // REG_SZ, REG_EXPAND_SZ
-                commands.emplace_back(name, std::string(v->data.begin(), std::find(v->data.begin(), v->data.end(), 0)));
+                if (auto commandLine = regStringText(*tree.value(kRunKey, name))) commands.emplace_back(name, *commandLine);
             }
         });
         if (status != RegistryStatus::Ok) {
             LogonFailure failure;
+            failure.hive = hive;
             failure.key = key;
             failure.unreadable = status;
             failures.push_back(failure);
@@ -32,6 +28,7 @@ std::vector<LogonFailure> startLogonPrograms(Machine& machine) {
             ProcessStart start = machine.startProcess(request);
             if (start.started) continue;
             LogonFailure failure;
+            failure.hive = hive;
             failure.key = key;
             failure.name = name;
             failure.commandLine = commandLine;

@@ -11,7 +11,8 @@
 namespace host::posix {
 
 struct LogonFailure {
-    std::string key;  // the Run key, with its root's long name
+    Hive hive = Hive::LocalMachine;  // the Run key's
+    std::string key;                 // the Run key, with its root's long name
     std::optional<RegistryStatus> unreadable;  // the key could not be read, else:
     std::string name, commandLine;             // the value whose program did not start
     unsigned error = 0;                        // its Win32 error

@@ -5,6 +5,7 @@
 #include "host/posix/host_path.h"
 #include "host/posix/posix_machine.h"
 #include "host/posix/prefix.h"
+#include "host/posix/prefix_restart.h"
 #include "host/posix/test_prefix.h"
 #include "host/text.h"
 
@@ -49,7 +50,25 @@ public:
         return "C:\\Tools\\stub.exe";
     }
 
+    bool goneByNextStart(const std::string& path) override {
+        if (!fileExists(path)) return true;
+        const std::string removals = posix::test::readFile(posix::removalsAtRestartPath(prefix_));
+        return removals.find(path + "\n") != std::string::npos;
+    }
+    // A restart command that leaves a mark, or one that cannot start.
+    void arrangeRestart(bool granted) override {
+        posix::test::writeFile(prefix_ + "/settings",
+                               granted ? "restart-command = touch \"" + restartMark() + "\"\n"
+                                       : "restart-command = /nonexistent/reboot\n");
+    }
+    bool restarted() override {
+        return posix::test::waitFor([&] { return std::filesystem::exists(restartMark()); },
+                                    posix::test::WakeOn::changeIn(folder_.path()));
+    }
+
 private:
+    std::string restartMark() const { return folder_.path() + "/restarted"; }
+
     posix::test::TempFolder folder_;
     std::string prefix_ = folder_.path() + "/prefix";
     posix::PosixMachine machine_{prefix_};

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "host/posix/logon_programs.h"
-#include "host/posix/prefix_processes.h"
+#include "host/posix/held_processes.h"
 
 namespace host::posix {
 
@@ -41,7 +41,8 @@ bool scheduleRemovalAtRestart(const std::string& prefix, const std::string& wind
 void restartPrefix(Machine& machine, const std::string& prefix) {
     const std::string name = programName();
     const char* program = name.c_str();
-    const std::vector<pid_t> ended = endProcessesRunningFrom(prefix + "/drive_c");
+    const std::vector<HeldProcess> ended = holdProcessesRunningFrom(prefix + "/drive_c");
+    endProcesses(ended);
 
     const std::string list = removalsAtRestartPath(prefix);
     std::ifstream scheduled(list);

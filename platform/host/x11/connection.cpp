@@ -2,6 +2,11 @@
 
 #include <poll.h>
 
+// xkb.h names a member `explicit`, which C++ reserves.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
+
 #include <cerrno>
 #include <cstring>
 
@@ -27,6 +32,31 @@ Connection::Connection(const std::string& displayName) {
     }
     screen_ = it.data;
     atoms_.intern(connection_, screenNumber_);
+    askForDetectableAutoRepeat();
+}
+
+// X repeats a held key as a release and a press. With XKB's detectable auto-repeat the server
+// sends the presses alone and one release when the key is let go, as Windows does; a server
+// without XKB keeps the pairs, which the display's own filter takes apart (isAutoRepeatRelease).
+// Nothing waits for the answers: the server takes the requests in order. An XKB client hears of a
+// new keyboard map by XKB's own events, which it selects here.
+void Connection::askForDetectableAutoRepeat() {
+    const xcb_query_extension_reply_t* xkb = xcb_get_extension_data(connection_, &xcb_xkb_id);
+    if (!xkb || !xkb->present) return;
+    xkbFirstEvent_ = xkb->first_event;
+    xcb_discard_reply(connection_, xcb_xkb_use_extension(connection_, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION).sequence);
+    const uint32_t flag = XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT;
+    xcb_discard_reply(connection_,
+                      xcb_xkb_per_client_flags(connection_, XCB_XKB_ID_USE_CORE_KBD, flag, flag, 0, 0, 0).sequence);
+    const uint16_t events = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY;
+    const uint16_t parts = XCB_XKB_MAP_PART_KEY_SYMS | XCB_XKB_MAP_PART_MODIFIER_MAP;
+    xcb_xkb_select_events(connection_, XCB_XKB_ID_USE_CORE_KBD, events, 0, events, parts, parts, nullptr);
+}
+
+bool Connection::isKeyboardMapChange(const xcb_generic_event_t& event) const {
+    if (!xkbFirstEvent_ || (event.response_type & 0x7F) != xkbFirstEvent_) return false;
+    const uint8_t xkbType = event.pad0;  // every XKB event says its kind in its second byte
+    return xkbType == XCB_XKB_MAP_NOTIFY || xkbType == XCB_XKB_NEW_KEYBOARD_NOTIFY;
 }
 
 Connection::~Connection() { xcb_disconnect(connection_); }

@@ -35,6 +35,9 @@ public:
     const Atoms& atoms() const { return atoms_; }
     const std::string& name() const { return name_; }
     bool broken() const { return xcb_connection_has_error(connection_) != 0; }
+    // An XKB event that says the keyboard's map changed. A client that uses XKB (for detectable
+    // auto-repeat) hears of a new map this way rather than by the core MappingNotify.
+    bool isKeyboardMapChange(const xcb_generic_event_t& event) const;
 
     // Waits until the server has something to read or the timeout (ms, -1: none) passes.
     // Answers false on timeout. Call only after draining xcb's queue: poll sees only the socket.
@@ -51,10 +54,12 @@ public:
                            const uint32_t (&data)[5], uint32_t eventMask);
 
 private:
+    void askForDetectableAutoRepeat();
     std::string name_;
     xcb_connection_t* connection_ = nullptr;
     const xcb_screen_t* screen_ = nullptr;
     int screenNumber_ = 0;
+    uint8_t xkbFirstEvent_ = 0;  // 0: the server has no XKB
     Atoms atoms_;
 };
 

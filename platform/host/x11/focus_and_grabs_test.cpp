@@ -49,6 +49,35 @@ TEST_F(FocusAndGrabsOnX, ADialogAskedForegroundTakesTheFocusAndItsKeys) {
     EXPECT_EQ(deactivated->window(), 4u);
 }
 
+// X repeats a held key as a release and a press at the same time; Windows repeats the press
+// alone, and the one release comes when the key is let go.
+TEST_F(FocusAndGrabsOnX, AHeldKeyRepeatsItsPressAloneAsOnWindows) {
+    WindowInfo info = windowInfo("Typing", {300, 300, 500, 400});
+    info.role = WindowRole::Dialog;
+    display.windowCreated(4, info);
+    display.setForeground(4);
+    ASSERT_TRUE(nextMatching(display, [](const InputEvent& e) { return e.kind() == Kind::Activated; }));
+
+    const auto isKey = [](const InputEvent& e) { return e.kind() == Kind::KeyDown || e.kind() == Kind::KeyUp; };
+    probe.key(XK_n, true);
+    for (int press = 1; press <= 3; ++press) {  // the press, then the server's repeats of it
+        auto event = nextMatching(display, isKey);
+        ASSERT_TRUE(event) << "press " << press;
+        EXPECT_EQ(event->kind(), Kind::KeyDown) << "press " << press << ": no release while the key is held";
+        EXPECT_EQ(event->vk(), unsigned('N'));
+    }
+    probe.key(XK_n, false);
+    for (auto event = nextMatching(display, isKey); event; event = nextMatching(display, isKey)) {
+        EXPECT_EQ(event->vk(), unsigned('N'));
+        if (event->kind() == Kind::KeyUp) break;  // repeats that came before the key was let go
+    }
+    probe.tap(XK_Escape);
+    auto next = nextMatching(display, isKey);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->vk(), 0x1Bu) << "one release ends the held key";
+    EXPECT_EQ(next->kind(), Kind::KeyDown);
+}
+
 TEST_F(FocusAndGrabsOnX, AnOpenPopupHoldsThePointerAndKeyboardUntilReleased) {
     display.windowCreated(1, windowInfo("Owner", {0, 0, 100, 100}));
     WindowInfo menu = windowInfo("", {900, 700, 1000, 760});

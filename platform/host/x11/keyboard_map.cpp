@@ -127,11 +127,15 @@ uint16_t KeyboardMap::lockMasks() {
 
 bool KeyboardMap::refresh(xcb_mapping_notify_event_t* event) {
     if (event->request == XCB_MAPPING_POINTER) return false;
+    forget();
+    return true;
+}
+
+void KeyboardMap::forget() {
     if (symbols_) {
         xcb_key_symbols_free(symbols_);
         symbols_ = nullptr;
     }
-    return true;
 }
 
 }  // namespace host::x11

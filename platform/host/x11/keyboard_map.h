@@ -35,6 +35,8 @@ public:
     uint16_t lockMasks();
     // Forgets what changed; answers whether the keyboard (not just the pointer) map changed.
     bool refresh(xcb_mapping_notify_event_t* event);
+    // Forgets the whole map: it is read again when next asked.
+    void forget();
 
 private:
     void load();

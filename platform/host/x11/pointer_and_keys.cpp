@@ -35,17 +35,19 @@ void X11Display::handleKey(const xcb_key_press_event_t& event, bool press) {
     if (vk) emit(press ? InputEvent::keyDown(vk, modifiers, target) : InputEvent::keyUp(vk, modifiers, target));
 }
 
-// X repeats a held key as release + press with the same time; Windows repeats only the press.
+// X repeats a held key as release + press; Windows repeats only the press. The server sends the
+// two together, each stamped as it is made: the press may be a millisecond later. What the
+// socket holds is read too (without waiting), as the release may end what xcb read last.
 bool X11Display::isAutoRepeatRelease(const xcb_key_press_event_t& release) {
     if (peeked_.empty()) {
-        xcb_generic_event_t* next = xcb_poll_for_queued_event(connection_->get());
+        xcb_generic_event_t* next = xcb_poll_for_event(connection_->get());
         if (!next) return false;
         peeked_.emplace_back(next, std::free);
     }
     const xcb_generic_event_t* next = peeked_.front().get();
     if (next->response_type != XCB_KEY_PRESS) return false;  // a sent press is no repeat: it is dropped
     const auto* press = reinterpret_cast<const xcb_key_press_event_t*>(next);
-    return press->detail == release.detail && press->time == release.time;
+    return press->detail == release.detail && xcb_timestamp_t(press->time - release.time) <= 1;
 }
 
 void X11Display::handleButton(const xcb_button_press_event_t& event, bool press) {

@@ -1,5 +1,5 @@
-// The whole platform (win32 with the memory machine) on a real X server: message boxes, dialogs
-// and popup menus answered through XTEST by a user in a thread of its own.
+// The whole platform (win32 with the memory machine) on a real X server: message boxes, dialogs,
+// popup menus and a window's close box answered through XTEST by a user in a thread of its own.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
@@ -230,6 +230,59 @@ TEST_F(PlatformOnX, APopupMenuAtTheCornerStaysOnScreenAndIsChosenOrDismissed) {
         EXPECT_GT(shown.width(), 0);
         EXPECT_TRUE(shown.left >= 0 && shown.top >= 0 && shown.right <= 1024 && shown.bottom <= 768);
     }
+}
+
+// What a captioned window's procedure saw of a click on its close box and one on its client area.
+std::vector<std::string> closeBoxLog;
+
+LRESULT CALLBACK closeBoxLoggerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_SYSCOMMAND:
+            if ((wParam & 0xFFF0) != SC_CLOSE) break;
+            closeBoxLog.push_back("close");  // kept open: the release lands on it again
+            return 0;
+        case WM_LBUTTONDOWN: closeBoxLog.push_back("down"); return 0;
+        case WM_LBUTTONUP:
+            closeBoxLog.push_back("up");
+            PostQuitMessage(0);
+            return 0;
+        case WM_TIMER: PostQuitMessage(1); return 0;  // the clicks never all arrived
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// A press on the close box asks the window to close, and its release is no mouse message:
+// the window hears of the close alone, then of the click on its client area.
+TEST_F(PlatformOnX, TheReleaseOfAPressOnTheCloseBoxIsNoMouseMessage) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = closeBoxLoggerProc;
+    wc.lpszClassName = "CloseBoxLogger";
+    RegisterClassA(&wc);
+    HWND window = CreateWindowExA(0, "CloseBoxLogger", "Close box", WS_OVERLAPPEDWINDOW, 100, 100, 300, 200, nullptr,
+                                  nullptr, nullptr, nullptr);
+    ShowWindow(window, SW_SHOW);
+    SetTimer(window, 1, kWaitMillis, nullptr);
+    closeBoxLog.clear();
+    MSG message{};
+    {
+        UserThread user(server.name(), [](Probe& probe) {
+            const xcb_window_t shown = waitShownWithFocus(probe, "Close box");
+            if (!shown) return;
+            const Rect size = probe.geometry(shown);
+            const Point origin = probe.rootOrigin(shown);
+            const win32::paint::FrameParts parts =
+                win32::paint::frameParts({0, 0, size.width(), size.height()}, {.title = "Close box"});
+            for (const Point inside : {parts.closeBox.centre(), parts.client.centre()}) {
+                probe.moveTo({origin.x + inside.x, origin.y + inside.y});
+                probe.button(1, true);
+                probe.button(1, false);
+            }
+        });
+        while (GetMessageA(&message, nullptr, 0, 0)) DispatchMessageA(&message);
+    }
+    EXPECT_EQ(message.wParam, 0u) << "the clicks never all arrived";
+    EXPECT_EQ(closeBoxLog, (std::vector<std::string>{"close", "down", "up"}));
+    DestroyWindow(window);
 }
 
 // The callback of a tray icon for the same user actions that Wine's tray was measured with

@@ -7,6 +7,7 @@
 
 #include "host/contract/display_contract.h"
 #include "host/x11/keyboard_map.h"
+#include "host/x11/testing/grab_watch.h"
 #include "host/x11/testing/x_server.h"
 #include "host/x11/x11_display.h"
 
@@ -41,6 +42,16 @@ public:
     bool windowShownIs(WindowId id, bool expected) override {
         return serveUntil(display_, [&] { return probe_.viewable(display_.xWindowOf(id)) == expected; });
     }
+    bool inputGrabbedIs(WindowId id, bool expected) override {
+        const xcb_window_t window = display_.xWindowOf(id);
+        return serveUntil(display_, [&] {
+            return expected ? grabs_.inputGrabbedBy(window)
+                            : !grabs_.keyboardGrabbedBy(window) && !grabs_.pointerGrabbedBy(window);
+        });
+    }
+    // The X11 display hands labels only to a StatusNotifierItem host reading the program's menu
+    // over the session bus (status_notifier_tray_test); to X it shows pixels alone.
+    std::optional<std::vector<Label>> labelsReadFrom(WindowId) override { return std::nullopt; }
     void typeKey(WindowId focused, unsigned modifiers, unsigned vk) override {
         serveUntil(display_, [&] { return probe_.inputFocus() == display_.xWindowOf(focused); });
         std::vector<xcb_keysym_t> held;
@@ -57,12 +68,17 @@ public:
         probe_.button(button, false);
     }
     void movePointer(Point to) override { probe_.moveTo(to); }
+    void pressButton(Point at, int button, bool down) override {
+        probe_.moveTo(at);
+        probe_.button(button, down);
+    }
 
 private:
     static ChildProcess startTray(const std::string& display, Probe& probe) { return testing::startTray(display, probe); }
 
     XServer server_;
     Probe probe_{server_.name()};
+    GrabWatch grabs_{server_.name()};
     X11Display display_{"harnolt", server_.name()};
     X11Display other_{"other", server_.name()};
     ChildProcess tray_;

@@ -191,6 +191,10 @@ void X11Display::handle(xcb_generic_event_t* event) {
                 hotKeys_->regrabAll();
             return;
         default:
+            if (connection_->isKeyboardMapChange(*event)) {
+                keyboard_->forget();
+                hotKeys_->regrabAll();
+            }
             return;  // errors of requests whose window another client destroyed, and the rest
     }
 }

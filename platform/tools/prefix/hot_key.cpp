@@ -9,7 +9,7 @@
 #include "host/portal/hot_key_service.h"
 #include "host/portal/session_type.h"
 #include "host/posix/prefix.h"
-#include "host/posix/prefix_processes.h"
+#include "host/posix/held_processes.h"
 #include "prefix_tool.h"
 
 namespace prefix_tool {
@@ -22,7 +22,7 @@ constexpr unsigned kF12 = 0x7B;
 int runHotKey(const std::string& prefix, const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     if (!args.empty()) throw UsageError("hotkey takes no arguments");
     // In an X11 session the launcher offers no press on the bus: its own X grab hears the key.
-    const std::string launcher = host::posix::windowsDirectoryPath(prefix) + "/harnolt.exe";
+    const std::string launcher = launcherPath(prefix);
     if (!host::portal::isWaylandSession()) {
         if (const std::vector<pid_t> running = host::posix::processesRunningFrom(launcher); !running.empty()) {
             err << "harnolt-prefix: this is an X11 session, where the launcher of " << prefix << " (process "

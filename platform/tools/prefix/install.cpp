@@ -35,7 +35,6 @@ using host::RegistryTree;
 
 constexpr const char* kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Harnolt";
 using host::posix::kRunKey;
-constexpr const char* kHttpCommandKey = "Software\\Classes\\http\\shell\\open\\command";
 
 std::string readAll(const std::string& path, bool& ok) {
     std::ifstream in(path, std::ios::binary);
@@ -180,27 +179,31 @@ void addKeyBinding(const std::string& prefix, std::ostream& out, std::ostream& e
     out << added.str();
 }
 
-}  // namespace
-
-int runInstall(host::posix::PosixMachine& machine, const std::vector<std::string>& args, std::ostream& out,
-               std::ostream& err) {
+struct InstallOptions {
     std::string from = executableFolder();
     std::optional<std::string> browser;
     bool autostart = true;
     bool forceFolder = false;
+};
+
+InstallOptions installOptions(const std::vector<std::string>& args) {
+    InstallOptions options;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if ((args[i] == "--from" || args[i] == "--browser") && i + 1 < args.size()) {
-            (args[i] == "--from" ? from : browser.emplace()) = args[i + 1];
+            (args[i] == "--from" ? options.from : options.browser.emplace()) = args[i + 1];
             ++i;
         } else if (args[i] == "--no-autostart") {
-            autostart = false;
+            options.autostart = false;
         } else if (args[i] == "--force-folder") {
-            forceFolder = true;
+            options.forceFolder = true;
         } else {
             throw UsageError("install: unknown argument " + args[i]);
         }
     }
-    const std::string& prefix = machine.prefix();
+    return options;
+}
+
+void refuseUnsuitablePrefix(const std::string& prefix, bool forceFolder) {
     // The prefix is named in the log-on and menu entries and in the desktop's key binding: a
     // path they cannot carry as it is would be read as another one, or another command.
     if (auto problem = entryTextProblem(prefix))
@@ -210,34 +213,31 @@ int runInstall(host::posix::PosixMachine& machine, const std::vector<std::string
     // itself, is no place for one.
     if (auto reason = unsuitablePrefixFolder(prefix, forceFolder))
         throw std::runtime_error("refusing the prefix " + printablePath(prefix) + ": " + *reason);
-    if (browser) {
-        if (auto why = whyNoBrowserAt(prefix, *browser)) {
-            err << "harnolt-prefix: install: " << *why << "; --browser names the browser's program, such as "
-                << "/usr/bin/firefox. Nothing was changed.\n";
-            return kFailure;
-        }
-    }
-    host::posix::createPrefix(prefix);
-    const std::string windows = host::posix::windowsDirectoryPath(prefix);
-    {
-        // One install at a time places the programs, and removes what a killed one left.
-        host::posix::FileLock lock(windows, host::posix::FileLock::Mode::Exclusive, host::posix::FileLock::Missing::Fail,
-                                   false);
-        if (!lock.held()) throw std::runtime_error("cannot lock " + windows + ": " + std::strerror(lock.error()));
-        for (const char* program : {"harnolt.exe", "harnuninst.exe"}) {
-            host::posix::removeStaleTemporaries(windows + "/" + program);
-            copyProgram(from + "/" + std::string(program, std::strlen(program) - 4), windows + "/" + program);
-        }
-    }
+}
 
+void placePrograms(const std::string& prefix, const std::string& from) {
+    const std::string windows = host::posix::windowsDirectoryPath(prefix);
+    // One install at a time places the programs, and removes what a killed one left.
+    host::posix::FileLock lock(windows, host::posix::FileLock::Mode::Exclusive, host::posix::FileLock::Missing::Fail,
+                               false);
+    if (!lock.held()) throw std::runtime_error("cannot lock " + windows + ": " + std::strerror(lock.error()));
+    for (const char* program : {"harnolt.exe", "harnuninst.exe"}) {
+        host::posix::removeStaleTemporaries(windows + "/" + program);
+        copyProgram(from + "/" + std::string(program, std::strlen(program) - 4), windows + "/" + program);
+    }
+}
+
+// Registers the programs and, when asked or none is set, the browser; says which browser.
+bool registerHarnolt(host::posix::PosixMachine& machine, const std::optional<std::string>& browser, std::ostream& out,
+                     std::ostream& err) {
+    const std::string& prefix = machine.prefix();
     // The browser is looked for only when it is needed, and outside the hive's lock.
     bool browserSet = false;
     std::optional<std::string> keptBrowser;
     RegistryStatus status = machine.readRegistry(Hive::LocalMachine, [&](const RegistryTree& tree) {
-        auto value = tree.value(kHttpCommandKey, "");
+        const auto value = tree.value(kHttpCommandKey, "");
         browserSet = value.has_value();
-        if (value && (value->type == 1 || value->type == 2))
-            keptBrowser.emplace(value->data.begin(), std::find(value->data.begin(), value->data.end(), 0));
+        if (value) keptBrowser = host::regStringText(*value);
     });
     std::optional<std::string> command;
     if (browser) {
@@ -261,12 +261,32 @@ int runInstall(host::posix::PosixMachine& machine, const std::vector<std::string
     if (status != RegistryStatus::Ok) {
         err << "harnolt-prefix: cannot register Harnolt in " << host::posix::systemHivePath(prefix) << ": "
             << registryError(machine, Hive::LocalMachine, status) << '\n';
-        return kFailure;
+        return false;
     }
     out << "Installed Harnolt in " << prefix << '\n';
     if (command) out << "Browser: " << *command << '\n';
     else if (keptBrowser) out << "Browser: " << *keptBrowser << " (already set; install --browser PATH changes it)\n";
-    if (autostart) out << "Log-on entry: " << writeAutostartEntry(prefix) << '\n';
+    return true;
+}
+
+}  // namespace
+
+int runInstall(host::posix::PosixMachine& machine, const std::vector<std::string>& args, std::ostream& out,
+               std::ostream& err) {
+    const InstallOptions options = installOptions(args);
+    const std::string& prefix = machine.prefix();
+    refuseUnsuitablePrefix(prefix, options.forceFolder);
+    if (options.browser) {
+        if (auto why = whyNoBrowserAt(prefix, *options.browser)) {
+            err << "harnolt-prefix: install: " << *why << "; --browser names the browser's program, such as "
+                << "/usr/bin/firefox. Nothing was changed.\n";
+            return kFailure;
+        }
+    }
+    host::posix::createPrefix(prefix);
+    placePrograms(prefix, options.from);
+    if (!registerHarnolt(machine, options.browser, out, err)) return kFailure;
+    if (options.autostart) out << "Log-on entry: " << writeAutostartEntry(prefix) << '\n';
     if (host::portal::isWaylandSession() && !portalOffersGlobalShortcuts()) addKeyBinding(prefix, out, err);
     return kSuccess;
 }
@@ -276,8 +296,8 @@ int runLogon(host::posix::PosixMachine& machine, std::ostream& err) {
     const std::vector<host::posix::LogonFailure> failures = host::posix::startLogonPrograms(machine);
     for (const host::posix::LogonFailure& failure : failures) {
         if (failure.unreadable) {
-            const Hive hive = failure.key.starts_with("HKEY_LOCAL_MACHINE") ? Hive::LocalMachine : Hive::CurrentUser;
-            err << "harnolt-prefix: cannot read " << failure.key << ": " << registryError(machine, hive, *failure.unreadable)
+            err << "harnolt-prefix: cannot read " << failure.key << ": "
+                << registryError(machine, failure.hive, *failure.unreadable)
                 << '\n';
         } else {
             err << "harnolt-prefix: " << failure.key << "\\" << failure.name << ": cannot start " << failure.commandLine

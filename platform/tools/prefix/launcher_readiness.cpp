@@ -22,6 +22,15 @@ Readiness interpret(const std::string& line) {
 
 }  // namespace
 
+LauncherState launcherStateOf(const std::string& said) {
+    LauncherState state;
+    const std::size_t hotKey = said.find("hot key "), tray = said.find("; tray icon: ");
+    const std::size_t from = hotKey == std::string::npos ? 0 : hotKey + 8;
+    state.hotKey = said.substr(from, tray == std::string::npos ? std::string::npos : tray - from);
+    if (tray != std::string::npos) state.trayIcon = said.substr(tray + 13);
+    return state;
+}
+
 Readiness awaitReadiness(int pipeReader, std::chrono::milliseconds patience) {
     const auto deadline = std::chrono::steady_clock::now() + patience;
     std::string text;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 namespace prefix_tool {
@@ -17,6 +18,16 @@ struct Readiness {
     Kind kind = Kind::Silent;
     std::string said;  // what follows "ready " or "ended ", the line's program name and newline cut off
 };
+
+// What a ready launcher says of itself ("hot key Ctrl+F12: X grab; tray icon: XEmbed"): how it
+// holds the hot key ("none", or why it could not) and how it shows its icon.
+struct LauncherState {
+    std::string hotKey;
+    std::optional<std::string> trayIcon;
+    bool holdsHotKey() const { return hotKey != "none" && hotKey.find("refused") == std::string::npos; }
+};
+// From the ready line's text after "ready " or after its "(process N): ".
+LauncherState launcherStateOf(const std::string& said);
 
 // Reads one line from the pipe, waiting in poll up to `patience`; closes the pipe.
 Readiness awaitReadiness(int pipeReader, std::chrono::milliseconds patience);

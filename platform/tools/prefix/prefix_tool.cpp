@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <iterator>
+#include <optional>
+#include <string_view>
 #include <unistd.h>
 
 #include "host/posix/host_path.h"
@@ -84,6 +87,85 @@ int runPath(const std::string& prefix, const std::vector<std::string>& args, std
     return kSuccess;
 }
 
+// A command line as the tool reads it: the options before the command, the command, its arguments.
+struct Invocation {
+    std::string prefix;
+    std::string verb;
+    std::vector<std::string> rest;
+};
+
+struct CommandRule {
+    std::string_view name;
+    bool takesArguments;
+};
+constexpr CommandRule kCommands[] = {{"install", true}, {"logon", false},    {"start", false}, {"status", false},
+                                     {"uninstaller", false}, {"uninstall", true}, {"hotkey", true}, {"reg", true},
+                                     {"path", true}};
+
+// Nothing when an option answered by itself (--help, --version).
+std::optional<Invocation> readInvocation(const std::vector<std::string>& args, std::ostream& out) {
+    Invocation invocation;
+    std::size_t i = 0;
+    for (; i < args.size() && args[i].starts_with("-"); ++i) {
+        if (args[i] == "--help" || args[i] == "-h") {
+            out << kHelp;
+            return std::nullopt;
+        }
+        if (args[i] == "--version") {
+            out << platform_main::versionLine("harnolt-prefix") << '\n';
+            return std::nullopt;
+        }
+        if (args[i] == "--prefix" && i + 1 < args.size()) {
+            invocation.prefix = args[++i];
+        } else if (args[i].starts_with("--prefix=")) {
+            invocation.prefix = args[i].substr(9);
+        } else {
+            throw UsageError("unknown option " + args[i]);
+        }
+        if (invocation.prefix.empty()) throw UsageError("--prefix needs a folder");
+    }
+    if (i == args.size()) throw UsageError("no command given");
+    invocation.verb = args[i];
+    invocation.rest.assign(args.begin() + long(i) + 1, args.end());
+    return invocation;
+}
+
+void checkCommand(const Invocation& invocation) {
+    const std::string& verb = invocation.verb;
+    // The habit of other tools: the option after the command. Not for reg, whose data may be anything.
+    if (verb != "reg" && verb != "path")
+        for (const std::string& arg : invocation.rest)
+            if (arg == "--prefix" || arg.starts_with("--prefix="))
+                throw UsageError("--prefix goes before the command: harnolt-prefix --prefix DIR " + verb);
+    const auto rule = std::find_if(std::begin(kCommands), std::end(kCommands),
+                                   [&](const CommandRule& command) { return command.name == verb; });
+    if (rule == std::end(kCommands)) throw UsageError("unknown command " + verb);
+    if (!rule->takesArguments && !invocation.rest.empty()) throw UsageError(verb + " takes no arguments");
+}
+
+int runCommand(const Invocation& invocation, std::ostream& out, std::ostream& err) {
+    const std::string& verb = invocation.verb;
+    const std::vector<std::string>& rest = invocation.rest;
+    const std::string prefix = invocation.prefix.empty() ? host::posix::PosixMachine::defaultPrefix() : invocation.prefix;
+    if (verb == "uninstall") return runUninstall(prefix, rest, out, err);
+    if (verb == "hotkey") return runHotKey(prefix, rest, out, err);
+    if (verb == "status") return runStatus(prefix, out);
+    // Only install makes a prefix: a mistyped --prefix must not leave one behind.
+    using Creation = host::posix::PosixMachine::Creation;
+    if (verb != "install" && verb != "start" && !host::posix::prefixExists(prefix)) {
+        err << "harnolt-prefix: there is no prefix in " << prefix << " ('harnolt-prefix --prefix " << prefix
+            << " install' makes one)\n";
+        return kFailure;
+    }
+    host::posix::PosixMachine machine(prefix, Creation::UseAsItIs);  // install makes it once it knows what to do
+    if (verb == "install") return runInstall(machine, rest, out, err);
+    if (verb == "logon") return runLogon(machine, err);
+    if (verb == "start") return runStart(machine, out, err);
+    if (verb == "uninstaller") return runUninstaller(machine, out, err);
+    if (verb == "reg") return runReg(machine, rest, out, err);
+    return runPath(machine.prefix(), rest, out, err);
+}
+
 }  // namespace
 
 std::string executablePath() {
@@ -91,6 +173,8 @@ std::string executablePath() {
     ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
     return n > 0 ? std::string(buffer, std::size_t(n)) : std::string();
 }
+
+std::string launcherPath(const std::string& prefix) { return host::posix::windowsDirectoryPath(prefix) + "/harnolt.exe"; }
 
 std::string executableFolder() {
     std::string path = executablePath();
@@ -100,57 +184,10 @@ std::string executableFolder() {
 
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     try {
-        std::string prefix;
-        std::size_t i = 0;
-        for (; i < args.size() && args[i].starts_with("-"); ++i) {
-            if (args[i] == "--help" || args[i] == "-h") {
-                out << kHelp;
-                return kSuccess;
-            }
-            if (args[i] == "--version") {
-                out << platform_main::versionLine("harnolt-prefix") << '\n';
-                return kSuccess;
-            }
-            if (args[i] == "--prefix" && i + 1 < args.size()) {
-                prefix = args[++i];
-            } else if (args[i].starts_with("--prefix=")) {
-                prefix = args[i].substr(9);
-            } else {
-                throw UsageError("unknown option " + args[i]);
-            }
-            if (prefix.empty()) throw UsageError("--prefix needs a folder");
-        }
-        if (i == args.size()) throw UsageError("no command given");
-        const std::string verb = args[i];
-        const std::vector<std::string> rest(args.begin() + long(i) + 1, args.end());
-        // The habit of other tools: the option after the command. Not for reg, whose data may be anything.
-        if (verb != "reg" && verb != "path")
-            for (const std::string& arg : rest)
-                if (arg == "--prefix" || arg.starts_with("--prefix="))
-                    throw UsageError("--prefix goes before the command: harnolt-prefix --prefix DIR " + verb);
-        static const std::vector<std::string> verbs{"install", "logon", "start", "status", "uninstaller", "uninstall", "hotkey", "reg", "path"};
-        if (std::find(verbs.begin(), verbs.end(), verb) == verbs.end()) throw UsageError("unknown command " + verb);
-        if ((verb == "logon" || verb == "start" || verb == "status" || verb == "uninstaller") && !rest.empty())
-            throw UsageError(verb + " takes no arguments");
-
-        if (prefix.empty()) prefix = host::posix::PosixMachine::defaultPrefix();
-        if (verb == "uninstall") return runUninstall(prefix, rest, out, err);
-        if (verb == "hotkey") return runHotKey(prefix, rest, out, err);
-        if (verb == "status") return runStatus(prefix, out);
-        // Only install makes a prefix: a mistyped --prefix must not leave one behind.
-        using Creation = host::posix::PosixMachine::Creation;
-        if (verb != "install" && verb != "start" && !host::posix::prefixExists(prefix)) {
-            err << "harnolt-prefix: there is no prefix in " << prefix << " ('harnolt-prefix --prefix " << prefix
-                << " install' makes one)\n";
-            return kFailure;
-        }
-        host::posix::PosixMachine machine(prefix, Creation::UseAsItIs);  // install makes it once it knows what to do
-        if (verb == "install") return runInstall(machine, rest, out, err);
-        if (verb == "logon") return runLogon(machine, err);
-        if (verb == "start") return runStart(machine, out, err);
-        if (verb == "uninstaller") return runUninstaller(machine, out, err);
-        if (verb == "reg") return runReg(machine, rest, out, err);
-        return runPath(machine.prefix(), rest, out, err);
+        const std::optional<Invocation> invocation = readInvocation(args, out);
+        if (!invocation) return kSuccess;
+        checkCommand(*invocation);
+        return runCommand(*invocation, out, err);
     } catch (const UsageError& e) {
         err << "harnolt-prefix: " << e.what() << "\nTry 'harnolt-prefix --help' for more information.\n";
         return kUsage;

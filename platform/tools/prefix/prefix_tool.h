@@ -43,6 +43,12 @@ int runStatus(const std::string& prefix, std::ostream& out);
 int runUninstall(const std::string& prefix, const std::vector<std::string>& args, std::ostream& out,
                  std::ostream& err);
 
+// The key of the browser's command, which the launcher starts.
+constexpr const char* kHttpCommandKey = "Software\\Classes\\http\\shell\\open\\command";
+
+// The launcher's program file in the prefix (C:\Windows\harnolt.exe).
+std::string launcherPath(const std::string& prefix);
+
 // The folder this program's executable is in.
 std::string executableFolder();
 std::string executablePath();

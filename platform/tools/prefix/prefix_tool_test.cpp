@@ -1049,6 +1049,7 @@ TEST_F(PrefixTool, StatusSaysWhatRunsAndHowWithExitStatusThreeWhenNothingDoes) {
          "Ctrl+F12: the desktop's portal (held by the launcher)", "StatusNotifierItem"},
         {"hot key Ctrl+F12: refused: held by another program; tray icon: none",
          "Ctrl+F12: refused: held by another program (not held: Ctrl+F12 does nothing)", "none"},
+        {"hot key none; tray icon: XEmbed", "none (not held: Ctrl+F12 does nothing)", "XEmbed"},
     };
     for (const Case& c : cases) {
         std::ofstream(prefix + "/harnolt.log", std::ios::app)
@@ -1091,6 +1092,12 @@ TEST_F(PrefixTool, EachUsualMistakeSaysWhatHappenedAndWhatToDo) {
         {{"reg", "export", "HKCU\\Software", folder.path() + "/backup.reg"}, [&] { host::posix::createPrefix(prefix); }, 0,
          ""},
         {{"status"}, [] {}, 3, "(there is none: 'harnolt-prefix --prefix " + prefix + " install' makes one)"},
+        {{"reg", "import", folder.path() + "/nosuch.reg"}, [&] { host::posix::createPrefix(prefix); }, 1,
+         "harnolt-prefix: cannot read " + folder.path() + "/nosuch.reg (No such file or directory)\n"},
+        {{"reg", "add", "HKCU\\Software\\X", "/v", "N", "/t", "REG_STRING", "/d", "x"},
+         [&] { host::posix::createPrefix(prefix); }, 2,
+         "unknown type REG_STRING (the types are REG_SZ, REG_EXPAND_SZ, REG_MULTI_SZ, REG_DWORD, REG_QWORD, "
+         "REG_BINARY, REG_NONE)"},
         {{"uninstall", "--purge"}, [&] { std::filesystem::remove_all(prefix); }, 0,
          "There is no prefix in " + prefix + " (removed already?): nothing to purge\n"},
     };

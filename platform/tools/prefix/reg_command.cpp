@@ -2,7 +2,9 @@
 // Windows' reg. There is nobody to ask: where reg would ask before it overwrites or deletes, /f
 // (or /y) must say so.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -63,16 +65,25 @@ const char* typeName(std::uint32_t type) {
     }
 }
 
+constexpr std::uint32_t kTypes[] = {1, 2, 7, 4, 11, 3, 0};
+
 std::optional<std::uint32_t> typeOf(const std::string& name) {
-    for (std::uint32_t t : {0u, 1u, 2u, 3u, 4u, 7u, 11u})
+    for (std::uint32_t t : kTypes)
         if (host::equalIgnoringCase(name, typeName(t))) return t;
     return std::nullopt;
+}
+
+// "REG_SZ, REG_EXPAND_SZ, ...": what /t takes.
+std::string typeNames() {
+    std::string names;
+    for (std::uint32_t t : kTypes) names += (names.empty() ? "" : ", ") + std::string(typeName(t));
+    return names;
 }
 
 std::string dataText(const RegistryValue& v) {
     const auto& d = v.data;
     char buffer[32];
-    if (v.type == 1 || v.type == 2) return std::string(d.begin(), std::find(d.begin(), d.end(), 0));
+    if (auto text = host::regStringText(v)) return *text;
     if (v.type == 4 && d.size() == 4) {
         std::snprintf(buffer, sizeof buffer, "0x%x", d[0] | d[1] << 8 | d[2] << 16 | unsigned(d[3]) << 24);
         return buffer;
@@ -288,7 +299,7 @@ int add(host::posix::PosixMachine& machine, const std::vector<std::string>& args
     std::optional<RegistryValue> value;
     if (o.value || o.type || o.data) {
         auto type = typeOf(o.type.value_or("REG_SZ"));
-        if (!type) throw UsageError("unknown type " + *o.type);
+        if (!type) throw UsageError("unknown type " + *o.type + " (the types are " + typeNames() + ")");
         value = valueOf(*type, o.data.value_or(""), o.separator.value_or("\\0"));
     }
     const std::string name = o.value.value_or("");
@@ -440,10 +451,12 @@ SplitText splitByHive(host::DecodedRegText file) {
     return split;
 }
 
-// The file's bytes, read once into a string of their size.
-std::optional<std::string> readWhole(const std::string& path) {
+// The file's bytes, read once into a string of their size; why not, in the system's words.
+std::optional<std::string> readWhole(const std::string& path, std::string& why) {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
+    why = std::strerror(errno);
     if (!in) return std::nullopt;
+    why = "it could not be read whole";
     const std::streamoff size = in.tellg();
     if (size < 0 || !in.seekg(0)) return std::nullopt;
     std::string bytes(std::size_t(size), '\0');
@@ -454,9 +467,10 @@ std::optional<std::string> readWhole(const std::string& path) {
 int import(host::posix::PosixMachine& machine, const std::vector<std::string>& args, std::ostream& out,
            std::ostream& err) {
     if (args.size() != 2) throw UsageError("reg import needs one file");
-    std::optional<std::string> bytes = readWhole(args[1]);
+    std::string why;
+    std::optional<std::string> bytes = readWhole(args[1], why);
     if (!bytes) {
-        err << "harnolt-prefix: cannot read " << args[1] << '\n';
+        err << "harnolt-prefix: cannot read " << args[1] << " (" << why << ")\n";
         return kFailure;
     }
     SplitText split;

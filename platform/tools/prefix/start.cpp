@@ -16,7 +16,7 @@
 
 #include "host/posix/posix_machine.h"
 #include "host/posix/prefix.h"
-#include "host/posix/prefix_processes.h"
+#include "host/posix/held_processes.h"
 #include "host/posix/program_log.h"
 #include "launcher_readiness.h"
 #include "prefix_tool.h"
@@ -25,7 +25,6 @@ namespace prefix_tool {
 namespace {
 
 constexpr const char* kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Harnolt";
-constexpr const char* kHttpCommandKey = "Software\\Classes\\http\\shell\\open\\command";
 // Long enough for a launcher on a busy desktop; a user waits no longer for a menu entry.
 constexpr std::chrono::milliseconds kReadinessPatience{2000};
 
@@ -100,16 +99,14 @@ std::optional<pid_t> launcherOnThisDisplay(const std::string& launcher, pid_t ju
 
 int reportReady(const std::string& said, std::ostream& out, std::ostream& err) {
     out << "Harnolt runs " << said << '\n';
-    const std::size_t hotKey = said.find("hot key "), tray = said.find("; tray icon: ");
-    const std::string key = hotKey == std::string::npos || tray == std::string::npos ? std::string()
-                                                                                   : said.substr(hotKey + 8, tray - hotKey - 8);
-    if (key == "none" && said.ends_with("tray icon: none")) {
+    const LauncherState state = launcherStateOf(said);
+    if (state.hotKey == "none" && state.trayIcon == "none") {
         err << "harnolt-prefix: the launcher took no hot key and shows no icon: it may be showing a message; close it "
                "and see 'harnolt-prefix status'\n";
         return kFailure;
     }
-    if (key.find("refused") != std::string::npos)
-        err << "harnolt-prefix: Ctrl+F12 does nothing while this launcher runs (" << key
+    if (state.hotKey.find("refused") != std::string::npos)
+        err << "harnolt-prefix: Ctrl+F12 does nothing while this launcher runs (" << state.hotKey
             << "); close the program or desktop shortcut that holds the key, then close Harnolt from its icon and start "
                "it again\n";
     return kSuccess;
@@ -171,9 +168,12 @@ int runStart(host::posix::PosixMachine& machine, std::ostream& out, std::ostream
         case Readiness::Kind::Ended:
         case Readiness::Kind::Silent: break;
     }
-    // The launcher it found may be this prefix's own: then there is nothing to do.
+    // The launcher it found may be this prefix's own: then there is nothing to do. Looked for once
+    // the one that said it ends has ended, with what it runs meanwhile (a leak checker's tracer is a
+    // process of its program): that would be taken for a launcher of the prefix.
     if (heard.said.find("it found the window") != std::string::npos) {
-        if (auto running = launcherOnThisDisplay(windows + "/harnolt.exe", pid_t(started.processId))) {
+        host::posix::awaitEndOf(pid_t(started.processId), kReadinessPatience);
+        if (auto running = launcherOnThisDisplay(launcherPath(machine.prefix()), pid_t(started.processId))) {
             out << "Harnolt already runs from this prefix (process " << *running << ")\n";
             return kSuccess;
         }
@@ -184,8 +184,7 @@ int runStart(host::posix::PosixMachine& machine, std::ostream& out, std::ostream
 int runUninstaller(host::posix::PosixMachine& machine, std::ostream& out, std::ostream& err) {
     std::optional<std::string> command;
     machine.readRegistry(host::Hive::LocalMachine, [&](const host::RegistryTree& tree) {
-        if (auto value = tree.value(kUninstallKey, "UninstallString"); value && (value->type == 1 || value->type == 2))
-            command.emplace(value->data.begin(), std::find(value->data.begin(), value->data.end(), 0));
+        if (auto value = tree.value(kUninstallKey, "UninstallString")) command = host::regStringText(*value);
     });
     if (!command || command->empty()) {
         err << "harnolt-prefix: Harnolt is not installed in " << machine.prefix() << '\n';
@@ -197,7 +196,7 @@ int runUninstaller(host::posix::PosixMachine& machine, std::ostream& out, std::o
     // prefix no longer holds the launcher (not when the user cancelled or the removal failed).
     host::posix::awaitEndOf(pid_t(start.processId));
     std::error_code error;
-    if (std::filesystem::exists(host::posix::windowsDirectoryPath(machine.prefix()) + "/harnolt.exe", error)) return kSuccess;
+    if (std::filesystem::exists(launcherPath(machine.prefix()), error)) return kSuccess;
     return runUninstall(machine.prefix(), {}, out, err);
 }
 

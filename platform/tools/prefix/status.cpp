@@ -11,8 +11,9 @@
 #include "host/posix/host_path.h"
 #include "host/posix/posix_machine.h"
 #include "host/posix/prefix.h"
-#include "host/posix/prefix_processes.h"
+#include "host/posix/held_processes.h"
 #include "host/posix/program_log.h"
+#include "launcher_readiness.h"
 #include "prefix_tool.h"
 
 namespace prefix_tool {
@@ -20,7 +21,6 @@ namespace {
 
 constexpr int kNotRunning = 3;
 constexpr std::size_t kLogLines = 5;
-constexpr const char* kHttpCommandKey = "Software\\Classes\\http\\shell\\open\\command";
 
 // The program of an open command: the quoted start, else its first word (install writes the
 // quoted form).
@@ -34,8 +34,7 @@ std::string programOf(const std::string& command) {
 void showBrowser(host::posix::PosixMachine& machine, std::ostream& out) {
     std::optional<std::string> command;
     const host::RegistryStatus status = machine.readRegistry(host::Hive::LocalMachine, [&](const host::RegistryTree& tree) {
-        if (auto value = tree.value(kHttpCommandKey, ""); value && (value->type == 1 || value->type == 2))
-            command.emplace(value->data.begin(), std::find(value->data.begin(), value->data.end(), 0));
+        if (auto value = tree.value(kHttpCommandKey, "")) command = host::regStringText(*value);
     });
     if (status != host::RegistryStatus::Ok) {
         out << "Browser:      unknown: " << machine.hivePath(host::Hive::LocalMachine) << " cannot be read\n";
@@ -80,11 +79,10 @@ void showLauncher(const std::string& prefix, const std::vector<pid_t>& launchers
             out << "Hot key:      unknown (it was not started by harnolt-prefix, so its log does not say)\n";
             continue;
         }
-        const std::size_t tray = said->find("; tray icon: ");
-        const std::string hotKey = said->substr(0, tray).substr(said->starts_with("hot key ") ? 8 : 0);
-        const bool held = hotKey != "none" && hotKey.find("refused") == std::string::npos;
-        out << "Hot key:      " << hotKey << (held ? " (held by the launcher)" : " (not held: Ctrl+F12 does nothing)") << '\n';
-        if (tray != std::string::npos) out << "Tray icon:    " << said->substr(tray + 13) << '\n';
+        const LauncherState state = launcherStateOf(*said);
+        out << "Hot key:      " << state.hotKey
+            << (state.holdsHotKey() ? " (held by the launcher)" : " (not held: Ctrl+F12 does nothing)") << '\n';
+        if (state.trayIcon) out << "Tray icon:    " << *state.trayIcon << '\n';
     }
 }
 
@@ -110,7 +108,7 @@ int runStatus(const std::string& prefix, std::ostream& out) {
         return kNotRunning;
     }
     const std::vector<pid_t> launchers =
-        host::posix::processesRunningFrom(host::posix::windowsDirectoryPath(prefix) + "/harnolt.exe");
+        host::posix::processesRunningFrom(launcherPath(prefix));
     out << "Prefix:       " << prefix << '\n';
     showLauncher(prefix, launchers, out);
     host::posix::PosixMachine machine(prefix, host::posix::PosixMachine::Creation::UseAsItIs);

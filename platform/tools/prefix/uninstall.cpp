@@ -10,10 +10,10 @@
 
 #include "desktop_entry.h"
 #include "desktop_key_binding.h"
+#include "host/posix/held_processes.h"
 #include "host/posix/prefix.h"
 #include "prefix_contents.h"
 #include "prefix_tool.h"
-#include "running_programs.h"
 
 namespace prefix_tool {
 namespace {
@@ -37,9 +37,9 @@ int runUninstall(const std::string& prefix, const std::vector<std::string>& args
         if (arg != "--purge") throw UsageError("uninstall: unknown argument " + arg);
         purgePrefix = true;
     }
-    const auto launchers = processesRunning(host::posix::windowsDirectoryPath(prefix) + "/harnolt.exe");
-    endProcesses(launchers, std::chrono::seconds(5));
-    for (const HeldProcess& launcher : launchers) out << "Ended the launcher (process " << launcher.pid() << ")\n";
+    const auto launchers = host::posix::holdProcessesRunningFrom(launcherPath(prefix));
+    host::posix::endProcesses(launchers, std::chrono::seconds(5));
+    for (const host::posix::HeldProcess& launcher : launchers) out << "Ended the launcher (process " << launcher.pid() << ")\n";
 
     bool ok = true;
     for (const std::string& folder : {autostartFolder(), userApplicationsFolder()})
