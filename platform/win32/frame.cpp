@@ -39,14 +39,14 @@ void shapeOf(HWND handle, Shape& out) {
 void paintTree(HWND handle, bool force) {
     Window* w = windowTable().find(handle);
     if (!w || !(w->style & WS_VISIBLE)) return;
-    if (force) w->needsPaint = w->needsErase = true;
+    if (force) setPaintNeeds(*w, true, true);
     bool painted = w->needsPaint;
     if (w->needsErase) {
         HDC dc = getDC(handle);
         bool erased = sendMessage(handle, WM_ERASEBKGND, dc.value) != 0;
         releaseDC(dc);
         if ((w = windowTable().find(handle)) == nullptr) return;
-        if (erased) w->needsErase = false;
+        if (erased) setPaintNeeds(*w, w->needsPaint, false);
     }
     if (painted && w->parent && frameInsets(w->style, w->exStyle).left == paint::metrics::ThinBorder) {
         // A child's plain border, drawn in its parent's coordinates.
@@ -58,7 +58,7 @@ void paintTree(HWND handle, bool force) {
         sendMessage(handle, WM_PAINT);
         if ((w = windowTable().find(handle)) == nullptr) return;
         // A WM_PAINT that did not validate is not sent again and again.
-        w->needsPaint = w->needsErase = false;
+        setPaintNeeds(*w, false, false);
     }
     for (auto child : std::vector<HWND>(w->children)) paintTree(child, force || painted);
 }
@@ -138,7 +138,7 @@ void presentTopLevel(HWND topLevel) {
     paintTree(topLevel, force);
     state().composing = previous;
     if ((w = windowTable().find(topLevel)) == nullptr) return;
-    w->framePending = false;
+    setFramePending(*w, false);
 
     host::Frame frame;
     frame.image = compose(*w, canvas).takeImage();

@@ -51,7 +51,7 @@ void closeDC(HDC dc) {
     if (found == gdi().dcs.end()) return;
     HWND top = topLevelOf(found->second.window);
     gdi().dcs.erase(found);
-    if (Window* t = windowTable().find(top); t && !composing(top)) t->framePending = true;
+    if (Window* t = windowTable().find(top); t && !composing(top)) setFramePending(*t, true);
 }
 
 }  // namespace
@@ -123,8 +123,7 @@ HDC beginPaint(HWND handle, PAINTSTRUCT* paint) {
         paint->fErase = w->needsErase ? TRUE : FALSE;
         paint->rcPaint = RECT{r.left, r.top, r.right, r.bottom};
     }
-    w->needsPaint = false;
-    w->needsErase = false;
+    setPaintNeeds(*w, false, false);
     return dc;
 }
 

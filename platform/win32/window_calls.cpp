@@ -148,6 +148,15 @@ void setWindowFont(Window& w, HFONT font, bool redraw) {
 
 void setStyleBits(Window& w, DWORD mask, DWORD bits) { w.style = (w.style & ~mask) | (bits & mask); }
 
+void setUserData(Window& w, LONG_PTR data) { w.userData = data; }
+
+void setPaintNeeds(Window& w, bool paint, bool erase) {
+    w.needsPaint = paint;
+    w.needsErase = erase;
+}
+
+void setFramePending(Window& w, bool pending) { w.framePending = pending; }
+
 // A window manager moved or resized a top-level window: win32 takes the place as its own.
 void windowPlaced(HWND handle, const host::Rect& rect) {
     Window* w = windowTable().find(handle);

@@ -43,6 +43,13 @@ void setWindowText(Window& w, const char* text);
 void setWindowFont(Window& w, HFONT font, bool redraw);
 // The style bits under `mask` set as in `bits` (a button's type); the caller repaints.
 void setStyleBits(Window& w, DWORD mask, DWORD bits);
+// A system class's own pointer in the window (a popup menu's, a message box's), as
+// GWLP_USERDATA holds a program's.
+void setUserData(Window& w, LONG_PTR data);
+// The paint state as painting (frame.cpp, gdi.cpp) moves it on: whether the window needs its
+// WM_PAINT and its background erased, and whether its top-level frame is to be shown again.
+void setPaintNeeds(Window& w, bool paint, bool erase);
+void setFramePending(Window& w, bool pending);
 // What the display reports of a top-level window: the place a window manager gave it, its
 // activation (another program's window took it), its being iconified or restored.
 void windowPlaced(HWND handle, const host::Rect& rect);

@@ -227,7 +227,7 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND own
     HWND window = createWindow(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kMenuClass, "", WS_POPUP, place.left, place.top,
                                place.width(), place.height(), owner, nullptr, session().instance(), nullptr);
     if (!window) return FALSE;
-    windowTable().find(window)->userData = reinterpret_cast<LONG_PTR>(&t);
+    setUserData(*windowTable().find(window), reinterpret_cast<LONG_PTR>(&t));
     ShowWindow(window, SW_SHOW);
     HWND previousCapture = SetCapture(window);
 

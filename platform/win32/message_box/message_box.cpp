@@ -251,7 +251,7 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     HWND window = createWindow(exStyle, kBoxClassKey, caption ? caption : "Error", style, x, y, width, height,
                                ownerTop, nullptr, session().instance(), nullptr);
     if (!window) return 0;
-    windowTable().find(window)->userData = reinterpret_cast<LONG_PTR>(&box);
+    setUserData(*windowTable().find(window), reinterpret_cast<LONG_PTR>(&box));
 
     DisabledOwner disabled(ownerTop);
     HWND previousFocus = GetFocus();
