@@ -24,6 +24,7 @@
 
 #include "host/geometry.h"
 #include "host/label.h"
+#include "host/menu_model.h"
 
 namespace host {
 
@@ -32,6 +33,9 @@ using Millis = std::int64_t;     // milliseconds on the display's clock
 // What a window shows that a user could point at, asked of the window system (win32) by a
 // display that needs it: the scripted user of the memory desktop, a tray host reading a menu.
 using LabelSource = std::function<std::vector<Label>(WindowId)>;
+// The model of the popup menu open in a window, asked of the window system; nothing for a window
+// that is no open popup menu.
+using MenuSource = std::function<std::optional<MenuModel>(WindowId)>;
 
 enum class WindowRole {
     Normal,     // an application window
@@ -74,6 +78,15 @@ struct HotKey {
     unsigned modifiers = 0;
     unsigned vk = 0;
     friend bool operator==(const HotKey&, const HotKey&) = default;
+};
+
+// How a hot key grab ended.
+enum class HotKeyGrab {
+    Taken,
+    HeldElsewhere,  // another program holds the combination
+    AlreadyOurs,    // this program holds it already
+    NoSuchKey,      // the keyboard has no such key
+    NoDisplay,      // the display is not (or no longer) there
 };
 
 // One of this program's tray icons, as a pointer event on it names it.
@@ -211,6 +224,10 @@ public:
     // already (under any identifier). Released by the window and identifier it was grabbed with.
     virtual bool grabHotKey(const HotKey& key) = 0;
     virtual void releaseHotKey(WindowId window, int id) = 0;
+    // The same grab, saying why it was refused (for the log and the readiness line).
+    virtual HotKeyGrab grabHotKeyFor(const HotKey& key) {
+        return grabHotKey(key) ? HotKeyGrab::Taken : HotKeyGrab::HeldElsewhere;
+    }
 
     // Tray icons, known by window and identifier. The display keeps every icon added until it
     // is removed, and docks it whenever a tray is there: a tray that starts later or restarts
@@ -220,6 +237,8 @@ public:
     virtual bool addTrayIcon(WindowId id, unsigned trayId, const TrayIcon& icon) = 0;
     virtual bool modifyTrayIcon(WindowId id, unsigned trayId, const TrayIcon& icon) = 0;
     virtual bool removeTrayIcon(WindowId id, unsigned trayId) = 0;
+    // Whether a tray is there to dock icons now.
+    virtual bool trayRuns() { return true; }
 
     // The pointer as last known (from the latest input), without asking the server.
     virtual Point pointer() = 0;
@@ -233,6 +252,8 @@ public:
 
     // Where to ask what a window shows, for the length of a run; most displays show pixels alone.
     virtual void setLabelSource(LabelSource) {}
+    // Where to ask for an open popup menu's model, for the length of a run.
+    virtual void setMenuSource(MenuSource) {}
 };
 
 }  // namespace host

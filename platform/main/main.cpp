@@ -1,9 +1,10 @@
 // The programs' real main, as a C runtime would hold it: picks the machine on disk (the prefix
-// from $HARNOLT_PREFIX or the default) and the X display ($DISPLAY), then runs the program's
-// WinMain on them. The exit status is the program's; a platform failure (no display, a prefix
-// that cannot be made) is one line on standard error and status 1. A starter that hands it a
-// pipe as $HARNOLT_READY_FD hears there once it is ready, or why it ended before
-// (host/x11/readiness.cpp).
+// from $HARNOLT_PREFIX or the default) and the X display ($DISPLAY) with the desktop's routes in
+// front of it (host/desktop/), all waiting in one event loop that main owns, then runs the
+// program's WinMain on them. The exit status is the program's; a platform failure (no display, a
+// prefix that cannot be made) is one line on standard error and status 1. A starter that hands it
+// a pipe as $HARNOLT_READY_FD hears there once it is ready, or why it ended before
+// (host/desktop/readiness.cpp).
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -14,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/desktop/desktop.h"
+#include "host/event_loop.h"
 #include "host/portal/hot_key_service_name.h"
 #include "host/posix/posix_machine.h"
 #include "host/x11/x11_display.h"
@@ -53,7 +56,9 @@ int takeReadinessDescriptor() {
 int main(int argc, char** argv) {
     const std::string program = programName(argc > 0 ? argv[0] : nullptr);
     if (auto status = platform_main::answerStandardOption(program, argc, argv, std::cout)) return *status;
-    host::x11::X11Display display(program);
+    host::EventLoop loop;
+    host::x11::X11Display x11(loop, program);
+    host::desktop::Desktop display(x11, loop, program);
     display.reportReadinessTo(takeReadinessDescriptor());
     try {
         host::posix::PosixMachine machine;

@@ -1,6 +1,7 @@
 #include "runtime/runtime.h"
 
 #include "win32/frame.h"
+#include "win32/menus/menu_table.h"
 #include "win32/system_classes.h"
 
 namespace runtime {
@@ -16,10 +17,17 @@ Run::Run(host::Machine& machine, host::Display& display, const win32::ResourceMo
         win32::SessionScope scope(session_);
         return win32::labelsOf(HWND(id));
     });
+    display.setMenuSource([this](host::WindowId id) {
+        win32::SessionScope scope(session_);
+        return win32::openMenuModel(HWND(id));
+    });
 }
 
-// The source goes before the session it answers from.
-Run::~Run() { session_.display().setLabelSource({}); }
+// The sources go before the session they answer from.
+Run::~Run() {
+    session_.display().setLabelSource({});
+    session_.display().setMenuSource({});
+}
 
 Exit Run::enter(const Entry& entry) {
     win32::SessionScope scope(session_);

@@ -17,6 +17,7 @@
 
 #include "bus_monitor.h"
 #include "e2e_fixture.h"
+#include "host/dbus/protocol_names.h"
 #include "host/dbus/testing/session_bus.h"
 #include "host/dbus/testing/stand_in_host.h"
 #include "icon_pixels.h"
@@ -27,7 +28,6 @@ namespace {
 using host::dbus::testing::SessionBus;
 using host::dbus::testing::StandInHost;
 
-constexpr const char* kWatcherName = "org.kde.StatusNotifierWatcher";
 constexpr const char* kXfconfd = HARNOLT_XFCONFD;  // not on PATH: D-Bus activation starts it elsewhere
 constexpr int kIconSize = 32;     // the icon file's own size, and the plugin's: shown unscaled
 constexpr int kPanelHeight = 40;  // a panel along the top of the screen
@@ -87,7 +87,7 @@ protected:
     // The prefix, then xfconfd, xfwm4 and the panel on a bus of their own, each waited for.
     void startDesktop(Watcher watcher) {
         SessionBus::Policy policy;
-        if (watcher == Watcher::Refused) policy.namesRefused = {kWatcherName};
+        if (watcher == Watcher::Refused) policy.namesRefused = {host::dbus::names::kWatcher};
         bus = std::make_unique<SessionBus>(policy);
         sessionBusAddress = bus->address();
         host = std::make_unique<StandInHost>(bus->address());
@@ -118,7 +118,7 @@ protected:
         ASSERT_TRUE(probe.waitUntil([&] { return probe.trayOwner() != 0; })) << "the panel's tray never came";
         if (watcher == Watcher::Panel) {
             // The plugin is watcher and host in one connection: the host never registers on the bus.
-            ASSERT_TRUE(waitFor([&] { return monitor.nameTaken(kWatcherName); }))
+            ASSERT_TRUE(waitFor([&] { return monitor.nameTaken(host::dbus::names::kWatcher); }))
                 << "the panel never became the StatusNotifierWatcher";
         }
     }
@@ -266,7 +266,7 @@ TEST_F(XfcePanelE2eTest, WithoutAWatcherThePanelEmbedsTheIconAndARightClickOpens
     ASSERT_TRUE(waitFor([&] { return (icons = launcherIcons()).size() == 1; })) << "the panel never embedded the icon";
     const xcb_window_t docked = icons[0];
     EXPECT_TRUE(insidePanel(docked)) << "the icon docked somewhere else than the panel";
-    EXPECT_FALSE(host->bus().nameHasOwner(kWatcherName));
+    EXPECT_FALSE(host->bus().nameHasOwner(host::dbus::names::kWatcher));
 
     const std::optional<host::Point> at = waitIconShown();
     ASSERT_TRUE(at) << "the embedded icon never showed its pixels";

@@ -93,6 +93,29 @@ TEST_P(DisplayContract, HotKeyGrabIsRefusedWhileAnotherProgramHoldsIt) {
     display().windowDestroyed(id);
 }
 
+// What the desktop layer asks of a display when it chooses a route: why a grab was refused, and
+// whether a tray is there to dock icons.
+TEST_P(DisplayContract, AGrabSaysWhyItWasRefusedAndTheTrayWhetherItRuns) {
+    const WindowId id = 0x2800;
+    display().windowCreated(id, windowInfo("Grabber", false));
+    EXPECT_EQ(display().grabHotKeyFor({id, 1, ModControl, kF12}), HotKeyGrab::Taken);
+    EXPECT_EQ(display().grabHotKeyFor({id, 2, ModControl, kF12}), HotKeyGrab::AlreadyOurs);
+    under->holdHotKeyElsewhere(ModControl | ModAlt, kF12);
+    EXPECT_EQ(display().grabHotKeyFor({id, 3, ModControl | ModAlt, kF12}), HotKeyGrab::HeldElsewhere);
+    display().releaseHotKey(id, 1);
+
+    // A tray's leaving reaches a real display a moment after its process ended.
+    const auto trayRunsSettlesOn = [&](bool runs) {
+        for (int turn = 0; turn < 100 && display().trayRuns() != runs; ++turn) display().nextInput(display().now() + 20);
+        return display().trayRuns() == runs;
+    };
+    under->stopTray();
+    EXPECT_TRUE(trayRunsSettlesOn(false));
+    under->startTray();
+    EXPECT_TRUE(trayRunsSettlesOn(true));
+    display().windowDestroyed(id);
+}
+
 TEST_P(DisplayContract, TrayIconsAreKeptAndDockedWheneverATrayRuns) {
     const WindowId id = 0x3000;
     display().windowCreated(id, windowInfo("Tray owner", false));

@@ -1,7 +1,7 @@
+#include "host/dbus/protocol_names.h"
 #include "host/dbus/bus.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -9,7 +9,6 @@
 namespace host::dbus {
 namespace {
 
-constexpr const char* kBusName = "org.freedesktop.DBus";
 
 struct Error {
     DBusError e;
@@ -64,10 +63,7 @@ Message localError(const char* name, const std::string& text) {
 
 }  // namespace
 
-Millis monotonicMillis() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
+Millis monotonicMillis() { return EventLoop::steadyMillis(); }
 
 std::unique_ptr<Bus> Bus::session(std::string* why) {
     // Only the address the session gave: libdbus would otherwise try to start a bus of its own.
@@ -195,6 +191,11 @@ void Bus::afterWait(const std::vector<pollfd>& fds) {
     dispatch();
 }
 
+EventLoop::Source Bus::loopSource() {
+    return EventLoop::Source{[this](std::vector<pollfd>& fds, std::optional<Millis>& wake) { prepareWait(fds, wake); },
+                             [this](const std::vector<pollfd>& fds) { afterWait(fds); }, {}};
+}
+
 void Bus::dispatch() {
     while (dbus_connection_dispatch(connection_) == DBUS_DISPATCH_DATA_REMAINS) {}
 }
@@ -244,7 +245,7 @@ bool Bus::requestName(const std::string& name) {
 }
 
 void Bus::releaseName(const std::string& name) {
-    Message call = Message::methodCall(kBusName, "/org/freedesktop/DBus", kBusName, "ReleaseName");
+    Message call = Message::methodCall(names::kBus, names::kBusPath, names::kBus, "ReleaseName");
     call.writer().string(name);
     dbus_message_set_no_reply(call.get(), TRUE);
     send(call);
@@ -256,7 +257,7 @@ bool Bus::nameHasOwner(const std::string& name) {
 }
 
 std::string Bus::nameOwner(const std::string& name) {
-    Message ask = Message::methodCall(kBusName, "/org/freedesktop/DBus", kBusName, "GetNameOwner");
+    Message ask = Message::methodCall(names::kBus, names::kBusPath, names::kBus, "GetNameOwner");
     ask.writer().string(name);
     const Message owner = callAndWait(ask);
     return owner && !owner.isError() ? owner.reader().string() : std::string();
@@ -324,7 +325,7 @@ void Bus::unsubscribe(int id) {
 }
 
 int Bus::watchName(const std::string& name, std::function<void(const std::string& newOwner)> handler) {
-    Match match{kBusName, "/org/freedesktop/DBus", kBusName, "NameOwnerChanged", name};
+    Match match{names::kBus, names::kBusPath, names::kBus, "NameOwnerChanged", name};
     return subscribe(match, [handler = std::move(handler)](const Message& signal) {
         Reader r = signal.reader();
         r.string();

@@ -1,16 +1,16 @@
-// The D-Bus core: one connection to a message bus (libdbus-1), served from the display's own
-// wait. Start reading here.
+// The D-Bus core: one connection to a message bus (libdbus-1), served from the program's event
+// loop (host/event_loop.h). Start reading here.
 //
-// No thread and no timer of its own: the display's wait asks the bus what to watch
-// (prepareWait: the descriptors libdbus wants watched, the earliest timeout it has armed) and
-// hands back what became ready (afterWait), which reads, writes, fires the due timeouts and then
-// dispatches every complete message to the handlers below. libdbus arms a timeout only while a
+// No thread and no timer of its own: the loop asks the bus what to watch (prepareWait: the
+// descriptors libdbus wants watched, the earliest timeout it has armed) and hands back what
+// became ready (afterWait), which reads, writes, fires the due timeouts and then dispatches every
+// complete message to the handlers below. libdbus arms a timeout only while a
 // method call of ours waits for its reply, so an idle program waits on descriptors alone and
 // never wakes.
 //
-// Handlers run inside afterWait (or inside a blocking call's own wait), on the display's thread.
-// What a program sees of them comes out as the display's input events, never as a call into
-// win32 from here.
+// Handlers run inside afterWait (or inside a blocking call's own wait), on the program's thread.
+// What a program sees of them comes out as the desktop layer's input events (host/desktop/),
+// never as a call into win32 from here.
 //
 // The other files: message.h (messages, argument writer and reader), method_table.h (the
 // signatures an object's methods take, checked before a handler reads), properties.h (an object's
@@ -33,11 +33,12 @@
 
 #include "host/dbus/message.h"
 #include "host/dbus/peer_check.h"
+#include "host/event_loop.h"
 
 namespace host::dbus {
 
-using Millis = std::int64_t;
-// The steady clock in milliseconds, as the X11 display counts.
+using Millis = host::Millis;
+// The steady clock of the event loop, in milliseconds: libdbus's own timeouts are in real time.
 Millis monotonicMillis();
 
 class Bus {
@@ -57,6 +58,8 @@ public:
     // After poll: handles the descriptors of ours that are ready (others in fds are skipped),
     // fires due timeouts, dispatches. Safe to call with nothing ready.
     void afterWait(const std::vector<pollfd>& fds);
+    // This bus as a source of an event loop: prepareWait and afterWait at every wait.
+    EventLoop::Source loopSource();
     // Dispatches what has already been read, without waiting.
     void dispatch();
     // Whether the connection still stands (the bus daemon may go away).

@@ -1,3 +1,4 @@
+#include "host/dbus/protocol_names.h"
 #include "host/dbus/dbus_menu.h"
 
 #include <algorithm>
@@ -9,14 +10,13 @@
 namespace host::dbus {
 namespace {
 
-constexpr const char* kInterface = "com.canonical.dbusmenu";
 
 const MethodTable& methods() {
     static const MethodTable table({
-        {kInterface, "GetLayout", "iias"},         {kInterface, "GetGroupProperties", "aias"},
-        {kInterface, "GetProperty", "is"},         {kInterface, "Event", "isvu"},
-        {kInterface, "EventGroup", "a(isvu)"},     {kInterface, "AboutToShow", "i"},
-        {kInterface, "AboutToShowGroup", "ai"},
+        {names::kMenu, "GetLayout", "iias"},         {names::kMenu, "GetGroupProperties", "aias"},
+        {names::kMenu, "GetProperty", "is"},         {names::kMenu, "Event", "isvu"},
+        {names::kMenu, "EventGroup", "a(isvu)"},     {names::kMenu, "AboutToShow", "i"},
+        {names::kMenu, "AboutToShowGroup", "ai"},
     }, true);
     return table;
 }
@@ -99,7 +99,7 @@ void DBusMenu::update(std::vector<MenuEntry> items) {
         answer(call);
     }
     if (changed && !layoutGiven) {
-        Message signal = Message::signal(path_, kInterface, "LayoutUpdated");
+        Message signal = Message::signal(path_, names::kMenu, "LayoutUpdated");
         signal.writer().uint32(revision_).int32(0);
         bus_.send(signal);
     }
@@ -109,7 +109,7 @@ void DBusMenu::choiceMade() {
     if (choicesPending_ > 0) --choicesPending_;
     // What the choice changed is learnt when a host asks again.
     fresh_ = false;
-    Message signal = Message::signal(path_, kInterface, "LayoutUpdated");
+    Message signal = Message::signal(path_, names::kMenu, "LayoutUpdated");
     signal.writer().uint32(++revision_).int32(0);
     bus_.send(signal);
 }
@@ -117,7 +117,7 @@ void DBusMenu::choiceMade() {
 bool DBusMenu::handle(const Message& call) {
     if (methods().refuseWrongArguments(bus_, call)) return true;
     if (answerProperties(bus_, call,
-                         {kInterface,
+                         {names::kMenu,
                           {"Version", "TextDirection", "Status", "IconThemePath"},
                           [](const std::string& name, Writer& into) {
                               if (name == "Version") into.variant("u").uint32(3);
@@ -125,7 +125,7 @@ bool DBusMenu::handle(const Message& call) {
                               else into.variant("s").string(name == "Status" ? "normal" : "ltr");
                           }}))
         return true;
-    if (call.interface() != kInterface) return false;
+    if (call.interface() != names::kMenu) return false;
     const std::string member = call.member();
     if (member == "Event" || member == "EventGroup") {
         // Answered at once: the choice reaches the program through its own menu, later.
@@ -156,7 +156,7 @@ bool DBusMenu::handle(const Message& call) {
             Writer errors = w.array("i");
             for (int id : unknown) errors.int32(id);
         }
-        if (member == "Event" && !unknown.empty()) reply = call.error("org.freedesktop.DBus.Error.InvalidArgs", "no such item");
+        if (member == "Event" && !unknown.empty()) reply = call.error(names::kErrorInvalidArgs, "no such item");
         bus_.send(reply);
         for (int id : chosen) {
             const MenuEntry& item = items_[std::size_t(id - 1)];
@@ -192,7 +192,7 @@ void DBusMenu::answer(const Message& call) {
     Writer w = reply.writer();
     if (member == "GetLayout") {
         const int parent = r.int32();
-        if (!validId(parent)) return bus_.send(call.error("org.freedesktop.DBus.Error.InvalidArgs", "no such item"));
+        if (!validId(parent)) return bus_.send(call.error(names::kErrorInvalidArgs, "no such item"));
         w.uint32(revision_);
         writeItem(w, parent);
         answeredRevision_ = revision_;
@@ -226,13 +226,13 @@ void DBusMenu::answer(const Message& call) {
     } else if (member == "GetProperty") {
         const int id = r.int32();
         const std::string name = r.string();
-        if (!validId(id) || id == 0) return bus_.send(call.error("org.freedesktop.DBus.Error.InvalidArgs", "no such item"));
+        if (!validId(id) || id == 0) return bus_.send(call.error(names::kErrorInvalidArgs, "no such item"));
         const MenuEntry& item = items_[std::size_t(id - 1)];
         if (name == "label") w.variant("s").string(dbusMenuLabel(item.label));
         else if (name == "enabled") w.variant("b").boolean(item.enabled);
         else if (name == "visible") w.variant("b").boolean(true);
         else if (name == "type") w.variant("s").string(item.separator ? "separator" : "standard");
-        else return bus_.send(call.error("org.freedesktop.DBus.Error.InvalidArgs", "no such property"));
+        else return bus_.send(call.error(names::kErrorInvalidArgs, "no such property"));
     }
     w.close();
     bus_.send(reply);

@@ -1,3 +1,4 @@
+#include "host/dbus/protocol_names.h"
 #include "host/dbus/desktop_notifications.h"
 
 #include "host/dbus/bus.h"
@@ -6,7 +7,7 @@ namespace host::dbus {
 
 bool DesktopNotifications::tell(const std::string& cause, const std::string& summary, const std::string& body) {
     if (!told_.insert(cause).second || !bus_.connected()) return false;
-    Message notify = Message::methodCall(kName, "/org/freedesktop/Notifications", kName, "Notify");
+    Message notify = Message::methodCall(kName, names::kNotificationsPath, kName, "Notify");
     {
         Writer w = notify.writer();
         w.string(programName_).uint32(0).string("dialog-warning").string(summary).string(body);

@@ -4,6 +4,8 @@
 // again is not told again. Where no server runs, the notice goes nowhere and the log holds it.
 #pragma once
 
+#include "host/dbus/protocol_names.h"
+
 #include <set>
 #include <string>
 
@@ -17,7 +19,7 @@ public:
     // Shows summary and body, unless this cause was told already; true when it was sent now.
     bool tell(const std::string& cause, const std::string& summary, const std::string& body);
 
-    static constexpr const char* kName = "org.freedesktop.Notifications";
+    static constexpr const char* kName = names::kNotifications;
 
 private:
     Bus& bus_;

@@ -5,6 +5,7 @@
 // and libdbus ends a process that reads an argument it has not got).
 #include <gtest/gtest.h>
 
+#include "host/dbus/protocol_names.h"
 #include "host/dbus/status_notifier_item.h"
 #include "host/dbus/testing/session_bus.h"
 #include "host/dbus/testing/wrong_arguments.h"
@@ -147,7 +148,7 @@ TEST_F(ExportedMethodsTest, AnAnswerTooLargeForTheBusIsRefusedAndTheConnectionSt
 // A watcher of the wrong kind: its answer to the registration and its signals have any types.
 TEST_F(ExportedMethodsTest, AWatcherAnsweringWithWrongTypesIsIgnored) {
     std::unique_ptr<Bus> watcher = Bus::open(daemon.address());
-    ASSERT_TRUE(watcher->requestName(kWatcherName));
+    ASSERT_TRUE(watcher->requestName(names::kWatcher));
     const std::vector<std::string> answers = testing::wrongSignatures("");
     std::size_t asked = 0;
     watcher->exportObject("/StatusNotifierWatcher", [&](const Message& call) {
@@ -159,7 +160,7 @@ TEST_F(ExportedMethodsTest, AWatcherAnsweringWithWrongTypesIsIgnored) {
     for (std::size_t i = 0; i < answers.size(); ++i) {
         item->registerWithWatcher();
         for (const char* member : {"StatusNotifierHostRegistered", "StatusNotifierItemRegistered", "NameOwnerChanged"}) {
-            Message signal = Message::signal("/StatusNotifierWatcher", kWatcherName, member);
+            Message signal = Message::signal("/StatusNotifierWatcher", names::kWatcher, member);
             testing::appendValues(signal, answers[i]);
             dbus_message_set_destination(signal.get(), item->bus().uniqueName().c_str());
             watcher->send(signal);

@@ -18,6 +18,7 @@
 #include <new>
 #include <string>
 
+#include "host/dbus/protocol_names.h"
 #include "host/dbus/status_notifier_item.h"
 #include "host/dbus/testing/session_bus.h"
 #include "host/portal/global_shortcuts.h"
@@ -86,7 +87,7 @@ struct Launcher {
             [](const host::HotKey&) {});
         if (!hotKeys) std::abort();
         // As the tray follows the watcher's name on its bus: signals meet a handler too.
-        item->bus().watchName(host::dbus::kWatcherName, [](const std::string&) {});
+        item->bus().watchName(host::dbus::names::kWatcher, [](const std::string&) {});
         if (!portalClient) std::abort();
         shortcuts = host::portal::GlobalShortcuts::open(*portalClient, "harnolt", [](const host::HotKey&) {});
         if (!shortcuts) std::abort();

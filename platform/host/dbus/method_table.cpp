@@ -1,3 +1,4 @@
+#include "host/dbus/protocol_names.h"
 #include "host/dbus/method_table.h"
 
 #include <iterator>
@@ -5,11 +6,11 @@
 namespace host::dbus {
 namespace {
 
-constexpr Method kIntrospectable[] = {{"org.freedesktop.DBus.Introspectable", "Introspect", ""}};
+constexpr Method kIntrospectable[] = {{names::kIntrospectable, "Introspect", ""}};
 constexpr Method kProperties[] = {
-    {"org.freedesktop.DBus.Properties", "Get", "ss"},
-    {"org.freedesktop.DBus.Properties", "GetAll", "s"},
-    {"org.freedesktop.DBus.Properties", "Set", "ssv"},
+    {names::kProperties, "Get", "ss"},
+    {names::kProperties, "GetAll", "s"},
+    {names::kProperties, "Set", "ssv"},
 };
 
 const char* find(const Method* begin, const Method* end, const std::string& interface, const std::string& member) {

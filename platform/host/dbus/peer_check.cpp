@@ -1,3 +1,4 @@
+#include "host/dbus/protocol_names.h"
 #include "host/dbus/peer_check.h"
 
 #include <errno.h>
@@ -9,8 +10,6 @@
 namespace host::dbus {
 namespace {
 
-constexpr const char* kBusName = "org.freedesktop.DBus";
-constexpr const char* kBusPath = "/org/freedesktop/DBus";
 // Answers kept at most: connections come and go, and a gone one is never asked of again.
 constexpr std::size_t kKeptPeers = 256;
 
@@ -28,7 +27,7 @@ void PeerCheck::userOf(const std::string& uniqueName, UserHandler then) {
     if (found != peers_.end()) return found->second.waiting.push_back(std::move(then));
     if (peers_.size() >= kKeptPeers) std::erase_if(peers_, [](const auto& p) { return p.second.known; });
     peers_[uniqueName].waiting.push_back(std::move(then));
-    Message ask = Message::methodCall(kBusName, kBusPath, kBusName, "GetConnectionUnixUser");
+    Message ask = Message::methodCall(names::kBus, names::kBusPath, names::kBus, "GetConnectionUnixUser");
     ask.writer().string(uniqueName);
     call_(std::move(ask), [this, alive = alive_, uniqueName](const Message& reply) {
         if (!*alive) return;

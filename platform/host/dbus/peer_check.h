@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "host/dbus/protocol_names.h"
 #include "host/dbus/message.h"
 
 namespace host::dbus {
@@ -47,7 +48,7 @@ public:
     using Log = std::function<void(const std::string& line)>;
     void setLog(Log log) { log_ = std::move(log); }
     void setProgramName(std::string name) { programName_ = std::move(name); }
-    static constexpr const char* kAccessDenied = "org.freedesktop.DBus.Error.AccessDenied";
+    static constexpr const char* kAccessDenied = names::kErrorAccessDenied;
 
 private:
     struct Peer {

@@ -1,3 +1,4 @@
+#include "host/dbus/protocol_names.h"
 #include "host/dbus/properties.h"
 
 #include <algorithm>
@@ -5,8 +6,7 @@
 namespace host::dbus {
 
 bool answerProperties(Bus& bus, const Message& call, const PropertySet& properties) {
-    constexpr const char* kProperties = "org.freedesktop.DBus.Properties";
-    if (call.isMethodCall(kProperties, "GetAll")) {
+    if (call.isMethodCall(names::kProperties, "GetAll")) {
         Message reply = call.methodReturn();
         {
             Writer w = reply.writer();
@@ -24,13 +24,13 @@ bool answerProperties(Bus& bus, const Message& call, const PropertySet& properti
         bus.send(reply);
         return true;
     }
-    if (call.isMethodCall(kProperties, "Get")) {
+    if (call.isMethodCall(names::kProperties, "Get")) {
         Reader r = call.reader();
         const std::string interface = r.string();
         const std::string name = r.string();
         const auto& names = properties.names;
         if (r.failed() || interface != properties.interface || std::find(names.begin(), names.end(), name) == names.end()) {
-            bus.send(call.error("org.freedesktop.DBus.Error.UnknownProperty", "no property " + name));
+            bus.send(call.error(names::kErrorUnknownProperty, "no property " + name));
             return true;
         }
         Message reply = call.methodReturn();
@@ -41,8 +41,8 @@ bool answerProperties(Bus& bus, const Message& call, const PropertySet& properti
         bus.send(reply);
         return true;
     }
-    if (call.isMethodCall(kProperties, "Set")) {
-        bus.send(call.error("org.freedesktop.DBus.Error.PropertyReadOnly", "read-only"));
+    if (call.isMethodCall(names::kProperties, "Set")) {
+        bus.send(call.error(names::kErrorPropertyReadOnly, "read-only"));
         return true;
     }
     return false;

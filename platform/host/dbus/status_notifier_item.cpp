@@ -1,3 +1,4 @@
+#include "host/dbus/protocol_names.h"
 #include "host/dbus/status_notifier_item.h"
 
 #include <unistd.h>
@@ -11,14 +12,14 @@
 namespace host::dbus {
 namespace {
 
-constexpr const char* kInterface = "org.kde.StatusNotifierItem";
-constexpr const char* kPath = "/StatusNotifierItem";
-constexpr const char* kMenuPath = "/StatusNotifierItem/Menu";
 
 const MethodTable& methods() {
     static const MethodTable table({
-        {kInterface, "Activate", "ii"}, {kInterface, "SecondaryActivate", "ii"}, {kInterface, "ContextMenu", "ii"},
-        {kInterface, "Scroll", "is"},   {kInterface, "ProvideXdgActivationToken", "s"},
+        {names::kItem, "Activate", "ii"},
+        {names::kItem, "SecondaryActivate", "ii"},
+        {names::kItem, "ContextMenu", "ii"},
+        {names::kItem, "Scroll", "is"},
+        {names::kItem, "ProvideXdgActivationToken", "s"},
     }, true);
     return table;
 }
@@ -54,19 +55,19 @@ std::vector<std::uint8_t> argb32NetworkOrder(const Image& image) {
 }
 
 StatusNotifierItem::StatusNotifierItem(std::unique_ptr<Bus> bus, int number, Look look, Clicked clicked,
-                                       DBusMenu::Source menu)
+                                       DBusMenu::Source menu, WatcherRegistration::Clock clock)
     : bus_(std::move(bus)),
-      name_("org.freedesktop.StatusNotifierItem-" + std::to_string(getpid()) + "-" + std::to_string(number)),
+      name_(std::string(names::kItemNamePrefix) + std::to_string(getpid()) + "-" + std::to_string(number)),
       look_(std::move(look)),
       clicked_(std::move(clicked)),
-      registration_(*bus_, name_, kPath) {
+      registration_(*bus_, name_, names::kItemPath, std::move(clock)) {
     ownsName_ = bus_->requestName(name_);
-    menu_ = std::make_unique<DBusMenu>(*bus_, kMenuPath, std::move(menu));
-    bus_->exportObject(kPath, [this](const Message& call) { return handle(call); });
+    menu_ = std::make_unique<DBusMenu>(*bus_, names::kItemMenuPath, std::move(menu));
+    bus_->exportObject(names::kItemPath, [this](const Message& call) { return handle(call); });
 }
 
 StatusNotifierItem::~StatusNotifierItem() {
-    bus_->unexportObject(kPath);
+    bus_->unexportObject(names::kItemPath);
     menu_.reset();
     if (ownsName_) bus_->releaseName(name_);
     bus_->flush();
@@ -78,7 +79,7 @@ void StatusNotifierItem::registerWithWatcher(WatcherRegistration::Answered done)
 
 void StatusNotifierItem::setLook(Look look) {
     const Look before = std::exchange(look_, std::move(look));
-    const auto say = [&](const char* member) { bus_->send(Message::signal(kPath, kInterface, member)); };
+    const auto say = [&](const char* member) { bus_->send(Message::signal(names::kItemPath, names::kItem, member)); };
     if (!sameImages(before.images, look_.images)) say("NewIcon");
     if (before.tip != look_.tip) say("NewToolTip");
     if (before.title != look_.title) say("NewTitle");
@@ -89,7 +90,7 @@ bool StatusNotifierItem::handle(const Message& call) {
     static const std::vector<std::string> kNames = {"Category", "Id", "Title", "Status", "WindowId",
                                                     "IconName", "IconPixmap", "OverlayIconName", "AttentionIconName",
                                                     "ToolTip", "ItemIsMenu", "Menu"};
-    const PropertySet properties{kInterface, kNames, [this](const std::string& name, Writer& into) {
+    const PropertySet properties{names::kItem, kNames, [this](const std::string& name, Writer& into) {
         if (name == "Category") into.variant("s").string("ApplicationStatus");
         else if (name == "Id") into.variant("s").string(look_.id);
         else if (name == "Title") into.variant("s").string(look_.title);
@@ -106,11 +107,11 @@ bool StatusNotifierItem::handle(const Message& call) {
             writePixmaps(tip, {});
             tip.string(look_.tip).string("");
         } else if (name == "ItemIsMenu") into.variant("b").boolean(false);
-        else if (name == "Menu") into.variant("o").objectPath(kMenuPath);
+        else if (name == "Menu") into.variant("o").objectPath(names::kItemMenuPath);
         else into.variant("s").string("");  // the icon names: pixels only
     }};
     if (answerProperties(*bus_, call, properties)) return true;
-    if (call.interface() != kInterface) return false;
+    if (call.interface() != names::kItem) return false;
     const std::string member = call.member();
     const int button = member == "Activate" ? 1 : member == "SecondaryActivate" ? 2 : member == "ContextMenu" ? 3 : 0;
     if (button) {

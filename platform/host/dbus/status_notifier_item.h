@@ -34,8 +34,10 @@ public:
     // A host's click: button 1 Activate, 2 SecondaryActivate, 3 ContextMenu, at a screen point.
     using Clicked = std::function<void(int button, Point at)>;
 
-    // Takes the name and exports the objects; register() then tells the watcher.
-    StatusNotifierItem(std::unique_ptr<Bus> bus, int number, Look look, Clicked clicked, DBusMenu::Source menu);
+    // Takes the name and exports the objects; register() then tells the watcher. The clock is the
+    // registration's (watcher_registration.h).
+    StatusNotifierItem(std::unique_ptr<Bus> bus, int number, Look look, Clicked clicked, DBusMenu::Source menu,
+                       WatcherRegistration::Clock clock = monotonicMillis);
     ~StatusNotifierItem();
 
     const std::string& name() const { return name_; }

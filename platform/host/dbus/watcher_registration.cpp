@@ -1,3 +1,4 @@
+#include "host/dbus/protocol_names.h"
 #include "host/dbus/watcher_registration.h"
 
 #include <unistd.h>
@@ -9,13 +10,11 @@
 namespace host::dbus {
 namespace {
 
-constexpr const char* kWatcherPath = "/StatusNotifierWatcher";
-constexpr const char* kProperties = "org.freedesktop.DBus.Properties";
 
 }  // namespace
 
-WatcherRegistration::WatcherRegistration(Bus& bus, std::string itemName, std::string itemPath)
-    : bus_(bus), name_(std::move(itemName)), path_(std::move(itemPath)) {}
+WatcherRegistration::WatcherRegistration(Bus& bus, std::string itemName, std::string itemPath, Clock clock)
+    : bus_(bus), name_(std::move(itemName)), path_(std::move(itemPath)), clock_(std::move(clock)) {}
 
 WatcherRegistration::~WatcherRegistration() {
     if (!bus_.connected()) return;
@@ -36,16 +35,19 @@ void WatcherRegistration::start(Answered answered) {
     answered_ = std::move(answered);
     if (subscriptions_.empty()) {
         const auto changed = [this](const Message&) { watcherListChanged(); };
-        subscriptions_.push_back(
-            bus_.subscribe({kWatcherName, kWatcherPath, kWatcherName, "StatusNotifierItemUnregistered", ""}, changed));
-        subscriptions_.push_back(
-            bus_.subscribe({kWatcherName, kWatcherPath, kProperties, "PropertiesChanged", kWatcherName}, changed));
+        const auto follow = [&](const char* interface, const char* member, const char* arg0) {
+            const Bus::Match match{names::kWatcher, names::kWatcherPath, interface, member, arg0};
+            subscriptions_.push_back(bus_.subscribe(match, changed));
+        };
+        follow(names::kWatcher, "StatusNotifierItemUnregistered", "");
+        follow(names::kProperties, "PropertiesChanged", names::kWatcher);
     }
     registerNow();
 }
 
 void WatcherRegistration::registerNow() {
-    Message call = Message::methodCall(kWatcherName, kWatcherPath, kWatcherName, "RegisterStatusNotifierItem");
+    Message call =
+        Message::methodCall(names::kWatcher, names::kWatcherPath, names::kWatcher, "RegisterStatusNotifierItem");
     call.writer().string(path_);
     asking_ = true;
     bus_.call(call, [this](const Message& reply) {
@@ -72,8 +74,8 @@ void WatcherRegistration::answer(bool taken, const std::string& why) {
 void WatcherRegistration::watcherListChanged() {
     // Before the watcher answered, its answer says; a list read under way will say as well.
     if (!registered_ || asking_ || gaveUp_) return;
-    Message get = Message::methodCall(kWatcherName, kWatcherPath, kProperties, "Get");
-    get.writer().string(kWatcherName).string("RegisteredStatusNotifierItems");
+    Message get = Message::methodCall(names::kWatcher, names::kWatcherPath, names::kProperties, "Get");
+    get.writer().string(names::kWatcher).string("RegisteredStatusNotifierItems");
     asking_ = true;
     bus_.call(get, [this](const Message& reply) { listRead(reply); });
 }
@@ -102,7 +104,7 @@ void WatcherRegistration::listRead(const Message& reply) {
 }
 
 bool WatcherRegistration::mayRegisterAgain() {
-    const Millis now = monotonicMillis();
+    const Millis now = clock_();
     while (!recentAgain_.empty() && now - recentAgain_.front() >= kAgainWindowMillis) recentAgain_.pop_front();
     if (int(recentAgain_.size()) >= kAgainAtMost) return false;
     recentAgain_.push_back(now);

@@ -16,11 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "host/dbus/protocol_names.h"
 #include "host/dbus/bus.h"
 
 namespace host::dbus {
-
-constexpr const char* kWatcherName = "org.kde.StatusNotifierWatcher";
 
 class WatcherRegistration {
 public:
@@ -30,8 +29,10 @@ public:
     // Whether the watcher took the item and, when not, why not in its words.
     using Answered = std::function<void(bool taken, const std::string& why)>;
 
-    // itemName: the name the item owns on this bus; itemPath: where it is exported.
-    WatcherRegistration(Bus& bus, std::string itemName, std::string itemPath);
+    // itemName: the name the item owns on this bus; itemPath: where it is exported. The window of
+    // registrations again is counted on this clock (the display's, for the program's items).
+    using Clock = std::function<Millis()>;
+    WatcherRegistration(Bus& bus, std::string itemName, std::string itemPath, Clock clock = monotonicMillis);
     ~WatcherRegistration();
     WatcherRegistration(const WatcherRegistration&) = delete;
     WatcherRegistration& operator=(const WatcherRegistration&) = delete;
@@ -58,6 +59,7 @@ private:
     Bus& bus_;
     std::string name_;
     std::string path_;
+    Clock clock_;
     bool registered_ = false;
     bool asking_ = false;  // a call to the watcher is under way
     bool gaveUp_ = false;

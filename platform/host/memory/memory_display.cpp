@@ -112,10 +112,13 @@ bool MemoryDisplay::foreignWindowExists(const std::string& className, const std:
     });
 }
 
-bool MemoryDisplay::grabHotKey(const HotKey& key) {
-    if (heldElsewhere_.count({key.modifiers, key.vk}) || grabbed(key.modifiers, key.vk)) return false;
+bool MemoryDisplay::grabHotKey(const HotKey& key) { return grabHotKeyFor(key) == HotKeyGrab::Taken; }
+
+HotKeyGrab MemoryDisplay::grabHotKeyFor(const HotKey& key) {
+    if (heldElsewhere_.count({key.modifiers, key.vk})) return HotKeyGrab::HeldElsewhere;
+    if (grabbed(key.modifiers, key.vk)) return HotKeyGrab::AlreadyOurs;
     grabs_.push_back(key);
-    return true;
+    return HotKeyGrab::Taken;
 }
 
 void MemoryDisplay::releaseHotKey(WindowId window, int id) {

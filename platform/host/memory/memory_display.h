@@ -56,6 +56,7 @@ public:
     void startTray() { trayPresent_ = true; }
     void stopTray() { trayPresent_ = false; }
     void setTrayPresent(bool present) { trayPresent_ = present; }
+    bool trayRuns() override { return trayPresent_; }
     void setPointer(Point p) { pointer_ = p; }
     void setScreen(Rect r) { screen_ = r; }
     // Time that passes while the program is busy (a long handler), with no wait in between.
@@ -109,6 +110,7 @@ public:
     bool dragByWindowManager(WindowId, Point, int) override { return false; }  // no window manager here
     bool foreignWindowExists(const std::string& className, const std::string& title) override;
     bool grabHotKey(const HotKey& key) override;
+    HotKeyGrab grabHotKeyFor(const HotKey& key) override;
     void releaseHotKey(WindowId window, int id) override;
     bool addTrayIcon(WindowId id, unsigned trayId, const TrayIcon& icon) override;
     bool modifyTrayIcon(WindowId id, unsigned trayId, const TrayIcon& icon) override;

@@ -1,25 +1,20 @@
+#include "host/dbus/protocol_names.h"
 #include "host/portal/global_shortcuts.h"
-
-#include <poll.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <utility>
 
+#include "host/event_loop.h"
 #include "host/portal/kde_shortcut_registry.h"
 
 namespace host::portal {
+
+namespace names = dbus::names;
 namespace {
 
-constexpr const char* kPortal = "org.freedesktop.portal.Desktop";
-constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
-constexpr const char* kShortcuts = "org.freedesktop.portal.GlobalShortcuts";
-constexpr const char* kRequest = "org.freedesktop.portal.Request";
-constexpr const char* kBusName = "org.freedesktop.DBus";
-constexpr const char* kBusPath = "/org/freedesktop/DBus";
 
 // A piece of an object path: letters, digits and underscores only.
 std::string pathElement(std::string text) {
@@ -85,17 +80,14 @@ std::string sessionHandleOf(const dbus::Message& response) {
     return value->failed() || !dbus_validate_path(handle.c_str(), nullptr) ? std::string() : handle;
 }
 
-// Serves only the bus until done() or for at most ms, as a blocking call would wait.
+// Serves only the bus until done() or for at most ms, as a blocking call would wait: in a loop
+// of its own that holds this bus alone.
 void serveBusUntil(dbus::Bus& bus, const std::function<bool()>& done, int ms) {
-    const dbus::Millis end = dbus::monotonicMillis() + ms;
-    while (!done() && bus.connected() && dbus::monotonicMillis() < end) {
-        std::vector<pollfd> fds;
-        std::optional<dbus::Millis> wake = end;
-        bus.prepareWait(fds, wake);
-        const int timeout = int(std::clamp<dbus::Millis>(*wake - dbus::monotonicMillis(), 0, ms));
-        if (poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) break;
-        bus.afterWait(fds);
-    }
+    EventLoop loop;
+    loop.add(bus.loopSource());
+    const Millis end = EventLoop::steadyMillis() + ms;
+    while (!done() && bus.connected() && EventLoop::steadyMillis() < end)
+        if (!loop.waitOnce(end)) break;
 }
 
 std::string errorOf(const dbus::Message& reply) {
@@ -128,17 +120,17 @@ std::unique_ptr<GlobalShortcuts> GlobalShortcuts::open(dbus::Bus& bus, std::stri
         return nullptr;
     };
     // A portal is usually started on demand: ask the bus to start it, and wait until it runs.
-    dbus::Message start = dbus::Message::methodCall(kBusName, kBusPath, kBusName, "StartServiceByName");
-    start.writer().string(kPortal).uint32(0);
+    dbus::Message start = dbus::Message::methodCall(names::kBus, names::kBusPath, names::kBus, "StartServiceByName");
+    start.writer().string(names::kPortal).uint32(0);
     const dbus::Message started = bus.callAndWait(start, 25000);
     if (started.isError()) return fail("no desktop portal on the session bus (" + errorOf(started) + ")");
 
-    dbus::Message get = dbus::Message::methodCall(kPortal, kPortalPath, "org.freedesktop.DBus.Properties", "Get");
-    get.writer().string(kShortcuts).string("version");
+    dbus::Message get = dbus::Message::methodCall(names::kPortal, names::kPortalPath, names::kProperties, "Get");
+    get.writer().string(names::kGlobalShortcuts).string("version");
     const dbus::Message version = bus.callAndWait(get, kPromptMillis);
     if (version.isError()) return fail("the desktop portal offers no global shortcuts (" + errorOf(version) + ")");
 
-    const std::string portalOwner = bus.nameOwner(kPortal);
+    const std::string portalOwner = bus.nameOwner(names::kPortal);
     if (portalOwner.empty()) return fail("the desktop portal left the session bus");
     // Its signals speak for the desktop's keys: only a portal of our own user's is trusted.
     auto ours = std::make_shared<std::optional<bool>>();
@@ -153,9 +145,10 @@ GlobalShortcuts::GlobalShortcuts(dbus::Bus& bus, std::string programName, std::s
                                  PressHandler onPress, uid_t user)
     : bus_(bus), programName_(std::move(programName)), portalOwner_(std::move(portalOwner)), user_(user),
       onPress_(std::move(onPress)) {
-    activatedSubscription_ = bus_.subscribe({kPortal, kPortalPath, kShortcuts, "Activated", ""},
-                                            [this](const dbus::Message& signal) { activated(signal); });
-    ownerWatch_ = bus_.watchName(kPortal, [this](const std::string& newOwner) { portalChanged(newOwner); });
+    activatedSubscription_ =
+        bus_.subscribe({names::kPortal, names::kPortalPath, names::kGlobalShortcuts, "Activated", ""},
+                       [this](const dbus::Message& signal) { activated(signal); });
+    ownerWatch_ = bus_.watchName(names::kPortal, [this](const std::string& newOwner) { portalChanged(newOwner); });
 }
 
 GlobalShortcuts::~GlobalShortcuts() {
@@ -173,11 +166,12 @@ std::string GlobalShortcuts::nextToken() { return pathElement(programName_) + "_
 std::string GlobalShortcuts::requestPath(const std::string& token) const {
     std::string sender = bus_.uniqueName().substr(1);
     std::replace(sender.begin(), sender.end(), '.', '_');
-    return std::string(kPortalPath) + "/request/" + sender + "/" + token;
+    return std::string(names::kPortalPath) + "/request/" + sender + "/" + token;
 }
 
 dbus::Message GlobalShortcuts::createSessionCall(const HotKey& key, const std::string& token) const {
-    dbus::Message create = dbus::Message::methodCall(kPortal, kPortalPath, kShortcuts, "CreateSession");
+    dbus::Message create =
+        dbus::Message::methodCall(names::kPortal, names::kPortalPath, names::kGlobalShortcuts, "CreateSession");
     {  // each container closes as its scope ends, the innermost first
         dbus::Writer args = create.writer();
         dbus::Writer options = args.array("{sv}");
@@ -193,7 +187,8 @@ dbus::Message GlobalShortcuts::createSessionCall(const HotKey& key, const std::s
 
 dbus::Message GlobalShortcuts::bindShortcutsCall(const std::string& session, const HotKey& key,
                                                  const std::string& token) const {
-    dbus::Message bind = dbus::Message::methodCall(kPortal, kPortalPath, kShortcuts, "BindShortcuts");
+    dbus::Message bind =
+        dbus::Message::methodCall(names::kPortal, names::kPortalPath, names::kGlobalShortcuts, "BindShortcuts");
     {
         dbus::Writer args = bind.writer();
         args.objectPath(session);
@@ -242,7 +237,7 @@ void GlobalShortcuts::ask(dbus::Message call, const std::string& token, Answered
         bus_.unsubscribe(*subscription);
         pendingAnswers_.erase(*subscription);
     };
-    *subscription = bus_.subscribe({kPortal, requestPath(token), kRequest, "Response", ""},
+    *subscription = bus_.subscribe({names::kPortal, requestPath(token), names::kRequest, "Response", ""},
                                    [this, finish, answered](const dbus::Message& signal) {
                                        if (signal.sender() != portalOwner_) return;
                                        finish();
@@ -316,7 +311,7 @@ void GlobalShortcuts::release(WindowId window, int id) {
 
 void GlobalShortcuts::closeSession(const std::string& handle) {
     if (handle.empty() || !bus_.connected()) return;
-    bus_.send(dbus::Message::methodCall(kPortal, handle, "org.freedesktop.portal.Session", "Close"));
+    bus_.send(dbus::Message::methodCall(names::kPortal, handle, names::kSession, "Close"));
     bus_.flush();
 }
 

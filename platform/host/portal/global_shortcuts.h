@@ -7,7 +7,7 @@
 // `shortcuts` option (where some portals read it), then in BindShortcuts unless CreateSession's
 // answer lists it bound already (KDE Plasma 5.27, whose BindShortcuts opens its settings). A
 // registration waits for the portal's answers, serving only the bus meanwhile, as an X grab
-// waits for the server's; the portal's Activated signal then comes, from the display's wait, as
+// waits for the server's; the portal's Activated signal then comes, from the program's loop, as
 // the key handed to onPress. Signals count only from the portal's own connection. A portal that
 // restarts is asked again for every key held, with the same tokens, answer by answer from the
 // wait (never a wait inside it). KDE's portal answers a shortcut bound whose keys another holds:

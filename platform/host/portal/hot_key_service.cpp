@@ -1,3 +1,4 @@
+#include "host/dbus/protocol_names.h"
 #include "host/portal/hot_key_service.h"
 
 #include <utility>
@@ -5,6 +6,8 @@
 #include "host/dbus/method_table.h"
 
 namespace host::portal {
+
+namespace names = dbus::names;
 namespace {
 
 const dbus::MethodTable& methods() {
@@ -45,7 +48,7 @@ bool HotKeyService::handle(const dbus::Message& call) {
     const unsigned modifiers = args.uint32();
     const unsigned vk = args.uint32();
     if (args.failed()) {
-        bus_.send(call.error("org.freedesktop.DBus.Error.InvalidArgs", "Press takes the modifiers and the key (uu)"));
+        bus_.send(call.error(names::kErrorInvalidArgs, "Press takes the modifiers and the key (uu)"));
         return true;
     }
     const std::optional<HotKey> key = lookup_(modifiers, vk);

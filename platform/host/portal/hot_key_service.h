@@ -6,7 +6,7 @@
 // The launcher owns a well-known name made from its prefix's folder, so two launchers of two
 // prefixes never answer for each other. A press counts only from a caller of the launcher's own
 // user (the bus daemon says whose a connection is) and only for a key the program has
-// registered: the service looks the key up in what the display holds, so a key the program
+// registered: the service looks the key up in what the desktop layer holds, so a key the program
 // has unregistered makes nothing, and a press comes to the program as WM_HOTKEY with the
 // registered identifier, where a program that ignores its key for now (Disable) ignores it.
 #pragma once

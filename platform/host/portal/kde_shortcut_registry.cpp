@@ -1,3 +1,4 @@
+#include "host/dbus/protocol_names.h"
 #include "host/portal/kde_shortcut_registry.h"
 
 #include <algorithm>
@@ -6,13 +7,16 @@
 
 namespace host::portal {
 
+namespace names = dbus::names;
+
 std::optional<bool> kdeShortcutHasKey(dbus::Bus& bus, const std::string& component, const std::string& shortcutId) {
-    const std::string registry = bus.nameOwner("org.kde.kglobalaccel");
+    const std::string registry = bus.nameOwner(names::kGlobalAccel);
     if (registry.empty()) return std::nullopt;  // no KDE here (and none started by asking)
 
     // The action's id as KDE's own clients name it: component and action, each with its name
     // for people (which the lookup ignores).
-    dbus::Message ask = dbus::Message::methodCall(registry, "/kglobalaccel", "org.kde.KGlobalAccel", "shortcut");
+    dbus::Message ask =
+        dbus::Message::methodCall(registry, names::kGlobalAccelPath, names::kGlobalAccelInterface, "shortcut");
     ask.writer().strings({component, shortcutId, "", ""});
     const dbus::Message keys = bus.callAndWait(ask, kKdeRegistryAnswerMillis);
     if (keys.isError()) return std::nullopt;

@@ -1,13 +1,10 @@
 #include "host/x11/connection.h"
 
-#include <poll.h>
-
 // xkb.h names a member `explicit`, which C++ reserves.
 #define explicit explicit_
 #include <xcb/xkb.h>
 #undef explicit
 
-#include <cerrno>
 #include <cstring>
 
 #include "host/display.h"
@@ -60,15 +57,6 @@ bool Connection::isKeyboardMapChange(const xcb_generic_event_t& event) const {
 }
 
 Connection::~Connection() { xcb_disconnect(connection_); }
-
-bool Connection::waitReadable(int timeoutMs) const {
-    pollfd fd{xcb_get_file_descriptor(connection_), POLLIN, 0};
-    for (;;) {
-        const int n = poll(&fd, 1, timeoutMs);
-        if (n >= 0) return n > 0;
-        if (errno != EINTR) return true;  // let the next read find out what went wrong
-    }
-}
 
 std::string Connection::stringProperty(xcb_window_t window, xcb_atom_t property) const {
     xcb_get_property_cookie_t cookie =

@@ -39,10 +39,6 @@ public:
     // auto-repeat) hears of a new map this way rather than by the core MappingNotify.
     bool isKeyboardMapChange(const xcb_generic_event_t& event) const;
 
-    // Waits until the server has something to read or the timeout (ms, -1: none) passes.
-    // Answers false on timeout. Call only after draining xcb's queue: poll sees only the socket.
-    bool waitReadable(int timeoutMs) const;
-
     // A window's property as 8-bit or 32-bit items; empty when it has none.
     std::string stringProperty(xcb_window_t window, xcb_atom_t property) const;
     std::vector<uint32_t> cardinalProperty(xcb_window_t window, xcb_atom_t property) const;

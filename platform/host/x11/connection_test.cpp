@@ -56,7 +56,8 @@ private:
 TEST(ConnectionToNoServer, OpensOnFirstNeedAndSaysWhichDisplayFailed) {
     UnusedDisplay unused;
     const std::string name = unused.name();
-    X11Display display("harnolt", name);  // nothing is opened yet
+    EventLoop loop;
+    X11Display display(loop, "harnolt", name);  // nothing is opened yet
     try {
         display.screen();
         FAIL() << "a display with no server opened";
@@ -69,7 +70,8 @@ TEST(ConnectionToNoServer, WithoutADisplayNameSaysThatDisplayIsNotSet) {
     const char* set = std::getenv("DISPLAY");
     const std::string saved = set ? set : "";
     unsetenv("DISPLAY");
-    X11Display display("harnolt", "");
+    EventLoop loop;
+    X11Display display(loop, "harnolt", "");
     try {
         display.screen();
         ADD_FAILURE() << "a display opened without a name";

@@ -3,6 +3,7 @@
 
 #include <map>
 
+#include "host/desktop/desktop.h"
 #include "host/x11/testing/grab_watch.h"
 #include "host/x11/testing/x11_fixture.h"
 
@@ -126,8 +127,10 @@ TEST_F(HotKeysOnX, ACombinationHeldElsewhereIsRefusedWithNoPartialGrab) {
     xcb_grab_key(other.get(), 1, other.root(), XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_2, f12, XCB_GRAB_MODE_ASYNC,
                  XCB_GRAB_MODE_ASYNC);
     other.sync();
+    // The user hears of it from the desktop layer, which takes the display's refusal.
+    desktop::Desktop desktop{display, loop, "harnolt"};
     ::testing::internal::CaptureStderr();
-    EXPECT_FALSE(display.grabHotKey({1, 1, ModControl, kF12}));
+    EXPECT_FALSE(desktop.grabHotKey({1, 1, ModControl, kF12}));
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "harnolt: Ctrl+F12 is held by another program; it does nothing here until that program lets it go "
               "and harnolt starts again\n");
@@ -138,9 +141,9 @@ TEST_F(HotKeysOnX, ACombinationHeldElsewhereIsRefusedWithNoPartialGrab) {
     for (int locks : {0, int(XCB_MOD_MASK_LOCK), int(XCB_MOD_MASK_2), XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2})
         EXPECT_FALSE(grabs.keyGrabbed(f12, uint16_t(XCB_MOD_MASK_CONTROL | locks))) << "the display kept the grab with locks " << locks;
     // And the display itself answers as RegisterHotKey does once the key is free again.
-    EXPECT_TRUE(display.grabHotKey({1, 1, ModControl, kF12}));
+    EXPECT_TRUE(desktop.grabHotKey({1, 1, ModControl, kF12}));
     EXPECT_TRUE(grabs.keyGrabbed(f12, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_2));
-    EXPECT_FALSE(display.grabHotKey({1, 2, ModControl, kF12}));
+    EXPECT_FALSE(desktop.grabHotKey({1, 2, ModControl, kF12}));
 }
 
 TEST_F(HotKeysOnX, PressesWhileTheProgramIsBusyGrabbingDoNotFreezeTheKeyboard) {

@@ -8,7 +8,6 @@
 
 #include "host/x11/connection.h"
 #include "host/x11/pixels.h"
-#include "host/x11/status_notifier_tray.h"
 #include "host/x11/text_encoding.h"
 #include "host/x11/x11_display.h"
 
@@ -46,8 +45,6 @@ std::vector<uint32_t> netWmIcon(const std::vector<Image>& icons) {
 
 void X11Display::windowCreated(WindowId id, const WindowInfo& info) {
     connection();
-    // A menu the program opens for a StatusNotifierItem host is never shown here.
-    if (statusNotifiers_ && statusNotifiers_->claimPopup(id, info)) return;
     TopLevel& window = windows_[id];
     window.info = info;
     if (!usable()) return;
@@ -139,7 +136,6 @@ void X11Display::writeNetWmState(TopLevel& window) {
 }
 
 void X11Display::windowChanged(WindowId id, const WindowInfo& info) {
-    if (statusNotifiers_ && statusNotifiers_->mirrors(id)) return;
     TopLevel* window = find(id);
     if (!window) return windowCreated(id, info);
     const WindowInfo before = window->info;
@@ -209,7 +205,6 @@ void X11Display::showOrHide(TopLevel& window, const WindowInfo* before) {
 }
 
 void X11Display::windowDestroyed(WindowId id) {
-    if (statusNotifiers_ && statusNotifiers_->mirrors(id)) return statusNotifiers_->popupDestroyed(id);
     auto it = windows_.find(id);
     if (it == windows_.end()) return;
     if (usable()) xcb_destroy_window(connection_->get(), it->second.xid);
@@ -218,7 +213,6 @@ void X11Display::windowDestroyed(WindowId id) {
 
 // Only the rows that differ from the frame on the server are sent.
 void X11Display::present(WindowId id, const Frame& frame) {
-    if (statusNotifiers_ && statusNotifiers_->mirrors(id)) return statusNotifiers_->popupPresented(id);
     TopLevel* window = find(id);
     if (!window) return;
     const Image& next = frame.image;

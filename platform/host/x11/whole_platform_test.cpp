@@ -75,7 +75,8 @@ class PlatformOnX : public ::testing::Test {
 protected:
     XServer server;
     MemoryMachine machine;
-    X11Display display{"harnolt", server.name()};
+    EventLoop loop;
+    X11Display display{loop, "harnolt", server.name()};
     win32::Session session{machine, display, nullptr};
     win32::SessionScope scope{session};
 

@@ -87,10 +87,7 @@ bool X11Display::foreignWindowExists(const std::string& className, const std::st
             found = found || titleIs(utf8Text(wmName.get(), conn.atoms())) ||
                     titleIs(utf8Text(netWmName.get(), conn.atoms()));
         }
-        if (found) {
-            foundWindow_ = "\"" + title + "\" (" + className + ")";
-            return true;
-        }
+        if (found) return true;
         level = std::move(next);
     }
     return false;

@@ -8,7 +8,7 @@ namespace {
 using WindowSearchOnX = X11Test;
 
 TEST_F(WindowSearchOnX, FindsOtherProgramsWindowsHiddenOrReparentedByClassAndTitleWithoutRegardToCase) {
-    X11Display other("harnolt", server.name());
+    X11Display other(loop, "harnolt", server.name());
     other.windowCreated(1, windowInfo("Visible \x80", {0, 0, 50, 50}));
     other.windowCreated(2, windowInfo("Hidden", {0, 0, 50, 50}, false));
     other.windowCreated(3, windowInfo("Framed", {0, 0, 50, 50}));

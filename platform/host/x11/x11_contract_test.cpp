@@ -49,8 +49,8 @@ public:
                             : !grabs_.keyboardGrabbedBy(window) && !grabs_.pointerGrabbedBy(window);
         });
     }
-    // The X11 display hands labels only to a StatusNotifierItem host reading the program's menu
-    // over the session bus (status_notifier_tray_test); to X it shows pixels alone.
+    // The X11 display shows pixels alone: a StatusNotifierItem host reads the program's menu from
+    // the desktop layer, as the open menu's model (desktop/status_notifier_on_x_test).
     std::optional<std::vector<Label>> labelsReadFrom(WindowId) override { return std::nullopt; }
     void typeKey(WindowId focused, unsigned modifiers, unsigned vk) override {
         serveUntil(display_, [&] { return probe_.inputFocus() == display_.xWindowOf(focused); });
@@ -79,8 +79,9 @@ private:
     XServer server_;
     Probe probe_{server_.name()};
     GrabWatch grabs_{server_.name()};
-    X11Display display_{"harnolt", server_.name()};
-    X11Display other_{"other", server_.name()};
+    EventLoop loop_, otherLoop_;  // another program has a loop of its own
+    X11Display display_{loop_, "harnolt", server_.name()};
+    X11Display other_{otherLoop_, "other", server_.name()};
     ChildProcess tray_;
     WindowId nextForeign_ = 1;
 };

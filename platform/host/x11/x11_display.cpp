@@ -1,6 +1,5 @@
 #include "host/x11/x11_display.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -9,19 +8,16 @@
 #include "host/x11/hot_keys.h"
 #include "host/x11/keyboard_map.h"
 #include "host/x11/pixels.h"
-#include "host/dbus/bus.h"
-#include "host/dbus/desktop_notifications.h"
-#include "host/portal/global_shortcuts.h"
-#include "host/portal/hot_key_service.h"
-#include "host/x11/status_notifier_tray.h"
 #include "host/x11/tray.h"
 
 namespace host::x11 {
 
-X11Display::X11Display(std::string programName, std::string displayName)
-    : programName_(std::move(programName)), requestedName_(std::move(displayName)) {}
+X11Display::X11Display(EventLoop& loop, std::string programName, std::string displayName)
+    : loop_(loop), programName_(std::move(programName)), requestedName_(std::move(displayName)) {}
 
-X11Display::~X11Display() = default;
+X11Display::~X11Display() {
+    if (loopSource_) loop_.remove(loopSource_);
+}
 
 Connection& X11Display::connection() {
     if (!connection_) {
@@ -33,6 +29,18 @@ Connection& X11Display::connection() {
         // MANAGER messages (a tray starting) come to the root window with this mask.
         const uint32_t rootMask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
         xcb_change_window_attributes(connection_->get(), connection_->root(), XCB_CW_EVENT_MASK, &rootMask);
+        // What was asked goes out before every wait; what the server sent is read in nextInput.
+        const int fd = xcb_get_file_descriptor(connection_->get());
+        loopSource_ = loop_.add(EventLoop::Source{
+            [this, fd](std::vector<pollfd>& fds, std::optional<Millis>&) {
+                xcb_flush(connection_->get());
+                fds.push_back(pollfd{fd, POLLIN, 0});
+            },
+            [this, fd](const std::vector<pollfd>& fds) {
+                for (const pollfd& p : fds)
+                    if (p.fd == fd && p.revents) readable_ = true;
+            },
+            {}});
     }
     return *connection_;
 }
@@ -68,13 +76,11 @@ Rect X11Display::screen() {
     return screenSize_;
 }
 
-Millis X11Display::now() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
+Millis X11Display::now() { return EventLoop::steadyMillis(); }
 
-// Waits only in poll(): on the connection (and the session bus), until the deadline. Everything xcb has already read
-// is handled first, since poll cannot see it.
+// Waits only in the program's loop, until the deadline. Everything xcb has already read is
+// handled first, since poll cannot see it. A wait that another source ended (the bus, a deadline
+// of the desktop layer) answers nothing, so that whoever asked can look at what it made.
 std::optional<InputEvent> X11Display::nextInput(std::optional<Millis> deadline) {
     connection();
     for (;;) {
@@ -94,10 +100,10 @@ std::optional<InputEvent> X11Display::nextInput(std::optional<Millis> deadline) 
         if (!events_.empty() || connection_->broken()) continue;
         xcb_flush(connection_->get());
         if (deadline && *deadline <= now()) return std::nullopt;
-        // What arrived is read on the next turn; a closed socket shows as a broken connection.
-        // The bus may have made input meanwhile (a host's click) or woken us for itself.
-        if (!readinessReported_) reportReadiness();
-        if (!waitForInput(deadline) && events_.empty() && deadline && *deadline <= now()) return std::nullopt;
+        // What arrived is read on the next turn; a closed socket shows as a broken connection,
+        // and so does a failed poll.
+        readable_ = false;
+        if (loop_.waitOnce(deadline) && !readable_) return std::nullopt;
     }
 }
 

@@ -1,4 +1,4 @@
-// What start hears from the launcher it started on the readiness pipe (host/x11/readiness.cpp):
+// What start hears from the launcher it started on the readiness pipe (host/desktop/readiness.cpp):
 // the line it says when it is ready or why it ended before, or nothing.
 #pragma once
 

@@ -1,6 +1,6 @@
 // status: what state the prefix's Harnolt is in, as its user would ask: whether the launcher
 // runs, the browser it starts, how it holds Ctrl+F12 and shows its icon (as it said when it
-// became ready, host/x11/readiness.cpp), the log-on entry and the end of the log. Exit status 0
+// became ready, host/desktop/readiness.cpp), the log-on entry and the end of the log. Exit status 0
 // when the launcher runs, 3 when it does not (as LSB init scripts and systemctl status answer).
 #include <algorithm>
 #include <filesystem>

@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "host/menu_model.h"
 #include "win32api/user_menus.h"
 
 namespace win32 {
@@ -36,5 +38,9 @@ struct MenuTable {
 
 // The menu behind a handle, or null (and ERROR_INVALID_MENU_HANDLE).
 Menu* menuOf(HMENU menu);
+
+// The items of the popup menu open in this window (TrackPopupMenu's), where they are on the
+// screen; nothing when the window is no open popup menu (popup_menu_window.cpp).
+std::optional<host::MenuModel> openMenuModel(HWND window);
 
 }  // namespace win32

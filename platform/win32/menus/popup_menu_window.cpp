@@ -151,6 +151,24 @@ void addLabels(HWND window, const Tracker& t, std::vector<host::Label>& labels) 
     }
 }
 
+}  // namespace
+
+std::optional<host::MenuModel> openMenuModel(HWND window) {
+    const Tracker* t = trackerOf(window);
+    Window* w = windowTable().find(window);
+    if (!t || !w) return std::nullopt;
+    const host::Point origin = clientOriginOnScreen(*w);
+    host::MenuModel model;
+    for (std::size_t i = 0; i < t->items.size(); ++i) {
+        const MenuItem& item = t->items[i];
+        model.items.push_back({item.text, !item.grayed && !item.disabled, item.separator,
+                               paint::offset(t->layout.items[i], origin.x, origin.y)});
+    }
+    return model;
+}
+
+namespace {
+
 LRESULT CALLBACK menuWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     Tracker* t = trackerOf(window);
     if (!t) return DefWindowProcA(window, message, wParam, lParam);

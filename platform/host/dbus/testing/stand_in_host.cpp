@@ -1,3 +1,4 @@
+#include "host/dbus/protocol_names.h"
 #include "host/dbus/testing/stand_in_host.h"
 
 #include <algorithm>
@@ -9,10 +10,6 @@
 namespace host::dbus::testing {
 namespace {
 
-constexpr const char* kWatcher = "org.kde.StatusNotifierWatcher";
-constexpr const char* kItem = "org.kde.StatusNotifierItem";
-constexpr const char* kMenu = "com.canonical.dbusmenu";
-constexpr const char* kProperties = "org.freedesktop.DBus.Properties";
 
 std::unique_ptr<Bus> connect(const std::string& address) {
     std::string why;
@@ -38,15 +35,15 @@ std::vector<StandInHost::Pixmap> readPixmaps(Reader list) {
 }  // namespace
 
 StandInWatcher::StandInWatcher(const std::string& address, uid_t serves) : bus_(connect(address)) {
-    if (!bus_->requestName(kWatcher)) throw std::runtime_error("the watcher's name is taken");
-    bus_->exportObject("/StatusNotifierWatcher", [this](const Message& call) { return handle(call); }, serves);
+    if (!bus_->requestName(names::kWatcher)) throw std::runtime_error("the watcher's name is taken");
+    bus_->exportObject(names::kWatcherPath, [this](const Message& call) { return handle(call); }, serves);
 }
 
 StandInWatcher::~StandInWatcher() { bus_->flush(); }
 
 bool StandInWatcher::handle(const Message& call) {
     if (answerProperties(*bus_, call,
-                         {kWatcher,
+                         {names::kWatcher,
                           {"RegisteredStatusNotifierItems", "IsStatusNotifierHostRegistered", "ProtocolVersion"},
                           [this](const std::string& name, Writer& into) {
                               if (name == "RegisteredStatusNotifierItems") into.variant("as").strings(items_);
@@ -54,18 +51,18 @@ bool StandInWatcher::handle(const Message& call) {
                               else into.variant("i").int32(0);
                           }}))
         return true;
-    if (call.isMethodCall(kWatcher, "RegisterStatusNotifierHost")) {
+    if (call.isMethodCall(names::kWatcher, "RegisterStatusNotifierHost")) {
         bus_->send(call.methodReturn());
         return true;
     }
-    if (!call.isMethodCall(kWatcher, "RegisterStatusNotifierItem")) return false;
+    if (!call.isMethodCall(names::kWatcher, "RegisterStatusNotifierItem")) return false;
     ++asked_;
     if (answer_ == Answer::Never) {
         unanswered_.push_back(call);
         return true;
     }
     if (answer_ == Answer::Refuse) {
-        bus_->send(call.error("org.freedesktop.DBus.Error.Failed", "the stand-in watcher takes no items"));
+        bus_->send(call.error(names::kErrorFailed, "the stand-in watcher takes no items"));
         return true;
     }
     std::string service = call.reader().string();
@@ -80,7 +77,7 @@ bool StandInWatcher::handle(const Message& call) {
         if (owner.empty()) drop(service);
     });
     bus_->send(call.methodReturn());
-    Message registered = Message::signal("/StatusNotifierWatcher", kWatcher, "StatusNotifierItemRegistered");
+    Message registered = Message::signal(names::kWatcherPath, names::kWatcher, "StatusNotifierItemRegistered");
     registered.writer().string(service);
     bus_->send(registered);
     return true;
@@ -93,19 +90,19 @@ void StandInWatcher::drop(const std::string& item) {
         bus_->unsubscribe(watch->second);
         watches_.erase(watch);
     }
-    Message gone = Message::signal("/StatusNotifierWatcher", kWatcher, "StatusNotifierItemUnregistered");
+    Message gone = Message::signal(names::kWatcherPath, names::kWatcher, "StatusNotifierItemUnregistered");
     gone.writer().string(item);
     bus_->send(gone);
 }
 
 StandInHost::StandInHost(const std::string& address) : bus_(connect(address)) {
-    for (const char* interface : {kItem, kMenu})
+    for (const char* interface : {names::kItem, names::kMenu})
         bus_->subscribe({"", "", interface, "", ""}, [this](const Message& s) { signals_.push_back(s.member()); });
 }
 
 std::vector<std::string> StandInHost::watcherItems() {
-    Message call = Message::methodCall(kWatcher, "/StatusNotifierWatcher", kProperties, "Get");
-    call.writer().string(kWatcher).string("RegisteredStatusNotifierItems");
+    Message call = Message::methodCall(names::kWatcher, names::kWatcherPath, names::kProperties, "Get");
+    call.writer().string(names::kWatcher).string("RegisteredStatusNotifierItems");
     const Message reply = bus_->callAndWait(call);
     std::vector<std::string> out;
     if (reply.isError()) return out;
@@ -115,8 +112,8 @@ std::vector<std::string> StandInHost::watcherItems() {
 }
 
 StandInHost::Properties StandInHost::properties(const std::string& item) {
-    Message call = Message::methodCall(item, "/StatusNotifierItem", kProperties, "GetAll");
-    call.writer().string(kItem);
+    Message call = Message::methodCall(item, names::kItemPath, names::kProperties, "GetAll");
+    call.writer().string(names::kItem);
     const Message reply = bus_->callAndWait(call);
     Properties out;
     if (reply.isError()) return out;
@@ -143,14 +140,14 @@ StandInHost::Properties StandInHost::properties(const std::string& item) {
 }
 
 std::string StandInHost::menuPath(const std::string& item) {
-    Message call = Message::methodCall(item, "/StatusNotifierItem", kProperties, "Get");
-    call.writer().string(kItem).string("Menu");
+    Message call = Message::methodCall(item, names::kItemPath, names::kProperties, "Get");
+    call.writer().string(names::kItem).string("Menu");
     const Message reply = bus_->callAndWait(call);
     return reply.isError() ? std::string() : reply.reader().recurse().string();
 }
 
 std::vector<StandInHost::MenuItem> StandInHost::layout(const std::string& item, unsigned* revision) {
-    Message call = Message::methodCall(item, menuPath(item), kMenu, "GetLayout");
+    Message call = Message::methodCall(item, menuPath(item), names::kMenu, "GetLayout");
     call.writer().int32(0).int32(-1).strings({});
     const Message reply = bus_->callAndWait(call);
     if (revision) *revision = 0;
@@ -182,7 +179,7 @@ std::vector<StandInHost::MenuItem> StandInHost::layout(const std::string& item, 
 }
 
 std::optional<bool> StandInHost::aboutToShow(const std::string& item) {
-    Message call = Message::methodCall(item, menuPath(item), kMenu, "AboutToShow");
+    Message call = Message::methodCall(item, menuPath(item), names::kMenu, "AboutToShow");
     call.writer().int32(0);
     const Message reply = bus_->callAndWait(call);
     if (reply.isError()) return std::nullopt;
@@ -190,7 +187,7 @@ std::optional<bool> StandInHost::aboutToShow(const std::string& item) {
 }
 
 std::string StandInHost::clicked(const std::string& item, int id) {
-    Message call = Message::methodCall(item, menuPath(item), kMenu, "Event");
+    Message call = Message::methodCall(item, menuPath(item), names::kMenu, "Event");
     {
         Writer w = call.writer();
         w.int32(id).string("clicked");
@@ -202,7 +199,7 @@ std::string StandInHost::clicked(const std::string& item, int id) {
 }
 
 std::string StandInHost::press(const std::string& item, const std::string& member, int x, int y) {
-    Message call = Message::methodCall(item, "/StatusNotifierItem", kItem, member);
+    Message call = Message::methodCall(item, names::kItemPath, names::kItem, member);
     call.writer().int32(x).int32(y);
     const Message reply = bus_->callAndWait(call);
     return reply.isError() ? reply.errorName() : std::string();

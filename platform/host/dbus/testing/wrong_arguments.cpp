@@ -1,3 +1,4 @@
+#include "host/dbus/protocol_names.h"
 #include "host/dbus/testing/wrong_arguments.h"
 
 #include <algorithm>
@@ -108,8 +109,8 @@ void appendValues(DBusMessageIter* into, const std::string& signature) {
 }
 
 std::vector<ExportedMethod> trayIconMethods() {
-    const std::string item = "/StatusNotifierItem", menu = "/StatusNotifierItem/Menu";
-    const std::string sni = "org.kde.StatusNotifierItem", dbusmenu = "com.canonical.dbusmenu";
+    const std::string item = names::kItemPath, menu = names::kItemMenuPath;
+    const std::string sni = names::kItem, dbusmenu = names::kMenu;
     std::vector<ExportedMethod> methods = {
         {item, sni, "Activate", "ii"}, {item, sni, "SecondaryActivate", "ii"}, {item, sni, "ContextMenu", "ii"},
         {item, sni, "Scroll", "is"}, {item, sni, "ProvideXdgActivationToken", "s"},
@@ -119,10 +120,10 @@ std::vector<ExportedMethod> trayIconMethods() {
         {menu, dbusmenu, "AboutToShowGroup", "ai"},
     };
     for (const std::string& path : {item, menu}) {
-        methods.push_back({path, "org.freedesktop.DBus.Properties", "Get", "ss"});
-        methods.push_back({path, "org.freedesktop.DBus.Properties", "GetAll", "s"});
-        methods.push_back({path, "org.freedesktop.DBus.Properties", "Set", "ssv"});
-        methods.push_back({path, "org.freedesktop.DBus.Introspectable", "Introspect", ""});
+        methods.push_back({path, names::kProperties, "Get", "ss"});
+        methods.push_back({path, names::kProperties, "GetAll", "s"});
+        methods.push_back({path, names::kProperties, "Set", "ssv"});
+        methods.push_back({path, names::kIntrospectable, "Introspect", ""});
     }
     return methods;
 }

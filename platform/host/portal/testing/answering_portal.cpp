@@ -1,3 +1,4 @@
+#include "host/dbus/protocol_names.h"
 #include "host/portal/testing/answering_portal.h"
 
 #include <sys/eventfd.h>
@@ -10,10 +11,10 @@
 #include "host/dbus/testing/session_bus.h"
 
 namespace host::portal::testing {
+
+namespace names = dbus::names;
 namespace {
 
-constexpr const char* kPortal = "org.freedesktop.portal.Desktop";
-constexpr const char* kShortcuts = "org.freedesktop.portal.GlobalShortcuts";
 
 // The request's path, from the handle_token of the options (the last argument).
 std::string requestPathOf(const dbus::Message& call) {
@@ -42,7 +43,7 @@ AnsweringPortal::AnsweringPortal(const std::string& busAddress) : wake_(eventfd(
     std::future<bool> named = ready.get_future();
     thread_ = std::thread([this, busAddress, &ready] {
         bus_ = dbus::Bus::open(busAddress);
-        const bool ok = bus_ && bus_->requestName(kPortal);
+        const bool ok = bus_ && bus_->requestName(names::kPortal);
         if (ok) bus_->exportObject(kPath, [this](const dbus::Message& call) { return handle(call); });
         ready.set_value(ok);
         while (ok && !stop_) dbus::testing::serveUntil({bus_.get()}, [this] { return runPending(); }, 60000, {wake_});
@@ -77,8 +78,8 @@ void AnsweringPortal::run(std::function<void(dbus::Bus&)> command) {
 
 void AnsweringPortal::restart() {
     run([](dbus::Bus& bus) {
-        bus.releaseName(kPortal);
-        bus.requestName(kPortal);
+        bus.releaseName(names::kPortal);
+        bus.requestName(names::kPortal);
     });
 }
 
@@ -96,13 +97,13 @@ bool AnsweringPortal::runPending() {
 }
 
 bool AnsweringPortal::handle(const dbus::Message& call) {
-    if (call.isMethodCall("org.freedesktop.DBus.Properties", "Get")) {
+    if (call.isMethodCall(names::kProperties, "Get")) {
         dbus::Message reply = call.methodReturn();
         reply.writer().variant("u").uint32(1);
         bus_->send(reply);
         return true;
     }
-    if (call.interface() != kShortcuts) return false;
+    if (call.interface() != names::kGlobalShortcuts) return false;
     const std::string path = requestPathOf(call);
     dbus::Message reply = call.methodReturn();
     reply.writer().objectPath(path);
@@ -117,7 +118,7 @@ bool AnsweringPortal::handle(const dbus::Message& call) {
 }
 
 dbus::Message AnsweringPortal::response(const std::string& requestPath) {
-    return dbus::Message::signal(requestPath, "org.freedesktop.portal.Request", "Response");
+    return dbus::Message::signal(requestPath, names::kRequest, "Response");
 }
 
 dbus::Message AnsweringPortal::granted(const std::string& requestPath, const std::string&) {

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/dbus/protocol_names.h"
 #include "host/dbus/bus.h"
 
 namespace host::portal::testing {
@@ -19,7 +20,7 @@ class AnsweringPortal {
 public:
     // The Response to a request of this method (CreateSession, BindShortcuts), for its path.
     using Answer = std::function<dbus::Message(const std::string& requestPath, const std::string& member)>;
-    static constexpr const char* kPath = "/org/freedesktop/portal/desktop";
+    static constexpr const char* kPath = dbus::names::kPortalPath;
 
     // Connects and takes the portal's name; throws when it cannot.
     explicit AnsweringPortal(const std::string& busAddress);

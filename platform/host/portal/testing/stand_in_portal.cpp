@@ -1,3 +1,4 @@
+#include "host/dbus/protocol_names.h"
 #include "host/portal/testing/stand_in_portal.h"
 
 #include <fcntl.h>
@@ -21,11 +22,11 @@
 extern char** environ;
 
 namespace host::portal::testing {
+
+namespace names = dbus::names;
 namespace {
 
 constexpr const char* kBackendName = "org.freedesktop.impl.portal.desktop.harnolttest";
-constexpr const char* kPath = "/org/freedesktop/portal/desktop";
-constexpr const char* kImpl = "org.freedesktop.impl.portal.GlobalShortcuts";
 constexpr const char* kFrontend = "/usr/libexec/xdg-desktop-portal";
 
 std::vector<StandInPortal::Shortcut> readShortcuts(dbus::Reader list) {
@@ -70,12 +71,13 @@ StandInPortal::StandInPortal(const std::string& busAddress) {
     if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
     folder_ = templ;
     std::ofstream(folder_ + "/" + kDesktop + ".portal")
-        << "[portal]\nDBusName=" << kBackendName << "\nInterfaces=" << kImpl << ";\nUseIn=" << kDesktop << "\n";
+        << "[portal]\nDBusName=" << kBackendName << "\nInterfaces=" << names::kImplGlobalShortcuts
+        << ";\nUseIn=" << kDesktop << "\n";
 
     std::string why;
     bus_ = dbus::Bus::open(busAddress, &why);
     if (!bus_ || !bus_->requestName(kBackendName)) throw std::runtime_error("stand-in portal backend: " + why);
-    bus_->exportObject(kPath, [this](const dbus::Message& call) { return handle(call); });
+    bus_->exportObject(names::kPortalPath, [this](const dbus::Message& call) { return handle(call); });
     wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 
     busAddress_ = busAddress;
@@ -119,8 +121,8 @@ std::string StandInPortal::startFrontend(dbus::Bus& watching) {
         return std::string("cannot start ") + kFrontend;
     }
     bool owned = false;
-    const int watch = watching.watchName("org.freedesktop.portal.Desktop", [&](const std::string& owner) { owned = !owner.empty(); });
-    owned = owned || watching.nameHasOwner("org.freedesktop.portal.Desktop");
+    const int watch = watching.watchName(names::kPortal, [&](const std::string& owner) { owned = !owner.empty(); });
+    owned = owned || watching.nameHasOwner(names::kPortal);
     dbus::testing::serveUntil({&watching}, [&] { return owned; });
     watching.unsubscribe(watch);
     return owned ? std::string() : "the portal frontend never took its name:\n" + frontendLog();
@@ -189,13 +191,13 @@ void StandInPortal::run(std::function<void(dbus::Bus&)> command) {
 }
 
 bool StandInPortal::handle(const dbus::Message& call) {
-    if (call.isMethodCall("org.freedesktop.DBus.Properties", "Get")) {
+    if (call.isMethodCall(names::kProperties, "Get")) {
         dbus::Message reply = call.methodReturn();
         reply.writer().variant("u").uint32(1);
         bus_->send(reply);
         return true;
     }
-    if (call.isMethodCall(kImpl, "CreateSession")) {
+    if (call.isMethodCall(names::kImplGlobalShortcuts, "CreateSession")) {
         dbus::Reader r = call.reader();
         r.string();  // the request's handle
         Session session;
@@ -210,7 +212,7 @@ bool StandInPortal::handle(const dbus::Message& call) {
         }
         // The frontend closes a session through the backend's object of it.
         bus_->exportObject(session.handle, [this, handle = session.handle](const dbus::Message& close) {
-            if (!close.isMethodCall("org.freedesktop.impl.portal.Session", "Close")) return false;
+            if (!close.isMethodCall(names::kImplSession, "Close")) return false;
             {
                 std::lock_guard lock(mutex_);
                 for (Session& s : sessions_)
@@ -237,7 +239,7 @@ bool StandInPortal::handle(const dbus::Message& call) {
         bus_->send(reply);
         return true;
     }
-    if (call.isMethodCall(kImpl, "BindShortcuts")) {
+    if (call.isMethodCall(names::kImplGlobalShortcuts, "BindShortcuts")) {
         dbus::Reader r = call.reader();
         r.string();
         const std::string handle = r.string();
@@ -308,7 +310,7 @@ bool StandInPortal::waitFor(const std::function<bool(const std::vector<Session>&
 
 void StandInPortal::activate(const std::string& sessionHandle, const std::string& shortcutId) {
     run([sessionHandle, shortcutId](dbus::Bus& bus) {
-        dbus::Message signal = dbus::Message::signal(kPath, kImpl, "Activated");
+        dbus::Message signal = dbus::Message::signal(names::kPortalPath, names::kImplGlobalShortcuts, "Activated");
         const char* session = sessionHandle.c_str();
         const char* id = shortcutId.c_str();
         const dbus_uint64_t timestamp = 0;

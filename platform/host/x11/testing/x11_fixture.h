@@ -16,7 +16,7 @@ namespace host::x11::testing {
 class X11Test : public ::testing::Test {
 protected:
     // An X11 session, whatever session runs the tests: hot keys are grabs here, never the portal.
-    X11Test() : probe(server.name()), display("harnolt", server.name()) {
+    X11Test() : probe(server.name()), display(loop, "harnolt", server.name()) {
         unsetenv("WAYLAND_DISPLAY");
         unsetenv("XDG_SESSION_TYPE");
     }
@@ -42,6 +42,7 @@ protected:
     dbus::testing::SessionBusAddress noSessionBus{""};
     XServer server;
     Probe probe;
+    EventLoop loop;  // the program's one wait, as main owns it
     X11Display display;
 };
 

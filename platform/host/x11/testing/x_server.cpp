@@ -338,7 +338,7 @@ ChildProcess startTray(const std::string& display, Probe& probe, const std::vect
     return tray;
 }
 
-std::optional<InputEvent> nextMatching(X11Display& display, const std::function<bool(const InputEvent&)>& match,
+std::optional<InputEvent> nextMatching(Display& display, const std::function<bool(const InputEvent&)>& match,
                                        int ms) {
     const Millis end = display.now() + ms;
     while (display.now() < end) {
@@ -349,7 +349,7 @@ std::optional<InputEvent> nextMatching(X11Display& display, const std::function<
     return std::nullopt;
 }
 
-bool serveUntil(X11Display& display, const std::function<bool()>& condition, int ms) {
+bool serveUntil(Display& display, const std::function<bool()>& condition, int ms) {
     // The condition is read through another client, so the display is served in short turns.
     constexpr int kTurnMillis = 20;
     const Millis end = display.now() + ms;

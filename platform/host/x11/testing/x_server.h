@@ -115,9 +115,9 @@ private:
 ChildProcess startTray(const std::string& display, Probe& probe, const std::vector<std::string>& extra = {});
 
 // Runs the display's loop until an event matches, for at most ms; what came before is dropped.
-std::optional<InputEvent> nextMatching(X11Display& display, const std::function<bool(const InputEvent&)>& match,
+std::optional<InputEvent> nextMatching(Display& display, const std::function<bool(const InputEvent&)>& match,
                                        int ms = kWaitMillis);
 // Runs the display's loop (so it handles its events) until the condition holds, for at most ms.
-bool serveUntil(X11Display& display, const std::function<bool()>& condition, int ms = kWaitMillis);
+bool serveUntil(Display& display, const std::function<bool()>& condition, int ms = kWaitMillis);
 
 }  // namespace host::x11::testing

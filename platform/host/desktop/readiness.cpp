@@ -9,9 +9,9 @@
 #include <string>
 #include <utility>
 
-#include "host/x11/x11_display.h"
+#include "host/desktop/desktop.h"
 
-namespace host::x11 {
+namespace host::desktop {
 namespace {
 
 void writeLine(int fd, const std::string& line) {
@@ -26,11 +26,11 @@ void writeLine(int fd, const std::string& line) {
 
 }  // namespace
 
-void X11Display::noteHotKey(const HotKey& key, const std::string& route) {
+void Desktop::noteHotKey(const HotKey& key, const std::string& route) {
     hotKeyState_ = hotKeyName(key.modifiers, key.vk) + ": " + route;
 }
 
-void X11Display::reportReadiness() {
+void Desktop::reportReadiness() {
     readinessReported_ = true;
     const std::string line = programName_ + ": ready (process " + std::to_string(getpid()) + "): hot key " +
                              (hotKeyState_.empty() ? std::string("none") : hotKeyState_) + "; tray icon: " +
@@ -39,11 +39,11 @@ void X11Display::reportReadiness() {
     writeLine(std::exchange(readinessFd_, -1), line);
 }
 
-void X11Display::reportEnd(int status, const std::string& why) {
+void Desktop::reportEnd(int status, const std::string& why) {
     std::string line = programName_ + ": ended (status " + std::to_string(status) + ")";
     if (!why.empty()) line += ": " + why;
     else if (!foundWindow_.empty()) line += ": it found the window " + foundWindow_ + " of another program";
     writeLine(std::exchange(readinessFd_, -1), line + "\n");
 }
 
-}  // namespace host::x11
+}  // namespace host::desktop

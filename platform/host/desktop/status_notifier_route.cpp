@@ -1,12 +1,12 @@
-#include "host/x11/status_notifier_tray.h"
+#include "host/dbus/protocol_names.h"
+#include "host/desktop/status_notifier_route.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <utility>
 
-#include "host/x11/text_encoding.h"
 
-namespace host::x11 {
+namespace host::desktop {
 namespace {
 
 constexpr Millis kMenuMillis = 3000;  // how long a program may take to open its menu
@@ -15,25 +15,29 @@ constexpr const char* kMenuClass = "#32768";
 
 }  // namespace
 
-StatusNotifierTray::StatusNotifierTray(std::string programName, dbus::Bus& bus, Hooks hooks)
-    : programName_(std::move(programName)), bus_(bus), hooks_(std::move(hooks)) {
-    watch_ = bus_.watchName(dbus::kWatcherName, [this](const std::string& owner) { watcherOwnerChanged(owner); });
-    watcherOwner_ = bus_.nameOwner(dbus::kWatcherName);
+StatusNotifierRoute::StatusNotifierRoute(std::string programName, dbus::Bus& bus, EventLoop& loop, Hooks hooks)
+    : programName_(std::move(programName)), bus_(bus), loop_(loop), hooks_(std::move(hooks)) {
+    loopSource_ = loop_.add(EventLoop::Source{
+        [this](std::vector<pollfd>& fds, std::optional<Millis>& wake) { prepareWait(fds, wake); },
+        [this](const std::vector<pollfd>& fds) { afterWait(fds); }, {}});
+    watch_ = bus_.watchName(dbus::names::kWatcher, [this](const std::string& owner) { watcherOwnerChanged(owner); });
+    watcherOwner_ = bus_.nameOwner(dbus::names::kWatcher);
     present_ = !watcherOwner_.empty();
 }
 
-StatusNotifierTray::~StatusNotifierTray() {
+StatusNotifierRoute::~StatusNotifierRoute() {
+    loop_.remove(loopSource_);
     if (bus_.connected()) bus_.unsubscribe(watch_);
 }
 
-void StatusNotifierTray::setPresent(bool present) {
+void StatusNotifierRoute::setPresent(bool present) {
     if (present == present_) return;
     present_ = present;
     if (hooks_.watcherChanged) hooks_.watcherChanged(present);
 }
 
 // A new watcher (or none) is asked afresh, whatever the one before did.
-void StatusNotifierTray::watcherOwnerChanged(const std::string& owner) {
+void StatusNotifierRoute::watcherOwnerChanged(const std::string& owner) {
     watcherOwner_ = owner;
     if (owner != refusedOwner_) refusedOwner_.clear();
     setPresent(!owner.empty() && refusedOwner_.empty());
@@ -41,7 +45,7 @@ void StatusNotifierTray::watcherOwnerChanged(const std::string& owner) {
 
 // Comes from an item's own connection, in its dispatch: the move to XEmbed, which ends the
 // items, waits until afterWait is done with them.
-void StatusNotifierTray::registrationAnswered(bool taken, const std::string& why) {
+void StatusNotifierRoute::registrationAnswered(bool taken, const std::string& why) {
     if (taken || !present_ || !refusedOwner_.empty()) return;
     refusedOwner_ = watcherOwner_;
     fallbackDue_ = true;
@@ -51,21 +55,21 @@ void StatusNotifierTray::registrationAnswered(bool taken, const std::string& why
                  programName_.c_str(), why.c_str());
 }
 
-void StatusNotifierTray::fallBackIfDue() {
+void StatusNotifierRoute::fallBackIfDue() {
     if (std::exchange(fallbackDue_, false)) setPresent(false);
 }
 
-StatusNotifierTray::Icon* StatusNotifierTray::find(WindowId owner, unsigned id) {
+StatusNotifierRoute::Icon* StatusNotifierRoute::find(WindowId owner, unsigned id) {
     auto it = std::find_if(icons_.begin(), icons_.end(), [&](const Icon& i) { return i.owner == owner && i.id == id; });
     return it == icons_.end() ? nullptr : &*it;
 }
 
-std::string StatusNotifierTray::itemName(WindowId owner, unsigned id) const {
-    auto* icon = const_cast<StatusNotifierTray*>(this)->find(owner, id);
+std::string StatusNotifierRoute::itemName(WindowId owner, unsigned id) const {
+    auto* icon = const_cast<StatusNotifierRoute*>(this)->find(owner, id);
     return icon ? icon->item->name() : std::string();
 }
 
-dbus::StatusNotifierItem::Look StatusNotifierTray::lookOf(WindowId owner, const TrayIcon& icon) const {
+dbus::StatusNotifierItem::Look StatusNotifierRoute::lookOf(WindowId owner, const TrayIcon& icon) const {
     dbus::StatusNotifierItem::Look look;
     look.id = programName_;
     look.tip = icon.tip;  // the programs' text is UTF-8
@@ -75,7 +79,7 @@ dbus::StatusNotifierItem::Look StatusNotifierTray::lookOf(WindowId owner, const 
     return look;
 }
 
-bool StatusNotifierTray::add(WindowId owner, unsigned id, const TrayIcon& icon) {
+bool StatusNotifierRoute::add(WindowId owner, unsigned id, const TrayIcon& icon) {
     if (Icon* kept = find(owner, id)) {
         kept->item->setLook(lookOf(owner, icon));
         return true;
@@ -91,14 +95,15 @@ bool StatusNotifierTray::add(WindowId owner, unsigned id, const TrayIcon& icon) 
         std::move(bus), nextNumber_++, lookOf(owner, icon),
         [this, owner, id](int button, Point at) { click(owner, id, button, at); },
         dbus::DBusMenu::Source{[this, owner, id] { want(owner, id, -1); },
-                               [this, owner, id](int index) { want(owner, id, index); }});
+                               [this, owner, id](int index) { want(owner, id, index); }},
+        hooks_.now);
     if (!item->ownsName()) return false;
     item->registerWithWatcher([this](bool taken, const std::string& why) { registrationAnswered(taken, why); });
     icons_.push_back(Icon{owner, id, std::move(item)});
     return true;
 }
 
-bool StatusNotifierTray::remove(WindowId owner, unsigned id) {
+bool StatusNotifierRoute::remove(WindowId owner, unsigned id) {
     auto it = std::find_if(icons_.begin(), icons_.end(), [&](const Icon& i) { return i.owner == owner && i.id == id; });
     if (it == icons_.end()) return false;
     icons_.erase(it);
@@ -107,13 +112,13 @@ bool StatusNotifierTray::remove(WindowId owner, unsigned id) {
     return true;
 }
 
-void StatusNotifierTray::removeAll() {
+void StatusNotifierRoute::removeAll() {
     while (!icons_.empty()) remove(icons_.front().owner, icons_.front().id);
 }
 
 // --- Clicks the program takes for the user's ---------------------------------------------------
 
-void StatusNotifierTray::click(WindowId owner, unsigned id, int button, Point at, WindowId window) {
+void StatusNotifierRoute::click(WindowId owner, unsigned id, int button, Point at, WindowId window) {
     if (at == Point{} && hooks_.pointer) at = hooks_.pointer();  // hosts that give no point
     // Inside the program's popup, or on the icon.
     const InputEvent down =
@@ -122,31 +127,31 @@ void StatusNotifierTray::click(WindowId owner, unsigned id, int button, Point at
     hooks_.emit(down.released());
 }
 
-void StatusNotifierTray::key(WindowId window, unsigned vk) {
+void StatusNotifierRoute::key(WindowId window, unsigned vk) {
     const InputEvent down = InputEvent::keyDown(vk, 0, window);
     hooks_.emit(down);
     hooks_.emit(down.released());
 }
 
-void StatusNotifierTray::want(WindowId owner, unsigned id, int chosen) {
+void StatusNotifierRoute::want(WindowId owner, unsigned id, int chosen) {
     requests_.push_back(MenuRequest{owner, id, chosen, std::nullopt});
     if (requests_.size() == 1) startNext();
 }
 
-void StatusNotifierTray::startNext() {
+void StatusNotifierRoute::startNext() {
     while (!requests_.empty()) {
         MenuRequest& r = requests_.front();
         if (!find(r.owner, r.id)) {
             requests_.pop_front();
             continue;
         }
-        r.deadline = dbus::monotonicMillis() + kMenuMillis;
+        r.deadline = hooks_.now() + kMenuMillis;
         click(r.owner, r.id, 3, {});
         return;
     }
 }
 
-void StatusNotifierTray::finishRequest() {
+void StatusNotifierRoute::finishRequest() {
     if (!requests_.empty()) {
         const MenuRequest done = requests_.front();
         requests_.pop_front();
@@ -158,21 +163,22 @@ void StatusNotifierTray::finishRequest() {
     startNext();
 }
 
-bool StatusNotifierTray::claimPopup(WindowId window, const WindowInfo& info) {
+bool StatusNotifierRoute::claimPopup(WindowId window, const WindowInfo& info) {
     if (requests_.empty() || !requests_.front().deadline || mirrored_) return false;
     if (info.role != WindowRole::PopupMenu || info.className != kMenuClass) return false;
     mirrored_ = window;
     return true;
 }
 
-void StatusNotifierTray::popupPresented(WindowId window) {
+void StatusNotifierRoute::popupPresented(WindowId window) {
     if (!mirrors(window) || acted_ || requests_.empty()) return;
     std::vector<dbus::MenuEntry> entries;
     std::vector<Rect> places;
-    for (const Label& label : hooks_.labelsOf(window)) {
-        if (label.role != "menuitem" && label.role != "separator") continue;
-        entries.push_back({label.text, label.enabled, label.role == "separator"});
-        places.push_back(label.rect);
+    if (std::optional<MenuModel> menu = hooks_.menuOf ? hooks_.menuOf(window) : std::nullopt) {
+        for (const MenuModel::Item& item : menu->items) {
+            entries.push_back({item.text, item.enabled, item.separator});
+            places.push_back(item.rect);
+        }
     }
     if (entries.empty()) return;  // not drawn yet
     acted_ = true;
@@ -188,19 +194,29 @@ void StatusNotifierTray::popupPresented(WindowId window) {
     click(r.owner, r.id, 1, places[chosen].centre(), window);
 }
 
-void StatusNotifierTray::popupDestroyed(WindowId window) {
+void StatusNotifierRoute::popupDestroyed(WindowId window) {
     if (mirrors(window)) finishRequest();
 }
 
-void StatusNotifierTray::prepareWait(std::vector<pollfd>& fds, std::optional<Millis>& deadline) {
+void StatusNotifierRoute::prepareWait(std::vector<pollfd>& fds, std::optional<Millis>& deadline) {
     for (Icon& icon : icons_) icon.item->bus().prepareWait(fds, deadline);
-    if (!requests_.empty() && requests_.front().deadline && !mirrored_) {
-        const Millis at = *requests_.front().deadline;
-        deadline = deadline ? std::min(*deadline, at) : at;
-    }
 }
 
-void StatusNotifierTray::afterWait(const std::vector<pollfd>& fds) {
+std::optional<Millis> StatusNotifierRoute::deadline() const {
+    if (requests_.empty() || !requests_.front().deadline || mirrored_) return std::nullopt;
+    return requests_.front().deadline;
+}
+
+// A program that never opened its menu: the hosts get what is known.
+void StatusNotifierRoute::deadlinePassed(Millis now) {
+    const std::optional<Millis> due = deadline();
+    if (!due || now < *due) return;
+    const MenuRequest r = requests_.front();
+    if (Icon* icon = find(r.owner, r.id); icon && r.chosen < 0) icon->item->menu().unavailable();
+    finishRequest();
+}
+
+void StatusNotifierRoute::afterWait(const std::vector<pollfd>& fds) {
     // An item's handler may remove icons (a click that ends in NIM_DELETE comes later, through
     // the program; but a watcher leaving does at once): walk a list of names.
     std::vector<std::pair<WindowId, unsigned>> keys;
@@ -209,13 +225,6 @@ void StatusNotifierTray::afterWait(const std::vector<pollfd>& fds) {
         if (Icon* icon = find(owner, id)) icon->item->bus().afterWait(fds);
     if (!bus_.connected()) setPresent(false);  // the session bus itself went away
     fallBackIfDue();
-    // A program that never opened its menu: the hosts get what is known.
-    if (!requests_.empty() && requests_.front().deadline && !mirrored_ &&
-        dbus::monotonicMillis() >= *requests_.front().deadline) {
-        const MenuRequest r = requests_.front();
-        if (Icon* icon = find(r.owner, r.id); icon && r.chosen < 0) icon->item->menu().unavailable();
-        finishRequest();
-    }
 }
 
-}  // namespace host::x11
+}  // namespace host::desktop

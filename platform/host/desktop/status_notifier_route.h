@@ -1,5 +1,6 @@
-// Tray icons as StatusNotifierItems, while a StatusNotifierWatcher is on the session bus; the
-// display docks them through XEmbed (tray.h) otherwise, never both ways at once. A watcher that
+// The tray route over the bus: tray icons as StatusNotifierItems, while a StatusNotifierWatcher is
+// on the session bus; the display docks them through XEmbed otherwise (tray_routes.cpp chooses),
+// never both ways at once. A watcher that
 // does not take an item (refuses it, runs as another user, or does not answer within
 // StatusNotifierItem::kRegisterMillis) counts as none: the icons dock through XEmbed until
 // another watcher takes the name, which is then asked again.
@@ -12,8 +13,8 @@
 //   host: AboutToShow / GetLayout         the kept call waits (dbus_menu.h)
 //   display: a right click on the icon    → the program's tray callback (WM_TRAYICON) posts
 //                                           WM_SHOWTRAYMENU → TrackPopupMenu opens its window
-//   display: that popup is "mirrored"     windowCreated: no X window, no grab; its frame's
-//                                           labels are the items → the kept calls are answered
+//   display: that popup is "mirrored"     windowCreated: no X window, no grab; once drawn, the
+//                                           menu's model (its items, typed) answers the kept calls
 //   display: Escape to the popup          → TrackPopupMenu returns without a choice
 //   host: Event(id, "clicked")            → the same right click, and once the program's menu
 //                                           is open, a left click on item id's label → the
@@ -38,20 +39,23 @@
 
 #include "host/dbus/status_notifier_item.h"
 #include "host/display.h"
+#include "host/event_loop.h"
 
-namespace host::x11 {
+namespace host::desktop {
 
-class StatusNotifierTray {
+class StatusNotifierRoute {
 public:
     struct Hooks {
         std::function<void(const InputEvent&)> emit;       // input for the program
         std::function<std::string(WindowId)> titleOf;      // UTF-8 title of the icon's window
         std::function<Point()> pointer;
+        std::function<Millis()> now;                       // the display's clock
         std::function<void(bool present)> watcherChanged;  // move the icons between protocols
-        std::function<std::vector<Label>(WindowId)> labelsOf;  // what the mirrored menu shows
+        MenuSource menuOf;                                 // the mirrored menu's items
     };
-    StatusNotifierTray(std::string programName, dbus::Bus& bus, Hooks hooks);
-    ~StatusNotifierTray();
+    // The items' own connections wait in the loop.
+    StatusNotifierRoute(std::string programName, dbus::Bus& bus, EventLoop& loop, Hooks hooks);
+    ~StatusNotifierRoute();
 
     // A watcher is there that has not failed to take an item.
     bool watcherPresent() const { return present_; }
@@ -62,9 +66,10 @@ public:
     // The item's bus name, empty when the icon has none (for tests and diagnostics).
     std::string itemName(WindowId owner, unsigned id) const;
 
-    // The wait: the items' own connections, and the deadline of a menu the program owes.
-    void prepareWait(std::vector<pollfd>& fds, std::optional<Millis>& deadline);
-    void afterWait(const std::vector<pollfd>& fds);
+    // The deadline of a menu the program owes (on the display's clock), and what is done when it
+    // has passed: the waiting hosts get what is known.
+    std::optional<Millis> deadline() const;
+    void deadlinePassed(Millis now);
 
     // The program's popup menus: one opened for a host is claimed and never shown on X.
     bool claimPopup(WindowId window, const WindowInfo& info);
@@ -97,9 +102,13 @@ private:
     void watcherOwnerChanged(const std::string& owner);
     void registrationAnswered(bool taken, const std::string& why);
     void fallBackIfDue();
+    void prepareWait(std::vector<pollfd>& fds, std::optional<Millis>& deadline);
+    void afterWait(const std::vector<pollfd>& fds);
 
     std::string programName_;
     dbus::Bus& bus_;
+    EventLoop& loop_;
+    int loopSource_ = 0;
     Hooks hooks_;
     bool present_ = false;
     std::string watcherOwner_;   // the watcher's unique name, empty when none
@@ -113,4 +122,4 @@ private:
     bool acted_ = false;
 };
 
-}  // namespace host::x11
+}  // namespace host::desktop
