@@ -2,14 +2,14 @@
 # Compiles a resource script with llvm-rc at build time and adds the result to the target. The
 # generated source defines `const win32::ResourceModule& <name>()`, harnoltResources() unless
 # FUNCTION says otherwise, which the platform's main hands to the session. Every script sees the
-# platform's resource constants (platform/win32/resource_constants.h) without including them, and
+# platform's resource constants (platform/win32/include/win32api/resource_constants.h) without including them, and
 # <windows.h> brings the same. The depfile names every header the script includes and every file
 # it names, so a change to any of them rebuilds the resources. The steps are in
 # CompileResources.cmake.
 find_program(HARNOLT_CLANG NAMES clang-14 clang REQUIRED)
 find_program(HARNOLT_LLVM_RC NAMES llvm-rc-14 llvm-rc REQUIRED)
 set(HARNOLT_RESOURCE_DRIVER "${CMAKE_CURRENT_LIST_DIR}/CompileResources.cmake")
-set(HARNOLT_RESOURCE_CONSTANTS "${PROJECT_SOURCE_DIR}/platform/win32/resource_constants.h")
+set(HARNOLT_RESOURCE_CONSTANTS "${PROJECT_SOURCE_DIR}/platform/win32/include/win32api/resource_constants.h")
 set(HARNOLT_RESOURCE_SYSTEM_INCLUDE "${PROJECT_SOURCE_DIR}/platform/win32/include")
 
 # The command that compiles a script (llvm-rc is called in CompileResources.cmake alone), but for
@@ -70,6 +70,12 @@ function(harnolt_resources target script)
     COMMENT "Compiling resources ${stem}.rc for ${target}"
     VERBATIM)
   target_sources(${target} PRIVATE "${output}")
+  # The table is the platform's type (win32/resource_module.h), which the program itself never
+  # sees: only this generated source is given the window system's headers.
+  if(TARGET harnolt_win32)
+    set_property(SOURCE "${output}" TARGET_DIRECTORY ${target} APPEND PROPERTY INCLUDE_DIRECTORIES
+                 "$<TARGET_PROPERTY:harnolt_win32,INTERFACE_INCLUDE_DIRECTORIES>")
+  endif()
 endfunction()
 
 # harnolt_windows_resources(<target> <script.rc>): for the Windows build. The same steps with

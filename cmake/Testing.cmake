@@ -23,13 +23,6 @@ function(harnolt_tests)
                        PROPERTIES ENVIRONMENT "HARNOLT_ARTIFACTS=${PROJECT_BINARY_DIR}/artifacts")
 endfunction()
 
-# The library sources of a folder: every .cpp below it but the tests.
-function(harnolt_sources out dir)
-  file(GLOB_RECURSE all CONFIGURE_DEPENDS "${dir}/*.cpp")
-  list(FILTER all EXCLUDE REGEX "_test\\.cpp$|_fuzz\\.cpp$|/testdata/")
-  set(${out} ${all} PARENT_SCOPE)
-endfunction()
-
 # harnolt_e2e_tests(NAME <exe> SOURCES <tests...> LIBS <libs...> [TIMEOUT <seconds>] [LABEL <label>]
 #                   [DEFINITIONS <NAME=value...>] [INCLUDES <folders...>] [PROPERTIES <properties...>]
 #                   [WINDOW_MANAGER <program>] [OWN_MAIN])

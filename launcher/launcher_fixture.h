@@ -11,7 +11,7 @@
 
 #include "harnoltf.h"
 #include "testing/run_harness.h"
-#include "win32/resources.h"
+#include "win32/resource_module.h"
 #include "win32/session.h"
 
 namespace launcher_test {

@@ -2,8 +2,8 @@
 
 #include <set>
 
-#include "win32/icons.h"
-#include "win32/resources.h"
+#include "win32/icon_images.h"
+#include "win32/resource_module.h"
 
 namespace {
 

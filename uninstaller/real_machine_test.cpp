@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "testing/run_harness.h"
+#include "win32/resource_module.h"
 #include "host/posix/posix_machine.h"
 #include "host/posix/prefix.h"
 #include "host/posix/test_prefix.h"

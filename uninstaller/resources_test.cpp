@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "resource.h"
-#include "win32/dialog.h"
+#include "win32api/user_dialogs.h"
 #include "win32/dialog_template.h"
-#include "win32/icons.h"
-#include "win32/resources.h"
+#include "win32/icon_images.h"
+#include "win32/resource_module.h"
 #include "win32/version_info.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "removal_sequence.h"
 #include "uninstaller_test_support.h"
 #include "win32/session.h"
-#include "win32/windows.h"
+#include "win32/window_calls.h"
 
 namespace uninstaller_test {
 namespace {

@@ -4,7 +4,7 @@
 #include <map>
 
 #include "win32/session.h"
-#include "win32/windows.h"
+#include "win32/window_calls.h"
 
 namespace uninstaller_test {
 namespace {

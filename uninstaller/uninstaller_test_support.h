@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "testing/run_harness.h"
+#include "win32/resource_module.h"
 #include "mfc/afxwin.h"
 #include "resource.h"
 

@@ -1,6 +1,6 @@
 // What the class libraries (vcl, mfc) need of a program's run beyond the Win32 calls: state that
-// lives as long as the run, the journal lines of their own calls, and the module's instance and
-// resources.
+// lives as long as the run (one object per class library, of a type derived from RunStateBase),
+// the journal lines of their own calls, and the module's instance and resources.
 //
 // On Windows a run is the process: state is made once and left to the process's end, and there
 // is no journal. On the stand-in a run is a session, and one test process makes many of them:
@@ -17,6 +17,10 @@
 #ifdef _WIN32
 
 namespace classlib {
+
+struct RunStateBase {
+    virtual ~RunStateBase() = default;
+};
 
 template <class T>
 T& runState() {
@@ -40,9 +44,11 @@ inline void journalLine(const std::string&) {}
 
 namespace classlib {
 
+using RunStateBase = win32::ClassLibraryRun;
+
 template <class T>
 T& runState() {
-    return win32::session().state<T>();
+    return win32::session().classLibrary<T>();
 }
 inline bool inRun() { return win32::hasSession(); }
 

@@ -1,6 +1,8 @@
 // The class libraries' run on the stand-in: the session of the run in progress.
 #include "classlib/run.h"
 
+#include "win32/resource_module.h"
+
 namespace classlib {
 
 std::string journalText(const char* text) { return win32::journalArg(text); }

@@ -89,15 +89,35 @@ enum class HotKeyGrab {
     NoDisplay,      // the display is not (or no longer) there
 };
 
-struct InputEvent {
+// One of this program's tray icons, as a pointer event on it names it.
+struct TrayIconRef {
+    WindowId window = 0;  // the icon's owner
+    unsigned id = 0;      // the program's identifier of the icon
+};
+
+// What a pointer event hit: one of the program's windows (0: none known yet), or a tray icon.
+struct PointerTarget {
+    PointerTarget(WindowId window = 0) : window(window) {}
+    PointerTarget(TrayIconRef icon) : window(icon.window), onTrayIcon(true), trayId(icon.id) {}
+
+    WindowId window;
+    bool onTrayIcon = false;
+    unsigned trayId = 0;
+};
+
+// One piece of input from the display. Made only by the named constructors, each of which takes
+// exactly what its kind means, so no event carries a field its kind does not give; a field its
+// kind does not give reads as zero.
+class InputEvent {
+public:
     enum class Kind {
-        KeyDown,           // vk, modifiers; a key with no grab goes to the program's focus
+        KeyDown,           // vk, modifiers, window (the focus or the popup holding the grab; 0: none known)
         KeyUp,
-        ButtonDown,        // button (1 left, 2 middle, 3 right), at (screen), window hit (0: none known)
+        ButtonDown,        // button (1 left, 2 middle, 3 right), at (screen), window hit or a tray icon
         ButtonUp,
         ButtonDoubleClick, // the second press of a double click, in place of its ButtonDown
-        PointerMove,       // at (screen), window hit
-        PointerLeave,      // onTrayIcon, window, trayId: the pointer left this tray icon
+        PointerMove,       // at (screen), window hit or a tray icon
+        PointerLeave,      // at, a tray icon: the pointer left it (the shell shows its tip until then)
         CloseRequest,      // window: the user asked the window to close (close box, Alt+F4)
         HotKey,            // hotKey: a grabbed key was pressed (window: its window)
         Configured,        // window, rect: a window manager placed the window (frame included)
@@ -107,19 +127,59 @@ struct InputEvent {
         Restored,          // window: the window is shown again after being iconified
         Disconnected,      // the display is gone (it has told the user why); the program must end
     };
-    Kind kind = Kind::KeyDown;
-    unsigned vk = 0;
-    unsigned modifiers = 0;
-    int button = 0;
-    Point at{};
-    WindowId window = 0;
-    Rect rect{};
-    // A pointer event on a tray icon: window and trayId name the icon, at is the pointer.
-    // PointerLeave is reported for tray icons only: the shell shows an icon's tip until then.
-    bool onTrayIcon = false;
-    unsigned trayId = 0;
+
+    static InputEvent keyDown(unsigned vk, unsigned modifiers, WindowId window = 0);
+    static InputEvent keyUp(unsigned vk, unsigned modifiers, WindowId window = 0);
+    // Pointer events name what they hit: a window or a tray icon (PointerTarget).
+    static InputEvent buttonDown(int button, Point at, PointerTarget target = {});
+    static InputEvent buttonUp(int button, Point at, PointerTarget target = {});
+    static InputEvent buttonDoubleClick(int button, Point at, PointerTarget target = {});
+    static InputEvent pointerMove(Point at, PointerTarget target = {});
+    static InputEvent pointerLeave(Point at, TrayIconRef icon);  // reported for tray icons only
+    static InputEvent closeRequest(WindowId window);
+    static InputEvent hotKeyPressed(const HotKey& key);
+    static InputEvent configured(WindowId window, Rect rect);
+    static InputEvent activated(WindowId window);
+    static InputEvent deactivated(WindowId window);
+    static InputEvent minimized(WindowId window);
+    static InputEvent restored(WindowId window);
+    static InputEvent disconnected();
+
+    // The release that ends this press (KeyDown, ButtonDown): the same key or button, place
+    // and target.
+    InputEvent released() const;
+    // A pointer event on no tray icon that names no window yet, naming the window under it.
+    InputEvent hitting(WindowId window) const;
+
+    Kind kind() const { return kind_; }
+    unsigned vk() const { return vk_; }
+    unsigned modifiers() const { return modifiers_; }
+    int button() const { return button_; }
+    Point at() const { return at_; }
+    WindowId window() const { return window_; }
+    Rect rect() const { return rect_; }
+    bool onTrayIcon() const { return onTrayIcon_; }
+    unsigned trayId() const { return trayId_; }
     // A HotKey event: the key as it was grabbed, whatever else was held with it.
-    HotKey hotKey{};
+    const HotKey& hotKey() const { return hotKey_; }
+    bool isPointer() const;
+
+private:
+    explicit InputEvent(Kind kind) : kind_(kind) {}
+    static InputEvent key(Kind kind, unsigned vk, unsigned modifiers, WindowId window);
+    static InputEvent pointer(Kind kind, int button, Point at, const PointerTarget& target);
+    static InputEvent ofWindow(Kind kind, WindowId window);
+
+    Kind kind_;
+    unsigned vk_ = 0;
+    unsigned modifiers_ = 0;
+    int button_ = 0;
+    Point at_{};
+    WindowId window_ = 0;
+    Rect rect_{};
+    bool onTrayIcon_ = false;
+    unsigned trayId_ = 0;
+    HotKey hotKey_{};
 };
 
 struct TrayIcon {

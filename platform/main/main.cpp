@@ -24,7 +24,7 @@
 #include "main/standard_options.h"
 #include "main/win_main.h"
 #include "runtime/runtime.h"
-#include "win32/resources.h"
+#include "win32/resource_module.h"
 
 // The program's resources, compiled into it by harnolt_resources().
 const win32::ResourceModule& harnoltResources();

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "win32/entry.h"
+#include "win32api/entry.h"
 
 namespace platform_main {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "runtime/runtime.h"
-#include "win32/window.h"
+#include "win32api/user_windows.h"
 
 namespace platform_main {
 

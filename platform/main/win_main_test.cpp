@@ -6,7 +6,7 @@
 
 #include "host/memory/memory_display.h"
 #include "host/memory/memory_machine.h"
-#include "win32/win32.h"
+#include <windows.h>
 
 namespace {
 

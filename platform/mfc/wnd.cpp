@@ -13,7 +13,8 @@
 namespace {
 
 // The objects attached to windows in this run.
-struct AttachedWindows {
+// The class library's state for one run: the CWnd objects attached to windows.
+struct AttachedWindows : classlib::RunStateBase {
     std::map<HWND, CWnd*> byHandle;
 };
 

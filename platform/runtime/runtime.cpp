@@ -1,7 +1,7 @@
 #include "runtime/runtime.h"
 
 #include "win32/frame.h"
-#include "win32/menus/menu.h"
+#include "win32/menus/menu_table.h"
 #include "win32/system_classes.h"
 
 namespace runtime {

@@ -8,7 +8,7 @@
 
 #include "host/memory/memory_display.h"
 #include "host/memory/memory_machine.h"
-#include "win32/win32.h"
+#include <windows.h>
 
 namespace {
 
@@ -124,3 +124,19 @@ TEST_F(RuntimeTest, LabelsAreAnsweredByTheRunsOwnSessionWhileTheRunLasts) {
 }
 
 }  // namespace
+
+// The run's end takes its state down in order: the keys the program still holds go back to the
+// desktop, and the windows and their controls go without a word to the program.
+TEST_F(RuntimeTest, TheRunsEndGivesBackTheKeysItsProgramStillHolds) {
+    {
+        runtime::Run run(machine, display, nullptr);
+        run.enter([] {
+            HWND w = CreateWindowExA(0, "STATIC", "keys", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+            CreateWindowExA(0, "BUTTON", "OK", WS_CHILD | WS_VISIBLE, 0, 0, 5, 5, w, nullptr, nullptr, nullptr);
+            EXPECT_TRUE(RegisterHotKey(w, 1, MOD_CONTROL, VK_F12));
+            return 0;
+        });
+        EXPECT_TRUE(display.grabbed(MOD_CONTROL, VK_F12));
+    }
+    EXPECT_FALSE(display.grabbed(MOD_CONTROL, VK_F12));
+}

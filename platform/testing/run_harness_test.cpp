@@ -3,7 +3,7 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
-#include "win32/win32.h"
+#include <windows.h>
 
 namespace {
 

@@ -2,16 +2,11 @@
 
 #include "vcl/form_description.h"
 #include "classlib/run.h"
+#include "vcl/run_state.h"
 
 namespace {
 
-// The menus' state for one run.
-struct MenuRun {
-    unsigned nextCommand = 1;
-    HWND commandWindow = nullptr;
-};
-
-MenuRun& menuRun() { return classlib::runState<MenuRun>(); }
+vcl::MenuCommands& menuRun() { return vcl::run().menus; }
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 // The class library's state for one run (classlib::runState), so every run starts
-// fresh: the application object, the program's form variables, and the forms' windows.
+// fresh: the application object, the program's form variables, the forms' windows, the menus'
+// command numbers and the buffers StrAlloc gave.
 #pragma once
 
 #include <cstdint>
@@ -12,12 +13,34 @@
 
 #include <windows.h>
 
+#include "classlib/run.h"
+
 class TApplication;
 class TCustomForm;
 
 namespace vcl {
 
-struct RunState {
+// The run's live StrAlloc buffers, freed with the run's state (on Windows, by the process's end).
+struct StrAllocations {
+    std::set<char*> live;
+    StrAllocations() = default;
+    StrAllocations(const StrAllocations&) = delete;
+    StrAllocations& operator=(const StrAllocations&) = delete;
+    ~StrAllocations() {
+        for (char* p : live) delete[] p;
+    }
+};
+
+// The menus' command numbers and the window their WM_COMMAND goes to.
+struct MenuCommands {
+    unsigned nextCommand = 1;
+    HWND commandWindow = nullptr;
+};
+
+struct RunState : classlib::RunStateBase {
+    // Declared first, so they go last: the forms may still free buffers and menus as they go.
+    StrAllocations strings;
+    MenuCommands menus;
     std::unique_ptr<TApplication> application;
     // Resets the program's variables that CreateForm filled (form1 = nullptr).
     std::vector<std::function<void()>> variableResets;
@@ -27,7 +50,7 @@ struct RunState {
     RunState();
     // Runs with the run's end, when no platform call may be made any more (on Windows never:
     // the process ends with the run).
-    ~RunState();
+    ~RunState() override;
 };
 
 RunState& run();

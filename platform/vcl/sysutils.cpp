@@ -5,6 +5,7 @@
 #include <set>
 
 #include "classlib/run.h"
+#include "vcl/run_state.h"
 
 AnsiString Exception::Format(const AnsiString& Msg, std::initializer_list<AnsiString> Args) {
     AnsiString out;
@@ -23,15 +24,7 @@ AnsiString Exception::Format(const AnsiString& Msg, std::initializer_list<AnsiSt
 namespace vcl {
 namespace {
 
-// The run's live buffers, freed with the run's state (on Windows, by the process's end).
-struct StrAllocations {
-    std::set<char*> live;
-    ~StrAllocations() {
-        for (char* p : live) delete[] p;
-    }
-};
-
-StrAllocations& allocations() { return classlib::runState<StrAllocations>(); }
+StrAllocations& allocations() { return run().strings; }
 
 }  // namespace
 

@@ -1,5 +1,5 @@
 // InitCommonControls(Ex): makes the common control classes (here the progress bar) known.
-#include "win32/controls.h"
+#include "win32api/user_controls.h"
 #include "win32/session.h"
 #include "win32/system_classes.h"
 

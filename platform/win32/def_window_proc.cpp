@@ -1,5 +1,5 @@
 // Default handling of window messages.
-#include "win32/def_window_proc.h"
+#include "win32api/def_window_proc.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,7 +10,7 @@
 #include "win32/frame.h"
 #include "win32/paint/classic_look.h"
 #include "win32/session.h"
-#include "win32/windows.h"
+#include "win32/window_calls.h"
 
 using namespace win32;
 
@@ -35,9 +35,7 @@ LRESULT DefWindowProcA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) 
         case WM_NCCREATE:
             return TRUE;
         case WM_SETTEXT:
-            w->text = lParam ? reinterpret_cast<LPCSTR>(lParam) : "";
-            syncWithDisplay(*w);
-            InvalidateRect(handle, nullptr, TRUE);
+            setWindowText(*w, reinterpret_cast<LPCSTR>(lParam));
             return TRUE;
         case WM_GETTEXT: {
             if (wParam == 0 || !lParam) return 0;
@@ -79,8 +77,7 @@ LRESULT DefWindowProcA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) 
         case WM_QUERYDRAGICON:
             return w->bigIcon.value;
         case WM_SETFONT:
-            w->font = HFONT(static_cast<std::uint32_t>(wParam));
-            if (lParam) InvalidateRect(handle, nullptr, TRUE);
+            setWindowFont(*w, HFONT(static_cast<std::uint32_t>(wParam)), lParam != 0);
             return 0;
         case WM_GETFONT:
             return w->font.value;

@@ -1,9 +1,13 @@
 // Device contexts: what a HDC stands for inside the platform.
 #pragma once
 
+#include <cstdint>
+#include <map>
+
 #include "win32/paint/canvas.h"
+#include "win32/paint/font_request.h"
 #include "win32/paint/text.h"
-#include "win32/types.h"
+#include "win32api/types.h"
 
 namespace win32 {
 
@@ -12,6 +16,13 @@ struct DeviceContext {
     HWND window;
     host::Point origin;  // the window's client origin in canvas pixels
     host::Rect clip;     // in canvas pixels
+};
+
+// The session's device contexts and fonts (gdi.cpp).
+struct GdiObjects {
+    std::map<std::uint32_t, DeviceContext> dcs;
+    std::map<std::uint32_t, paint::FontRequest> fonts;
+    paint::FontCache fontCache;
 };
 
 // The device context behind a handle, or null.

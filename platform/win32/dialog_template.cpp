@@ -1,6 +1,6 @@
 #include "win32/dialog_template.h"
 
-#include "win32/resource_constants.h"
+#include "win32api/resource_constants.h"
 #include "win32/template_reader.h"
 
 namespace win32 {

@@ -5,7 +5,7 @@
 #include "testdata/resource_session.h"
 #include "testdata/sample_ids.h"
 #include "win32/dialogs/template_builder_test_util.h"
-#include "win32/resource_constants.h"
+#include "win32api/resource_constants.h"
 
 namespace {
 

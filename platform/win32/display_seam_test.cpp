@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "testing/run_harness.h"
-#include "win32/icons.h"
-#include "win32/win32.h"
-#include "win32/windows.h"
+#include "win32/icon_images.h"
+#include <windows.h>
+#include "win32/window_calls.h"
 
 namespace {
 
@@ -109,9 +109,8 @@ TEST(DisplaySeam, ClicksLandOnControlsWhereTheWindowManagerPutTheWindow) {
     const host::Rect placed{500, 400, 720, 520};
     desktop.user.run([&](host::MemoryDisplay& d) {
         const host::Rect asked = d.findVisible("Moved")->info.rect;
-        d.queueInput({.kind = host::InputEvent::Kind::Configured,
-                      .window = d.findVisible("Moved")->id,
-                      .rect = {placed.left, placed.top, placed.left + asked.width(), placed.top + asked.height()}});
+        d.queueInput(host::InputEvent::configured(
+            d.findVisible("Moved")->id, {placed.left, placed.top, placed.left + asked.width(), placed.top + asked.height()}));
     });
     desktop.user.expect([&](host::MemoryDisplay& d) {
         auto ok = d.findLabel("OK", "button");
@@ -127,19 +126,18 @@ TEST(DisplaySeam, ClicksLandOnControlsWhereTheWindowManagerPutTheWindow) {
 // With no window manager to take it, a drag on the caption moves the window until the release;
 // a drag in the client area moves nothing.
 TEST(DisplaySeam, CaptionDragWithoutAWindowManagerMovesTheWindowUntilTheRelease) {
-    using Kind = host::InputEvent::Kind;
     harness::MemoryDesktop desktop;
     const auto drag = [](host::MemoryDisplay& d, host::Point from, host::Point to) {
-        d.queueInput({.kind = Kind::ButtonDown, .button = 1, .at = from});
-        d.queueInput({.kind = Kind::PointerMove, .at = {from.x + 5, from.y + 1}});
-        d.queueInput({.kind = Kind::PointerMove, .at = to});
-        d.queueInput({.kind = Kind::ButtonUp, .button = 1, .at = to});
+        d.queueInput(host::InputEvent::buttonDown(1, from));
+        d.queueInput(host::InputEvent::pointerMove({from.x + 5, from.y + 1}));
+        d.queueInput(host::InputEvent::pointerMove(to));
+        d.queueInput(host::InputEvent::buttonUp(1, to));
     };
     const auto placed = [](host::MemoryDisplay& d) { return d.findVisible("seam")->info.rect; };
     desktop.user.run([&](host::MemoryDisplay& d) { drag(d, {160, 58}, {220, 98}); }, "drag by the caption");
     desktop.user.run([&](host::MemoryDisplay& d) {
         EXPECT_EQ(placed(d), (host::Rect{160, 90, 460, 290}));
-        d.queueInput({.kind = Kind::PointerMove, .at = {400, 300}});
+        d.queueInput(host::InputEvent::pointerMove({400, 300}));
     }, "move after the release");
     desktop.user.run([&](host::MemoryDisplay& d) {
         EXPECT_EQ(placed(d), (host::Rect{160, 90, 460, 290})) << "the drag outlived the release";
@@ -184,14 +182,14 @@ TEST(DisplaySeam, ActivationFromTheDisplayIsTheActiveWindow) {
     harness::MemoryDesktop desktop;
     HWND a, b;
     desktop.user.run([&](host::MemoryDisplay& d) {
-        d.queueInput({.kind = host::InputEvent::Kind::Activated, .window = b.value});
+        d.queueInput(host::InputEvent::activated(b.value));
     });
     desktop.user.run([&](host::MemoryDisplay&) {
         EXPECT_EQ(GetActiveWindow(), b);
         EXPECT_EQ(GetForegroundWindow(), b);
     });
     desktop.user.run([&](host::MemoryDisplay& d) {
-        d.queueInput({.kind = host::InputEvent::Kind::Deactivated, .window = b.value});
+        d.queueInput(host::InputEvent::deactivated(b.value));
     });
     desktop.user.run([&](host::MemoryDisplay&) { EXPECT_EQ(GetActiveWindow(), HWND{}); });
     desktop.user.disconnect();

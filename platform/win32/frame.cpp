@@ -4,30 +4,30 @@
 // paint again; a window that paints covers its children, which then paint too. When the tree's
 // shape changes (a window shown, hidden or moved) everything paints. The non-client frame is
 // drawn fresh each time around the client pixels.
-#include <map>
 #include <tuple>
 #include <utility>
 #include <vector>
 
 #include "win32/device_context.h"
 #include "win32/frame.h"
-#include "win32/icons.h"
+#include "win32/icon_images.h"
 #include "win32/paint/classic_look.h"
 #include "win32/session.h"
-#include "win32/windows.h"
+#include "win32/window_calls.h"
 
 namespace win32 {
 namespace {
 
 using Shape = std::vector<std::tuple<std::uint32_t, int, int, int, int>>;
 
-struct PresentState {
-    std::map<std::uint32_t, paint::Canvas> clients;
-    std::map<std::uint32_t, Shape> shapes;
-    HWND composing;
+// What a top-level window holds of its frame: the client pixels and the tree's shape when it was
+// last composed.
+struct FrameMemory : WindowPart {
+    paint::Canvas client;
+    Shape shape;
 };
 
-PresentState& state() { return session().state<PresentState>(); }
+FrameComposition& state() { return session().frames(); }
 
 void shapeOf(HWND handle, Shape& out) {
     Window* w = windowTable().find(handle);
@@ -39,14 +39,14 @@ void shapeOf(HWND handle, Shape& out) {
 void paintTree(HWND handle, bool force) {
     Window* w = windowTable().find(handle);
     if (!w || !(w->style & WS_VISIBLE)) return;
-    if (force) w->needsPaint = w->needsErase = true;
+    if (force) setPaintNeeds(*w, true, true);
     bool painted = w->needsPaint;
     if (w->needsErase) {
         HDC dc = getDC(handle);
         bool erased = sendMessage(handle, WM_ERASEBKGND, dc.value) != 0;
         releaseDC(dc);
         if ((w = windowTable().find(handle)) == nullptr) return;
-        if (erased) w->needsErase = false;
+        if (erased) setPaintNeeds(*w, w->needsPaint, false);
     }
     if (painted && w->parent && frameInsets(w->style, w->exStyle).left == paint::metrics::ThinBorder) {
         // A child's plain border, drawn in its parent's coordinates.
@@ -58,7 +58,7 @@ void paintTree(HWND handle, bool force) {
         sendMessage(handle, WM_PAINT);
         if ((w = windowTable().find(handle)) == nullptr) return;
         // A WM_PAINT that did not validate is not sent again and again.
-        w->needsPaint = w->needsErase = false;
+        setPaintNeeds(*w, false, false);
     }
     for (auto child : std::vector<HWND>(w->children)) paintTree(child, force || painted);
 }
@@ -111,12 +111,13 @@ std::optional<host::Rect> captionOnScreen(const Window& w) {
 }
 
 paint::Canvas& clientCanvas(HWND topLevel) {
-    paint::Canvas& canvas = state().clients[topLevel.value];
-    if (Window* w = windowTable().find(topLevel)) {
-        host::Rect r = clientRect(*w);
-        if (canvas.width() != r.width() || canvas.height() != r.height())
-            canvas.resize(r.width(), r.height(), paint::colours::ButtonFace);
-    }
+    static paint::Canvas none;  // of no window: nothing drawn on it is ever shown
+    Window* w = windowTable().find(topLevel);
+    if (!w) return none = paint::Canvas{};
+    paint::Canvas& canvas = partOf<FrameMemory>(w->framePart)->client;
+    host::Rect r = clientRect(*w);
+    if (canvas.width() != r.width() || canvas.height() != r.height())
+        canvas.resize(r.width(), r.height(), paint::colours::ButtonFace);
     return canvas;
 }
 
@@ -127,17 +128,17 @@ void presentTopLevel(HWND topLevel) {
     if (!w) return;
     HWND previous = std::exchange(state().composing, topLevel);
     host::Rect client = clientRect(*w);
-    bool known = state().clients.count(topLevel.value) != 0;
+    bool known = w->framePart != nullptr;
     paint::Canvas& canvas = clientCanvas(topLevel);
     Shape shape;
     shapeOf(topLevel, shape);
-    auto& lastShape = state().shapes[topLevel.value];
+    auto& lastShape = partOf<FrameMemory>(w->framePart)->shape;
     bool force = !known || shape != lastShape || canvas.width() != client.width();
     lastShape = std::move(shape);
     paintTree(topLevel, force);
     state().composing = previous;
     if ((w = windowTable().find(topLevel)) == nullptr) return;
-    w->framePending = false;
+    setFramePending(*w, false);
 
     host::Frame frame;
     frame.image = compose(*w, canvas).takeImage();
@@ -154,8 +155,7 @@ std::vector<host::Label> labelsOf(HWND topLevel) {
 
 // Forgets a destroyed window's pixels.
 void forgetFrame(HWND topLevel) {
-    state().clients.erase(topLevel.value);
-    state().shapes.erase(topLevel.value);
+    if (Window* w = windowTable().find(topLevel)) w->framePart.reset();
 }
 
 }  // namespace win32

@@ -8,9 +8,14 @@
 
 #include "host/display.h"
 #include "host/label.h"
-#include "win32/windows.h"
+#include "win32/window_calls.h"
 
 namespace win32 {
+
+// The top-level window whose tree is being painted into its frame right now, if any.
+struct FrameComposition {
+    HWND composing;
+};
 
 // Paints the window tree of a top-level window into its frame and hands it to the display.
 void presentTopLevel(HWND topLevel);

@@ -6,22 +6,16 @@
 #include <map>
 
 #include "win32/device_context.h"
-#include "win32/gdi.h"
-#include "win32/icons.h"
+#include "win32api/gdi.h"
+#include "win32/icon_images.h"
 #include "win32/paint/classic_look.h"
 #include "win32/session.h"
-#include "win32/windows.h"
+#include "win32/window_calls.h"
 
 namespace win32 {
 namespace {
 
-struct GdiState {
-    std::map<std::uint32_t, DeviceContext> dcs;
-    std::map<std::uint32_t, paint::FontRequest> fonts;
-    paint::FontCache fontCache;
-};
-
-GdiState& gdi() { return session().state<GdiState>(); }
+GdiObjects& gdi() { return session().gdi(); }
 
 // The rectangle (in the top-level client's pixels) a window may draw in, and its client origin.
 bool placeOf(HWND handle, host::Point& origin, host::Rect& clip) {
@@ -57,7 +51,7 @@ void closeDC(HDC dc) {
     if (found == gdi().dcs.end()) return;
     HWND top = topLevelOf(found->second.window);
     gdi().dcs.erase(found);
-    if (Window* t = windowTable().find(top); t && !composing(top)) t->framePending = true;
+    if (Window* t = windowTable().find(top); t && !composing(top)) setFramePending(*t, true);
 }
 
 }  // namespace
@@ -129,8 +123,7 @@ HDC beginPaint(HWND handle, PAINTSTRUCT* paint) {
         paint->fErase = w->needsErase ? TRUE : FALSE;
         paint->rcPaint = RECT{r.left, r.top, r.right, r.bottom};
     }
-    w->needsPaint = false;
-    w->needsErase = false;
+    setPaintNeeds(*w, false, false);
     return dc;
 }
 

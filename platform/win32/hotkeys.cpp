@@ -3,33 +3,15 @@
 // registered, to refuse one twice and to give them all back when the process ends.
 #include "win32/hotkeys.h"
 
-#include <set>
-#include <utility>
-
-#include "win32/errors.h"
+#include "win32api/errors.h"
 #include "win32/message_queue.h"
 #include "win32/session.h"
-#include "win32/windows.h"
+#include "win32/window_calls.h"
 
 namespace win32 {
 namespace {
 
-using Registration = std::pair<host::WindowId, int>;  // window, identifier
-
-struct HotKeyState {
-    host::Display* display = nullptr;
-    std::set<Registration> registered;
-    // A process that ends gives its keys back.
-    ~HotKeyState() {
-        for (const auto& [window, id] : registered) display->releaseHotKey(window, id);
-    }
-};
-
-HotKeyState& hotKeys() {
-    auto& state = session().state<HotKeyState>();
-    state.display = &session().display();
-    return state;
-}
+HotKeyGrabs& hotKeys() { return session().hotKeys(); }
 
 constexpr UINT modifierMask = MOD_ALT | MOD_CONTROL | MOD_SHIFT | MOD_WIN;
 
@@ -51,7 +33,7 @@ BOOL RegisterHotKey(HWND window, int id, UINT modifiers, UINT vk) {
     if (window && !windowOf(window)) return FALSE;
     auto& state = hotKeys();
     const host::HotKey key{window.value, id, modifiers & modifierMask, vk};
-    if (state.registered.count({key.window, id}) || !state.display->grabHotKey(key)) {
+    if (state.registered.count({key.window, id}) || !state.display.grabHotKey(key)) {
         SetLastError(ERROR_HOTKEY_ALREADY_REGISTERED);
         return FALSE;
     }
@@ -66,6 +48,6 @@ BOOL UnregisterHotKey(HWND window, int id) {
         SetLastError(ERROR_HOTKEY_NOT_REGISTERED);
         return FALSE;
     }
-    state.display->releaseHotKey(window.value, id);
+    state.display.releaseHotKey(window.value, id);
     return TRUE;
 }

@@ -1,30 +1,19 @@
-#include "win32/icons.h"
+#include "win32/icon_images.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
 
-#include "win32/errors.h"
-#include "win32/resources.h"
+#include "win32api/errors.h"
+#include "win32/icon_table.h"
+#include "win32/resource_module.h"
 #include "win32/session.h"
 
 namespace win32 {
 namespace {
 
 constexpr DWORD ERROR_INVALID_ICON_HANDLE = 1414;
-
-struct Icon {
-    const ResourceEntry* group = nullptr;  // a program's icon group, or
-    std::uint16_t systemId = 0;            // one of the IDI_ pictures
-    std::map<int, host::Image> images;     // by RT_ICON id, or by size for system icons
-};
-
-struct IconState {
-    std::map<std::uint32_t, Icon> icons;
-    std::map<const ResourceEntry*, std::uint32_t> byGroup;
-    std::map<std::uint16_t, std::uint32_t> bySystemId;
-};
 
 // --- the system's pictures ------------------------------------------------------------------
 
@@ -109,7 +98,7 @@ const host::Image* decodedImage(Icon& icon, std::uint16_t id) {
 }  // namespace
 
 const host::Image* iconImage(HICON icon, int size) {
-    auto& icons = session().state<IconState>().icons;
+    auto& icons = session().icons().icons;
     auto found = icons.find(icon.value);
     if (found == icons.end()) return nullptr;
     Icon& i = found->second;
@@ -132,7 +121,7 @@ const host::Image* iconImage(HICON icon, int size) {
 
 std::vector<host::Image> iconImages(HICON icon) {
     std::vector<host::Image> images;
-    auto& icons = session().state<IconState>().icons;
+    auto& icons = session().icons().icons;
     auto found = icons.find(icon.value);
     if (found == icons.end()) return images;
     if (found->second.systemId) {
@@ -154,10 +143,10 @@ using namespace win32;
 
 HICON LoadIconA(HINSTANCE hInstance, LPCSTR lpIconName) {
     session().journal().call("LoadIconA", hInstance, resourceNameArg(lpIconName));
-    auto& state = session().state<IconState>();
+    auto& state = session().icons();
     if (!hInstance) {
         if (!isSystemIcon(lpIconName)) {
-            session().lastError = ERROR_RESOURCE_NAME_NOT_FOUND;
+            session().setLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
             return nullptr;
         }
         auto id = std::uint16_t(reinterpret_cast<std::uintptr_t>(lpIconName));
@@ -166,13 +155,13 @@ HICON LoadIconA(HINSTANCE hInstance, LPCSTR lpIconName) {
         return share(state.icons, state.bySystemId[id], std::move(icon));
     }
     if (hInstance != session().instance()) {
-        session().lastError = ERROR_INVALID_HANDLE;
+        session().setLastError(ERROR_INVALID_HANDLE);
         return nullptr;
     }
     const ResourceModule* module = session().resources();
     const ResourceEntry* group = module ? findResource(*module, lpIconName, RT_GROUP_ICON) : nullptr;
     if (!group) {
-        session().lastError = missingResourceError(RT_GROUP_ICON);
+        session().setLastError(missingResourceError(RT_GROUP_ICON));
         return nullptr;
     }
     Icon icon;
@@ -182,8 +171,8 @@ HICON LoadIconA(HINSTANCE hInstance, LPCSTR lpIconName) {
 
 BOOL DestroyIcon(HICON hIcon) {
     session().journal().call("DestroyIcon", hIcon);
-    if (!session().state<IconState>().icons.count(hIcon.value)) {
-        session().lastError = ERROR_INVALID_ICON_HANDLE;
+    if (!session().icons().icons.count(hIcon.value)) {
+        session().setLastError(ERROR_INVALID_ICON_HANDLE);
         return FALSE;
     }
     return TRUE;

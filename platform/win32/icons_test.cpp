@@ -1,10 +1,10 @@
-#include "win32/icons.h"
+#include "win32/icon_images.h"
 
 #include <gtest/gtest.h>
 
 #include "testdata/resource_session.h"
 #include "testdata/sample_ids.h"
-#include "win32/errors.h"
+#include "win32api/errors.h"
 
 namespace {
 
@@ -89,7 +89,7 @@ TEST_F(Icons, LoadIconAFindsGroupsAndSystemIconsAndShares) {
     EXPECT_NE(byName, byId);
     EXPECT_EQ(LoadIconA(nullptr, IDI_HAND), error);
     EXPECT_FALSE(LoadIconA(session.instance(), "NoSuchIcon"));
-    EXPECT_EQ(session.lastError, DWORD(ERROR_RESOURCE_NAME_NOT_FOUND));
+    EXPECT_EQ(session.lastError(), DWORD(ERROR_RESOURCE_NAME_NOT_FOUND));
     EXPECT_EQ(session.journal().only({"LoadIconA"}),
               (std::vector<std::string>{"LoadIconA(4194304, 128)", "LoadIconA(4194304, \"MainIcon\")",
                                         "LoadIconA(4194304, \"#128\")", "LoadIconA(NULL, 32513)",

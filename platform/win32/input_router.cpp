@@ -8,23 +8,16 @@
 #include "win32/hotkeys.h"
 #include "win32/input_router.h"
 #include "win32/session.h"
-#include "win32/shell.h"
+#include "win32api/shell.h"
 #include "win32/tray.h"
 #include "win32/tray_tip.h"
-#include "win32/windows.h"
+#include "win32/window_calls.h"
 
 namespace win32 {
 
 namespace {
 
-struct RouterState {
-    unsigned modifiers = 0;
-    bool closeBoxHeld = false;  // the release of a press on a close box is no mouse message
-    HWND moving{};              // a window the program drags by its caption, until the release
-    host::Point grip{};         // the pointer's place inside that window
-};
-
-RouterState& routerState() { return session().state<RouterState>(); }
+InputRouting& routerState() { return session().input(); }
 
 // A press on the close box of a captioned top-level window asks it to close, as the window
 // system's own frame handling does.
@@ -56,12 +49,12 @@ bool pressCaption(host::Point at) {
 
 // While the program drags a window, the pointer's moves place it and the release ends the drag.
 bool followDrag(const host::InputEvent& event) {
-    RouterState& state = routerState();
+    InputRouting& state = routerState();
     if (!state.moving) return false;
     Window* w = windowTable().find(state.moving);
-    if (w && event.kind == host::InputEvent::Kind::PointerMove)
-        MoveWindow(w->handle, event.at.x - state.grip.x, event.at.y - state.grip.y, w->rect.width(), w->rect.height(), FALSE);
-    if (!w || (event.kind == host::InputEvent::Kind::ButtonUp && event.button == 1)) state.moving = HWND{};
+    if (w && event.kind() == host::InputEvent::Kind::PointerMove)
+        MoveWindow(w->handle, event.at().x - state.grip.x, event.at().y - state.grip.y, w->rect.width(), w->rect.height(), FALSE);
+    if (!w || (event.kind() == host::InputEvent::Kind::ButtonUp && event.button() == 1)) state.moving = HWND{};
     return true;
 }
 
@@ -90,8 +83,8 @@ HWND hitWindow(host::WindowId hit, host::Point screenPoint) {
 
 void postMouse(UINT message, const host::InputEvent& event, WPARAM keys) {
     auto& table = windowTable();
-    const host::Point screenPoint = event.at;
-    HWND target = table.capture() && table.find(table.capture()) ? table.capture() : hitWindow(event.window, screenPoint);
+    const host::Point screenPoint = event.at();
+    HWND target = table.capture() && table.find(table.capture()) ? table.capture() : hitWindow(event.window(), screenPoint);
     if (!target) return;
     // A disabled window (an owner while its modal dialog is up) takes no mouse input.
     for (Window* w = table.find(target); !table.capture() && w; w = w->parent ? table.find(w->parent) : nullptr)
@@ -106,69 +99,30 @@ void postMouse(UINT message, const host::InputEvent& event, WPARAM keys) {
 // The tray callback's lParam for a pointer event on a tray icon, as Windows gives it.
 UINT trayMouseMessage(const host::InputEvent& event) {
     using Kind = host::InputEvent::Kind;
-    if (event.kind == Kind::PointerMove) return WM_MOUSEMOVE;
-    const UINT down = event.button == 1 ? WM_LBUTTONDOWN : event.button == 2 ? WM_MBUTTONDOWN : WM_RBUTTONDOWN;
-    return event.kind == Kind::ButtonDown ? down : event.kind == Kind::ButtonUp ? down + 1 : down + 2;
+    if (event.kind() == Kind::PointerMove) return WM_MOUSEMOVE;
+    const UINT down = event.button() == 1 ? WM_LBUTTONDOWN : event.button() == 2 ? WM_MBUTTONDOWN : WM_RBUTTONDOWN;
+    return event.kind() == Kind::ButtonDown ? down : event.kind() == Kind::ButtonUp ? down + 1 : down + 2;
 }
 
 void routePointer(const host::InputEvent& event) {
     using Kind = host::InputEvent::Kind;
-    if (event.onTrayIcon) {
+    if (event.onTrayIcon()) {
         trayTipPointer(event);  // the tip hides before a callback opens a menu
-        deliverTrayMouse(HWND(event.window), event.trayId, trayMouseMessage(event));
+        deliverTrayMouse(HWND(event.window()), event.trayId(), trayMouseMessage(event));
         return;
     }
     if (followDrag(event)) return;
-    if (event.kind == Kind::PointerMove) {
+    if (event.kind() == Kind::PointerMove) {
         postMouse(WM_MOUSEMOVE, event, 0);
         return;
     }
     // Windows of ours ask for no double clicks: the second press is a press.
-    const bool down = event.kind != Kind::ButtonUp;
-    if (event.button == 1 && down && pressCloseBox(event.at)) return;
-    if (event.button == 1 && down && pressCaption(event.at)) return;
-    if (event.button == 1 && !down && std::exchange(routerState().closeBoxHeld, false)) return;
-    postMouse(buttonMessage(event.button, down), event,
-              down ? (event.button == 1 ? MK_LBUTTON : event.button == 3 ? MK_RBUTTON : MK_MBUTTON) : 0u);
-}
-
-// A window manager moved or resized a top-level window: win32 takes the place as its own.
-void placeWindow(HWND handle, const host::Rect& rect) {
-    Window* w = windowTable().find(handle);
-    if (!w || !isTopLevel(*w) || w->rect == rect) return;
-    const bool resized = w->rect.width() != rect.width() || w->rect.height() != rect.height();
-    w->rect = rect;
-    if (resized) InvalidateRect(handle, nullptr, TRUE);
-    w->framePending = true;
-}
-
-// The display made one of our windows active, or another program's: the caption shows it.
-void activationChanged(HWND handle, bool active) {
-    auto& table = windowTable();
-    Window* w = table.find(handle);
-    if (!w) return;
-    if (active) {
-        table.setActive(topLevelOf(handle));
-        table.setForeground(topLevelOf(handle));
-    } else if (table.active() == handle) {
-        table.setActive(nullptr);
-        table.setForeground(nullptr);
-    }
-    w->framePending = true;
-}
-
-// A window manager iconified or restored a top-level window: IsIconic follows, and a restored
-// window paints anew.
-void iconicChanged(HWND handle, bool iconic) {
-    Window* w = windowTable().find(handle);
-    if (!w || ((w->style & WS_MINIMIZE) != 0) == iconic) return;
-    if (iconic) {
-        w->style |= WS_MINIMIZE;
-    } else {
-        w->style &= ~WS_MINIMIZE;
-        InvalidateRect(handle, nullptr, TRUE);
-    }
-    w->framePending = true;
+    const bool down = event.kind() != Kind::ButtonUp;
+    if (event.button() == 1 && down && pressCloseBox(event.at())) return;
+    if (event.button() == 1 && down && pressCaption(event.at())) return;
+    if (event.button() == 1 && !down && std::exchange(routerState().closeBoxHeld, false)) return;
+    postMouse(buttonMessage(event.button(), down), event,
+              down ? (event.button() == 1 ? MK_LBUTTON : event.button() == 3 ? MK_RBUTTON : MK_MBUTTON) : 0u);
 }
 
 }  // namespace
@@ -177,12 +131,12 @@ unsigned keyModifiers() { return routerState().modifiers; }
 
 void routeInput(const host::InputEvent& event) {
     using Kind = host::InputEvent::Kind;
-    switch (event.kind) {
+    switch (event.kind()) {
         case Kind::KeyDown:
         case Kind::KeyUp:
-            routerState().modifiers = event.modifiers;
+            routerState().modifiers = event.modifiers();
             if (HWND target = keyTarget())
-                postMessage(target, event.kind == Kind::KeyDown ? WM_KEYDOWN : WM_KEYUP, event.vk, 1);
+                postMessage(target, event.kind() == Kind::KeyDown ? WM_KEYDOWN : WM_KEYUP, event.vk(), 1);
             break;
         case Kind::ButtonDown:
         case Kind::ButtonUp:
@@ -192,25 +146,25 @@ void routeInput(const host::InputEvent& event) {
             break;
         case Kind::PointerLeave:
             // No message: a program hears nothing when the pointer leaves its icon.
-            if (event.onTrayIcon) trayTipPointer(event);
+            if (event.onTrayIcon()) trayTipPointer(event);
             break;
         case Kind::CloseRequest:
-            if (windowTable().find(HWND(event.window)))
-                postMessage(HWND(event.window), WM_SYSCOMMAND, SC_CLOSE, 0);
+            if (windowTable().find(HWND(event.window())))
+                postMessage(HWND(event.window()), WM_SYSCOMMAND, SC_CLOSE, 0);
             break;
         case Kind::HotKey:
-            deliverHotKey(event.hotKey);
+            deliverHotKey(event.hotKey());
             break;
         case Kind::Configured:
-            placeWindow(HWND(event.window), event.rect);
+            windowPlaced(HWND(event.window()), event.rect());
             break;
         case Kind::Activated:
         case Kind::Deactivated:
-            activationChanged(HWND(event.window), event.kind == Kind::Activated);
+            windowActivationChanged(HWND(event.window()), event.kind() == Kind::Activated);
             break;
         case Kind::Minimized:
         case Kind::Restored:
-            iconicChanged(HWND(event.window), event.kind == Kind::Minimized);
+            windowIconicChanged(HWND(event.window()), event.kind() == Kind::Minimized);
             break;
         case Kind::Disconnected:
             // Nothing can be shown or felt any more; the display has said why.

@@ -4,8 +4,17 @@
 #pragma once
 
 #include "host/display.h"
+#include "win32api/types.h"
 
 namespace win32 {
+
+// What the router keeps between events, the session's.
+struct InputRouting {
+    unsigned modifiers = 0;
+    bool closeBoxHeld = false;  // the release of a press on a close box is no mouse message
+    HWND moving{};              // a window the program drags by its caption, until the release
+    host::Point grip{};         // the pointer's place inside that window
+};
 
 // Turns one input event from the display into messages.
 void routeInput(const host::InputEvent& event);

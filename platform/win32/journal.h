@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "win32/types.h"
+#include "win32api/types.h"
 
 namespace win32 {
 

@@ -2,9 +2,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <map>
 #include <optional>
 
-#include "win32/process_records.h"
+#include "win32/kernel_objects.h"
+#include "win32api/process_records.h"
 
 namespace win32 {
 // Kernel handles that are open in the session (process and thread handles).
@@ -19,4 +22,11 @@ struct ProcessRecords {
     STARTUPINFOA startupInfo{};
 };
 std::optional<ProcessRecords> lastProcessRecords();
+
+// Process and thread handles of the started programs, and access tokens (process.cpp), the
+// session's. Closing one does not touch the program.
+struct KernelHandles {
+    std::map<std::uint32_t, KernelHandle> handles;
+    std::optional<ProcessRecords> lastRecords;
+};
 }

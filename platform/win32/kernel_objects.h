@@ -4,11 +4,18 @@
 
 #include <optional>
 
-#include "win32/types.h"
+#include "win32api/types.h"
 
 namespace win32 {
 
 enum class KernelObject { Process, Thread, Token };
+
+// The process's one access token: whether the program enabled the shutdown privilege.
+struct ProcessToken {
+    bool shutdownEnabled = false;
+};
+// Whether the session's process has the shutdown privilege enabled now (ExitWindowsEx asks).
+bool shutdownPrivilegeEnabled();
 
 // What GetCurrentProcess answers, as on the platform: (HANDLE)-1, never opened or closed.
 inline const HANDLE kCurrentProcess(0xFFFFFFFFu);

@@ -2,7 +2,7 @@
 // message the way Windows makes them, and wait on the display when there is none.
 #pragma once
 
-#include "win32/window.h"
+#include "win32api/user_windows.h"
 
 namespace win32 {
 

@@ -73,7 +73,7 @@ void MessageQueue::forget(HWND window) {
     std::erase_if(posted_, [&](const MSG& m) { return m.hwnd == window; });
 }
 
-MessageQueue& messageQueue() { return session().state<MessageQueue>(); }
+MessageQueue& messageQueue() { return session().queue(); }
 
 MSG stampMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     host::Point pointer = session().display().pointer();

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "host/display.h"
-#include "win32/types.h"
-#include "win32/window.h"
+#include "win32api/types.h"
+#include "win32api/user_windows.h"
 
 namespace win32 {
 

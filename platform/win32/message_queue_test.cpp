@@ -6,7 +6,7 @@
 
 #include "testing/run_harness.h"
 #include "win32/session.h"
-#include "win32/win32.h"
+#include <windows.h>
 
 namespace {
 
@@ -243,11 +243,9 @@ TEST_F(MessageQueueTest, HotKeyPressPostsItsIdentifierAndAKeyHeldElsewhereIsRefu
 TEST_F(MessageQueueTest, APressOfAKeyReleasedMeanwhileIsDropped) {
     HWND a;
     desktop.user.run([&](host::MemoryDisplay& d) {
-        host::InputEvent press;
-        press.kind = host::InputEvent::Kind::HotKey;
-        press.window = a.value;
-        press.hotKey = *d.grabbed(MOD_CONTROL, VK_F12);
-        d.queueInput(press);
+        const host::HotKey key = *d.grabbed(MOD_CONTROL, VK_F12);
+        ASSERT_EQ(key.window, a.value);
+        d.queueInput(host::InputEvent::hotKeyPressed(key));
         EXPECT_TRUE(UnregisterHotKey(a, 1));
     });
     desktop.user.run([](auto&) { PostQuitMessage(0); });

@@ -1,6 +1,6 @@
 #include "win32/modal_loop.h"
 
-#include "win32/windows.h"
+#include "win32/window_calls.h"
 
 namespace win32 {
 

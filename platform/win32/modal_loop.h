@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "win32/window.h"
+#include "win32api/user_windows.h"
 
 namespace win32 {
 

@@ -2,14 +2,14 @@
 //
 // Journal lines: GetModuleHandleA("name")   GetProcAddress(module, "name")
 //                IsWow64Process(process, ptr)
-#include "win32/modules.h"
+#include "win32api/modules.h"
 
 #include <string>
 
 #include "host/text.h"
-#include "win32/errors.h"
+#include "win32api/errors.h"
 #include "win32/kernel_objects.h"
-#include "win32/registry.h"
+#include "win32api/registry.h"
 #include "win32/session.h"
 
 namespace win32 {
@@ -51,28 +51,28 @@ HMODULE GetModuleHandleA(LPCSTR moduleName) {
     if (!moduleName) return session().instance();
     if (namesModule(moduleName, "kernel32")) return kKernel32;
     if (namesModule(moduleName, "advapi32")) return kAdvapi32;
-    session().lastError = ERROR_MOD_NOT_FOUND;
+    session().setLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
 }
 
 FARPROC GetProcAddress(HMODULE module, LPCSTR procName) {
     session().journal().call("GetProcAddress", module, IS_INTRESOURCE(procName) ? resourceNameArg(procName) : Raw{journalArg(procName)});
     if (module != kKernel32 && module != kAdvapi32) {
-        session().lastError = ERROR_INVALID_HANDLE;
+        session().setLastError(ERROR_INVALID_HANDLE);
         return nullptr;
     }
     if (!IS_INTRESOURCE(procName) && session().machine().windowsKind() != host::WindowsKind::Early32Bit) {
         for (const Export& e : kLateExports)
             if (e.module == module && std::string_view(procName) == e.name) return e.address;
     }
-    session().lastError = ERROR_PROC_NOT_FOUND;
+    session().setLastError(ERROR_PROC_NOT_FOUND);
     return nullptr;
 }
 
 BOOL IsWow64Process(HANDLE process, PBOOL wow64Process) {
     session().journal().call("IsWow64Process", process, static_cast<const void*>(wow64Process));
     if (process != kCurrentProcess || !wow64Process) {
-        session().lastError = ERROR_INVALID_PARAMETER;
+        session().setLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
     *wow64Process = session().machine().windowsKind() == host::WindowsKind::Windows64Bit;

@@ -1,12 +1,12 @@
-#include "win32/modules.h"
+#include "win32api/modules.h"
 
 #include <gtest/gtest.h>
 
 #include "host/memory/memory_display.h"
 #include "host/memory/memory_machine.h"
-#include "win32/errors.h"
-#include "win32/registry.h"
-#include "win32/security.h"
+#include "win32api/errors.h"
+#include "win32api/registry.h"
+#include "win32api/security.h"
 #include "win32/session.h"
 
 namespace {

@@ -7,38 +7,31 @@
 //                  creationFlags, environment, "current directory", startupInfo, processInformation)
 //   CloseHandle(handle)   ExitProcess(code)   ExitWindowsEx(flags, reason)
 // ExitWindowsEx is refused with ERROR_PRIVILEGE_NOT_HELD, without asking the machine, unless the
-// process enabled SE_SHUTDOWN_NAME (win32/security.h).
+// process enabled SE_SHUTDOWN_NAME (win32api/security.h).
 // The records CreateProcessA was given stay here, where a test reads them (lastProcessRecords);
 // the machine is handed only what a back end acts on (host::ProcessRequest).
-#include "win32/process.h"
+#include "win32api/process.h"
 
 #include <cstring>
 #include <map>
 #include <string>
 
 #include "host/windows_path.h"
-#include "win32/errors.h"
+#include "win32api/errors.h"
 #include "win32/kernel_handles.h"
 #include "win32/kernel_objects.h"
-#include "win32/security.h"
+#include "win32api/security.h"
 #include "win32/session.h"
 
 namespace win32 {
 namespace {
 
-// Process and thread handles of the started programs, and access tokens. Closing one does not
-// touch the program.
-struct KernelState {
-    std::map<std::uint32_t, KernelHandle> handles;
-    std::optional<ProcessRecords> lastRecords;
-};
-
-KernelState& kernel() { return session().state<KernelState>(); }
+KernelHandles& kernel() { return session().kernelHandles(); }
 
 const void* ptr(const void* p) { return p; }
 
 BOOL fail(DWORD error) {
-    session().lastError = error;
+    session().setLastError(error);
     return FALSE;
 }
 
@@ -68,7 +61,7 @@ UINT GetWindowsDirectoryA(LPSTR buffer, UINT size) {
     session().journal().call("GetWindowsDirectoryA", ptr(buffer), size);
     std::optional<std::string> directory = session().machine().windowsDirectory();
     if (!directory) {
-        session().lastError = ERROR_PATH_NOT_FOUND;
+        session().setLastError(ERROR_PATH_NOT_FOUND);
         return 0;
     }
     const auto length = static_cast<UINT>(directory->size());

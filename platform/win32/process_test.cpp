@@ -1,4 +1,4 @@
-#include "win32/process.h"
+#include "win32api/process.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "host/memory/memory_display.h"
 #include "host/memory/memory_machine.h"
-#include "win32/errors.h"
+#include "win32api/errors.h"
 #include "win32/kernel_handles.h"
 #include "win32/session.h"
 

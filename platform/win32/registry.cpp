@@ -14,7 +14,7 @@
 // names or, without one, in the program's own 32-bit view: there it lies under
 // Software\WOW6432Node, and a handle names the key where it lies.
 // security prints ptr or NULL; a NULL name prints NULL.
-#include "win32/registry.h"
+#include "win32api/registry.h"
 
 #include <algorithm>
 #include <cstring>
@@ -23,7 +23,8 @@
 #include <string>
 
 #include "host/text.h"
-#include "win32/errors.h"
+#include "win32api/errors.h"
+#include "win32/registry_handles.h"
 #include "win32/session.h"
 
 namespace win32 {
@@ -35,20 +36,7 @@ constexpr REGSAM kWriteRights = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_
                                 0x00040000 /* WRITE_DAC */ | 0x00080000 /* WRITE_OWNER */ |
                                 0x10000000 /* GENERIC_ALL */ | 0x40000000 /* GENERIC_WRITE */;
 
-// A key as a handle names it: the hive, the path inside it and the rights it was opened with.
-// A handle names the path, so a key deleted under it makes the handle answer ERROR_KEY_DELETED.
-struct KeyRef {
-    host::Hive hive = host::Hive::LocalMachine;
-    std::string path;
-    REGSAM access = 0;
-    bool predefined = false;
-};
-
-struct RegistryState {
-    std::map<std::uint32_t, KeyRef> open;
-};
-
-RegistryState& state() { return session().state<RegistryState>(); }
+RegistryHandles& state() { return session().registryHandles(); }
 host::Machine& machine() { return session().machine(); }
 
 LONG errorOf(host::RegistryStatus status) {

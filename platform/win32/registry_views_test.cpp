@@ -6,8 +6,8 @@
 
 #include "host/memory/memory_display.h"
 #include "host/memory/memory_machine.h"
-#include "win32/errors.h"
-#include "win32/registry.h"
+#include "win32api/errors.h"
+#include "win32api/registry.h"
 #include "win32/session.h"
 
 namespace {

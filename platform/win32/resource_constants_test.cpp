@@ -1,4 +1,4 @@
-#include "win32/resource_constants.h"
+#include "win32api/resource_constants.h"
 
 #include <gtest/gtest.h>
 

@@ -1,25 +1,19 @@
-#include "win32/resources.h"
+#include "win32/resource_module.h"
 
 #include <cstdlib>
 #include <map>
 #include <string>
 
 #include "host/text.h"
-#include "win32/errors.h"
-#include "win32/resource_constants.h"
+#include "win32api/errors.h"
+#include "win32api/resource_constants.h"
+#include "win32/resource_handles.h"
 #include "win32/session.h"
 
 namespace win32 {
 namespace {
 
 constexpr DWORD ERROR_RESOURCE_DATA_NOT_FOUND = 1812;
-
-// HRSRC and HGLOBAL values, one of each per entry and stable for the session, as the real
-// ones point into the mapped image.
-struct ResourceHandles {
-    std::map<const ResourceEntry*, std::uint32_t> infoOf, dataOf;
-    std::map<std::uint32_t, const ResourceEntry*> byInfo, byData;
-};
 
 // "#128" names the number 128, as an integer resource would.
 bool matches(const ResourceName& stored, LPCSTR wanted) {
@@ -83,24 +77,24 @@ using namespace win32;
 HRSRC FindResourceA(HMODULE hModule, LPCSTR lpName, LPCSTR lpType) {
     session().journal().call("FindResourceA", hModule, resourceNameArg(lpName), resourceNameArg(lpType));
     if (!ownModule(hModule)) {
-        session().lastError = ERROR_INVALID_HANDLE;
+        session().setLastError(ERROR_INVALID_HANDLE);
         return nullptr;
     }
     const ResourceModule* module = session().resources();
     if (const ResourceEntry* entry = module ? findResource(*module, lpName, lpType) : nullptr) {
-        auto& handles = session().state<ResourceHandles>();
+        auto& handles = session().resourceHandles();
         return HRSRC(handleFor(handles.infoOf, handles.byInfo, entry));
     }
-    session().lastError = missingResourceError(lpType);
+    session().setLastError(missingResourceError(lpType));
     return nullptr;
 }
 
 HGLOBAL LoadResource(HMODULE hModule, HRSRC hResInfo) {
     session().journal().call("LoadResource", hModule, hResInfo);
-    auto& handles = session().state<ResourceHandles>();
+    auto& handles = session().resourceHandles();
     const ResourceEntry* entry = entryOf(handles.byInfo, hResInfo.value);
     if (!ownModule(hModule) || !entry) {
-        session().lastError = ERROR_INVALID_HANDLE;
+        session().setLastError(ERROR_INVALID_HANDLE);
         return nullptr;
     }
     return HGLOBAL(handleFor(handles.dataOf, handles.byData, entry));
@@ -108,16 +102,16 @@ HGLOBAL LoadResource(HMODULE hModule, HRSRC hResInfo) {
 
 LPVOID LockResource(HGLOBAL hResData) {
     session().journal().call("LockResource", hResData);
-    const ResourceEntry* entry = entryOf(session().state<ResourceHandles>().byData, hResData.value);
+    const ResourceEntry* entry = entryOf(session().resourceHandles().byData, hResData.value);
     // Resources are read-only, as in a mapped image; the signature is the platform's.
     return entry ? const_cast<std::uint8_t*>(entry->data) : nullptr;
 }
 
 DWORD SizeofResource(HMODULE hModule, HRSRC hResInfo) {
     session().journal().call("SizeofResource", hModule, hResInfo);
-    const ResourceEntry* entry = entryOf(session().state<ResourceHandles>().byInfo, hResInfo.value);
+    const ResourceEntry* entry = entryOf(session().resourceHandles().byInfo, hResInfo.value);
     if (!ownModule(hModule) || !entry) {
-        session().lastError = ERROR_INVALID_HANDLE;
+        session().setLastError(ERROR_INVALID_HANDLE);
         return 0;
     }
     return DWORD(entry->size);

@@ -1,4 +1,4 @@
-#include "win32/resources.h"
+#include "win32/resource_module.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +12,11 @@
 #include "testing/run_harness.h"
 #include "testdata/sample_ids.h"
 #include "win32/dialog_template.h"
-#include "win32/errors.h"
-#include "win32/icons.h"
+#include "win32api/errors.h"
+#include "win32/icon_images.h"
 #include "win32/session.h"
 #include "win32/version_info.h"
-#include "win32/win32.h"
+#include <windows.h>
 
 namespace {
 
@@ -72,9 +72,9 @@ TEST_F(Resources, WhatIsMissingIsNotFoundWithTheReason) {
         {HMODULE(0x10000000u), "FORMTEXT", RT_RCDATA, DWORD(ERROR_INVALID_HANDLE)},
     };
     for (const Case& c : cases) {
-        session.lastError = 0;
+        session.setLastError(0);
         EXPECT_FALSE(FindResourceA(c.module, c.name, c.type));
-        EXPECT_EQ(session.lastError, c.error);
+        EXPECT_EQ(session.lastError(), c.error);
     }
     EXPECT_FALSE(LoadResource(nullptr, HRSRC(0x1234u)));
     EXPECT_EQ(SizeofResource(nullptr, HRSRC(0x1234u)), 0u);
@@ -194,7 +194,7 @@ TEST_F(ScriptCompile, ItsDepfileNamesEveryFileTheScriptUses) {
     std::string deps = readText(dir / "out.d");
     for (const char* name : {"out.cpp:", "good.rc", "nested.rc", "ids.h", "text.txt", "inc/more.h", "inc/more.txt"})
         EXPECT_NE(deps.find((dir / name).string()), std::string::npos) << name << " is missing from\n" << deps;
-    EXPECT_NE(deps.find("platform/win32/resource_constants.h"), std::string::npos) << deps;
+    EXPECT_NE(deps.find("platform/win32/include/win32api/resource_constants.h"), std::string::npos) << deps;
     // Both files reached the program, the one from the include folder too.
     std::string source = readText(dir / "out.cpp");
     EXPECT_NE(source.find("{{10, nullptr}, {6, nullptr}, 0x0409, resource1, sizeof resource1}"), std::string::npos)

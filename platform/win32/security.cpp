@@ -4,14 +4,14 @@
 //   GetCurrentProcess()   OpenProcessToken(process, 0xACCESS)
 //   LookupPrivilegeValueA(NULL, "name")
 //   AdjustTokenPrivileges(token, disableAll, {19:2}, bufferLength, previousState, returnLength)
-#include "win32/security.h"
+#include "win32api/security.h"
 
 #include <strings.h>
 
 #include <optional>
 #include <string>
 
-#include "win32/errors.h"
+#include "win32api/errors.h"
 #include "win32/kernel_objects.h"
 #include "win32/session.h"
 
@@ -21,14 +21,10 @@ namespace {
 // SeShutdownPrivilege's number on the platform.
 constexpr DWORD kShutdownLuid = 19;
 
-struct TokenState {
-    bool shutdownEnabled = false;
-};
-
-TokenState& token() { return session().state<TokenState>(); }
+ProcessToken& token() { return session().processToken(); }
 
 BOOL fail(DWORD error) {
-    session().lastError = error;
+    session().setLastError(error);
     return FALSE;
 }
 
@@ -111,6 +107,6 @@ BOOL AdjustTokenPrivileges(HANDLE handle, BOOL disableAllPrivileges, PTOKEN_PRIV
         previousState->Privileges[0] = {{kShutdownLuid, 0}, token().shutdownEnabled ? SE_PRIVILEGE_ENABLED : 0};
     }
     if (changes) token().shutdownEnabled = enable;
-    session().lastError = allAssigned ? ERROR_SUCCESS : ERROR_NOT_ALL_ASSIGNED;
+    session().setLastError(allAssigned ? ERROR_SUCCESS : ERROR_NOT_ALL_ASSIGNED);
     return TRUE;
 }

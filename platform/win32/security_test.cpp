@@ -1,4 +1,6 @@
-#include "win32/security.h"
+#include "win32api/security.h"
+
+#include "win32/kernel_objects.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +9,9 @@
 
 #include "host/memory/memory_display.h"
 #include "host/memory/memory_machine.h"
-#include "win32/errors.h"
+#include "win32api/errors.h"
 #include "win32/kernel_handles.h"
-#include "win32/process.h"
+#include "win32api/process.h"
 #include "win32/session.h"
 
 namespace {

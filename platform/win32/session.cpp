@@ -5,15 +5,6 @@ namespace {
 Session* current = nullptr;
 }
 
-Session::Session(host::Machine& machine, host::Display& display, const ResourceModule* resources,
-                 Journaling journaling)
-    : machine_(machine), display_(display), resources_(resources), journal_(journaling) {}
-
-Session::~Session() {
-    // Newest state first: later subsystems may refer to earlier ones while they go.
-    while (!order_.empty()) order_.pop_back();
-}
-
 Session& session() {
     assert(current && "no platform session is running");
     return *current;

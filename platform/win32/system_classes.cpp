@@ -2,14 +2,14 @@
 // common controls once InitCommonControls asked for them. They live in the session's class table
 // like a program's, without an atom.
 #include "win32/system_classes.h"
-#include "win32/controls.h"
+#include "win32api/user_controls.h"
 #include "win32/controls/button.h"
 #include "win32/controls/progress_bar.h"
 #include "win32/controls/static_text.h"
 #include "win32/dialogs/dialog_create.h"
-#include "win32/dialog.h"
-#include "win32/gdi.h"
-#include "win32/windows.h"
+#include "win32api/user_dialogs.h"
+#include "win32api/gdi.h"
+#include "win32/window_calls.h"
 
 namespace win32 {
 namespace {

@@ -1,9 +1,9 @@
 // The pointer and the system metrics.
-#include "win32/system_info.h"
+#include "win32api/system_info.h"
 
 #include "win32/paint/classic_look.h"
 #include "win32/session.h"
-#include "win32/window.h"
+#include "win32api/user_windows.h"
 
 using namespace win32;
 

@@ -3,28 +3,16 @@
 #include <map>
 #include <string>
 
-#include "win32/errors.h"
-#include "win32/icons.h"
+#include "win32api/errors.h"
+#include "win32/icon_images.h"
 #include "win32/session.h"
-#include "win32/shell.h"
+#include "win32api/shell.h"
 #include "win32/tray.h"
 #include "win32/tray_tip.h"
-#include "win32/windows.h"
+#include "win32/window_calls.h"
 
 namespace win32 {
 namespace {
-
-struct TrayEntry {
-    UINT flags = 0;
-    UINT callbackMessage = 0;
-    HICON icon;
-    std::string tip;
-    bool docked = false;  // NIM_ADD answered TRUE
-};
-
-struct TrayState {
-    std::map<std::pair<std::uint32_t, UINT>, TrayEntry> icons;
-};
 
 std::string tipOf(const NOTIFYICONDATAA& data) {
     return std::string(data.szTip, strnlen(data.szTip, sizeof data.szTip));
@@ -55,14 +43,14 @@ void apply(TrayEntry& entry, const NOTIFYICONDATAA& d) {
 }  // namespace
 
 std::optional<std::string> trayIconTip(HWND window, UINT id) {
-    auto& icons = session().state<TrayState>().icons;
+    auto& icons = session().tray().icons;
     auto found = icons.find({window.value, id});
     if (found == icons.end()) return std::nullopt;
     return found->second.tip;
 }
 
 void deliverTrayMouse(HWND window, UINT id, UINT mouseMessage) {
-    auto& icons = session().state<TrayState>().icons;
+    auto& icons = session().tray().icons;
     auto found = icons.find({window.value, id});
     if (found == icons.end() || !(found->second.flags & NIF_MESSAGE)) return;
     sendMessage(window, found->second.callbackMessage, id, static_cast<LPARAM>(mouseMessage));
@@ -79,7 +67,7 @@ BOOL Shell_NotifyIconA(DWORD message, PNOTIFYICONDATAA data) {
     }
     session().journal().call("Shell_NotifyIconA", message, Raw{describe(*data)});
     if (data->cbSize != sizeof(NOTIFYICONDATAA) || !windowTable().find(data->hWnd)) return FALSE;
-    auto& icons = session().state<TrayState>().icons;
+    auto& icons = session().tray().icons;
     auto key = std::make_pair(data->hWnd.value, data->uID);
     auto& display = session().display();
     switch (message) {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "testing/run_harness.h"
-#include "win32/win32.h"
+#include <windows.h>
 
 namespace {
 
@@ -111,25 +111,21 @@ TEST_F(TrayTest, IconWaitingForATrayDocksWhenOneStartsAndAfterARestart) {
 
 // The display reports pointer events on the icon as buttons; the callback gets Windows' numbers.
 TEST_F(TrayTest, PointerEventsOnTheIconBecomeTheCallbacksMouseMessage) {
+    using Event = host::InputEvent;
+    using Button = Event (*)(int, host::Point, host::PointerTarget);
+    const Button down = &Event::buttonDown, up = &Event::buttonUp, twice = &Event::buttonDoubleClick;
+    const Button move = [](int, host::Point at, host::PointerTarget icon) { return Event::pointerMove(at, icon); };
     const struct {
-        host::InputEvent::Kind kind;
+        Button make;
         int button;
         LPARAM expected;
-    } cases[] = {{host::InputEvent::Kind::ButtonDown, 1, 513},        {host::InputEvent::Kind::ButtonUp, 1, 514},
-                 {host::InputEvent::Kind::ButtonDoubleClick, 1, 515}, {host::InputEvent::Kind::ButtonDown, 3, 516},
-                 {host::InputEvent::Kind::ButtonUp, 3, 517},          {host::InputEvent::Kind::ButtonDoubleClick, 3, 518},
-                 {host::InputEvent::Kind::ButtonDown, 2, 519},        {host::InputEvent::Kind::PointerMove, 0, 512}};
+    } cases[] = {{down, 1, 513}, {up, 1, 514}, {twice, 1, 515}, {down, 3, 516},
+                 {up, 3, 517},   {twice, 3, 518}, {down, 2, 519}, {move, 0, 512}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
         harness::MemoryDesktop run;
         run.user.run([&c](host::MemoryDisplay& d) {
-            host::InputEvent e;
-            e.kind = c.kind;
-            e.button = c.button;
-            e.onTrayIcon = true;
-            e.window = d.trayIcons().at(0).window;
-            e.trayId = 3;
-            d.queueInput(e);
+            d.queueInput(c.make(c.button, {}, host::TrayIconRef{d.trayIcons().at(0).window, 3}));
         });
         lastNotification = 0;
         harness::RunResult r = run.run([] {

@@ -10,12 +10,12 @@
 
 #include <algorithm>
 
-#include "win32/def_window_proc.h"
+#include "win32api/def_window_proc.h"
 #include "win32/device_context.h"
 #include "win32/paint/classic_look.h"
 #include "win32/paint/tooltip_look.h"
 #include "win32/session.h"
-#include "win32/windows.h"
+#include "win32/window_calls.h"
 
 namespace win32 {
 namespace {
@@ -23,40 +23,28 @@ namespace {
 constexpr const char* kTipClass = "tooltips_class32";
 constexpr int kBelowPointer = 20;  // about a cursor's height, so the tip does not hide under it
 
-struct TipState {
-    bool over = false;  // the pointer is over the icon named by iconWindow and iconId
-    HWND iconWindow;
-    UINT iconId = 0;
-    host::Point pointer;  // where the pointer last moved on the icon
-    bool shown = false;
-    bool spent = false;   // hidden by a press or the autopop: not again before the pointer leaves
-    UINT_PTR timer = 0;   // the thread timer of the wait under way (initial or autopop); 0: none
-    HWND window;          // the tooltip window, once made
-    std::string text;
-};
+TrayTipState& tipState() { return session().trayTip(); }
 
-TipState& tipState() { return session().state<TipState>(); }
-
-void stopTimer(TipState& s) {
+void stopTimer(TrayTipState& s) {
     if (s.timer) killTimer(nullptr, s.timer);
     s.timer = 0;
 }
 
 void onTimer(HWND, UINT, UINT_PTR id, DWORD);
 
-void startTimer(TipState& s, UINT elapse) {
+void startTimer(TrayTipState& s, UINT elapse) {
     stopTimer(s);
     s.timer = setTimer(nullptr, 0, elapse, onTimer);
 }
 
-void hide(TipState& s) {
+void hide(TrayTipState& s) {
     stopTimer(s);
     s.shown = false;
     if (s.window) ShowWindow(s.window, SW_HIDE);
 }
 
 // The pointer is no longer over the icon it was over.
-void leave(TipState& s) {
+void leave(TrayTipState& s) {
     hide(s);
     s.over = false;
     s.spent = false;
@@ -86,7 +74,7 @@ LRESULT CALLBACK tipWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM 
                 reinterpret_cast<std::vector<host::Label>*>(lParam)->push_back({"tooltip", tipState().text, w->rect});
             return 0;
         case WM_DESTROY: {  // with the icon's window, or to follow an icon of another window
-            TipState& s = tipState();
+            TrayTipState& s = tipState();
             if (s.window == window) {
                 stopTimer(s);
                 s.window = nullptr;
@@ -100,7 +88,7 @@ LRESULT CALLBACK tipWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM 
 }
 
 // The tooltip window, owned by the icon's window; null if it cannot be made.
-HWND tipWindowFor(TipState& s) {
+HWND tipWindowFor(TrayTipState& s) {
     if (Window* w = windowTable().find(s.window); w && w->owner != s.iconWindow) destroyWindow(s.window);
     if (!windowTable().find(s.window)) s.window = nullptr;
     if (s.window) return s.window;
@@ -111,7 +99,7 @@ HWND tipWindowFor(TipState& s) {
 }
 
 // Shows the icon's current tip text near the pointer; false when there is nothing to show.
-bool present(TipState& s) {
+bool present(TrayTipState& s) {
     std::optional<std::string> tip = trayIconTip(s.iconWindow, s.iconId);
     if (!tip || tip->empty() || !windowTable().find(s.iconWindow)) return false;
     HWND window = tipWindowFor(s);
@@ -127,7 +115,7 @@ bool present(TipState& s) {
 }
 
 void onTimer(HWND, UINT, UINT_PTR id, DWORD) {
-    TipState& s = tipState();
+    TrayTipState& s = tipState();
     if (id != s.timer) return;  // taken from the queue before the wait was stopped
     stopTimer(s);
     if (!s.over) return;
@@ -143,10 +131,10 @@ void onTimer(HWND, UINT, UINT_PTR id, DWORD) {
 
 void trayTipPointer(const host::InputEvent& event) {
     using Kind = host::InputEvent::Kind;
-    TipState& s = tipState();
-    const HWND icon(event.window);
-    const bool same = s.over && s.iconWindow == icon && s.iconId == event.trayId;
-    if (event.kind == Kind::PointerLeave) {
+    TrayTipState& s = tipState();
+    const HWND icon(event.window());
+    const bool same = s.over && s.iconWindow == icon && s.iconId == event.trayId();
+    if (event.kind() == Kind::PointerLeave) {
         if (same) leave(s);
         return;
     }
@@ -154,21 +142,21 @@ void trayTipPointer(const host::InputEvent& event) {
         leave(s);
         s.over = true;
         s.iconWindow = icon;
-        s.iconId = event.trayId;
+        s.iconId = event.trayId();
     }
-    s.pointer = event.at;
-    if (event.kind != Kind::PointerMove) {  // the icon is being used
+    s.pointer = event.at();
+    if (event.kind() != Kind::PointerMove) {  // the icon is being used
         hide(s);
         s.spent = true;
         return;
     }
     if (s.shown || s.spent) return;
-    std::optional<std::string> tip = trayIconTip(icon, event.trayId);
+    std::optional<std::string> tip = trayIconTip(icon, event.trayId());
     if (tip && !tip->empty()) startTimer(s, kTipInitialDelay);
 }
 
 void trayTipChanged(HWND window, UINT id) {
-    TipState& s = tipState();
+    TrayTipState& s = tipState();
     if (!s.over || s.iconWindow != window || s.iconId != id) return;
     if (!trayIconTip(window, id)) {
         leave(s);  // deleted: whatever the pointer does next is over another icon

@@ -1,7 +1,7 @@
 #include "win32/version_info.h"
 
 #include "host/text.h"
-#include "win32/resource_constants.h"
+#include "win32api/resource_constants.h"
 #include "win32/template_reader.h"
 
 namespace win32 {

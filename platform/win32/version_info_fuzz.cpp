@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "win32/resource_constants.h"
+#include "win32api/resource_constants.h"
 #include "win32/version_info.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "host/text.h"
-#include "win32/errors.h"
+#include "win32api/errors.h"
 #include "win32/session.h"
 
 namespace win32 {
@@ -65,11 +65,11 @@ std::string WindowTable::classNameOf(ATOM atom) const {
     return found == atoms_.end() ? std::string() : found->second;
 }
 
-WindowTable& windowTable() { return session().state<WindowTable>(); }
+WindowTable& windowTable() { return session().windows(); }
 
 Window* windowOf(HWND handle) {
     Window* w = windowTable().find(handle);
-    if (!w) session().lastError = ERROR_INVALID_WINDOW_HANDLE;
+    if (!w) session().setLastError(ERROR_INVALID_WINDOW_HANDLE);
     return w;
 }
 

@@ -1,10 +1,15 @@
 // The window system's state: window classes, this program's windows, and which of them has the
 // focus, is active, in the foreground and holds the capture.
 //
-// Start reading here. A Session holds one WindowTable (windowTable()) and one MessageQueue
-// (message_queue.h). Windows live in the table by handle; top-level windows are mirrored to the
-// host display, which shows them and delivers input. The Win32 window calls, the windows'
-// geometry and their creation and destruction are in windows.cpp; the queue makes messages the
+// Start reading here. The API the programs see is declared in include/ (<windows.h> and its
+// companions, their pieces in include/win32api/), and nothing of this folder passes through it;
+// everything else here is the window system behind it. A Session holds one WindowTable
+// (windowTable()) and one MessageQueue (message_queue.h), among its other members in the order
+// they depend on each other (session.h). Windows live in the table by handle, each holding what
+// the window system keeps for it alone (a control's state, a dialog's data, its frame's pixels:
+// WindowPart); top-level windows are mirrored to the host display, which shows them and delivers
+// input. The Win32 window calls, the windows' geometry and their creation and destruction are in
+// window_calls.cpp, which alone changes a window's own properties; the queue makes messages the
 // way Windows does (message_queue.cpp, message_loop.cpp); input becomes messages in
 // input_router.cpp.
 #pragma once
@@ -15,7 +20,7 @@
 #include <vector>
 
 #include "host/geometry.h"
-#include "win32/window.h"
+#include "win32api/user_windows.h"
 
 namespace win32 {
 
@@ -27,6 +32,12 @@ struct WindowClass {
     HICON icon;
     HBRUSH background;
     int windowExtraBytes = 0;
+};
+
+// What one part of the window system keeps for one window, held by the window as its extra
+// bytes are: made when the window is (or when that part first draws it), gone with it.
+struct WindowPart {
+    virtual ~WindowPart() = default;
 };
 
 struct Window {
@@ -50,7 +61,22 @@ struct Window {
     bool framePending = false;  // a descendant painted: the top-level frame is shown again
     bool destroying = false;
     std::vector<HWND> children;  // creation order, which is also tab order
+    std::unique_ptr<WindowPart> classPart;  // a system class's own (a control's state, a dialog's data)
+    std::unique_ptr<WindowPart> framePart;  // a top-level window's frame as last shown (frame.cpp)
 };
+
+// The part a window holds in `slot` as a T: made on first use, null when the slot holds another
+// kind (a window of another class).
+template <class T>
+T* partOf(std::unique_ptr<WindowPart>& slot) {
+    if (!slot) slot = std::make_unique<T>();
+    return dynamic_cast<T*>(slot.get());
+}
+// The part of that kind, or null; never makes one.
+template <class T>
+T* findPart(const std::unique_ptr<WindowPart>& slot) {
+    return dynamic_cast<T*>(slot.get());
+}
 
 // Holds every window by handle. What it keeps true: each handle it hands out (the z-order, a
 // window's children, the focus, active, foreground and capture windows) names a window it holds;
@@ -102,5 +128,16 @@ private:
 WindowTable& windowTable();
 // The window behind a handle, or null (and ERROR_INVALID_WINDOW_HANDLE) when there is none.
 Window* windowOf(HWND handle);
+
+// A system class's state of its window (classPart), made on first use; a handle of no such
+// window reads a blank one that nothing keeps.
+template <class T>
+T& classPartOf(HWND handle) {
+    static T none;
+    Window* w = windowTable().find(handle);
+    if (T* part = w ? partOf<T>(w->classPart) : nullptr) return *part;
+    none = T{};
+    return none;
+}
 
 }  // namespace win32

@@ -51,7 +51,7 @@ std::optional<InputEvent> nextInputThat(Display& display, const std::function<bo
 }
 
 std::optional<InputEvent> nextOf(Display& display, InputEvent::Kind kind) {
-    return nextInputThat(display, [kind](const InputEvent& e) { return e.kind == kind; });
+    return nextInputThat(display, [kind](const InputEvent& e) { return e.kind() == kind; });
 }
 
 TEST_P(DisplayContract, WindowsShowWhileVisible) {
@@ -154,14 +154,14 @@ TEST_P(DisplayContract, KeysComeAsVirtualKeysWithTheModifiersHeld) {
         const std::string name = hotKeyName(key.modifiers, key.vk);
         under->typeKey(TwoWindows::left, key.modifiers, key.vk);
         auto down = nextInputThat(display(), [&](const InputEvent& e) {
-            return (e.kind == InputEvent::Kind::KeyDown || e.kind == InputEvent::Kind::KeyUp) && e.vk == key.vk;
+            return (e.kind() == InputEvent::Kind::KeyDown || e.kind() == InputEvent::Kind::KeyUp) && e.vk() == key.vk;
         });
         ASSERT_TRUE(down) << name;
-        EXPECT_EQ(down->kind, InputEvent::Kind::KeyDown) << name;
-        EXPECT_EQ(down->modifiers, key.modifiers) << name;
-        auto up = nextInputThat(display(), [&](const InputEvent& e) { return e.vk == key.vk; });
+        EXPECT_EQ(down->kind(), InputEvent::Kind::KeyDown) << name;
+        EXPECT_EQ(down->modifiers(), key.modifiers) << name;
+        auto up = nextInputThat(display(), [&](const InputEvent& e) { return e.vk() == key.vk; });
         ASSERT_TRUE(up) << name;
-        EXPECT_EQ(up->kind, InputEvent::Kind::KeyUp) << name;
+        EXPECT_EQ(up->kind(), InputEvent::Kind::KeyUp) << name;
     }
 }
 
@@ -184,15 +184,15 @@ TEST_P(DisplayContract, ButtonsNameTheButtonThePointAndTheWindowHit) {
         under->click(click.at, click.button);
         for (InputEvent::Kind kind : {InputEvent::Kind::ButtonDown, InputEvent::Kind::ButtonUp}) {
             auto event = nextInputThat(display(), [](const InputEvent& e) {
-                return e.kind == InputEvent::Kind::ButtonDown || e.kind == InputEvent::Kind::ButtonUp ||
-                       e.kind == InputEvent::Kind::ButtonDoubleClick;
+                return e.kind() == InputEvent::Kind::ButtonDown || e.kind() == InputEvent::Kind::ButtonUp ||
+                       e.kind() == InputEvent::Kind::ButtonDoubleClick;
             });
             ASSERT_TRUE(event) << where;
-            EXPECT_EQ(event->kind, kind) << where;
-            EXPECT_EQ(event->button, click.button) << where;
-            EXPECT_EQ(event->at, click.at) << where;
-            EXPECT_EQ(event->window, click.hit) << where;
-            EXPECT_FALSE(event->onTrayIcon) << where;
+            EXPECT_EQ(event->kind(), kind) << where;
+            EXPECT_EQ(event->button(), click.button) << where;
+            EXPECT_EQ(event->at(), click.at) << where;
+            EXPECT_EQ(event->window(), click.hit) << where;
+            EXPECT_FALSE(event->onTrayIcon()) << where;
         }
         EXPECT_EQ(display().pointer(), click.at) << where;
     }
@@ -214,9 +214,9 @@ TEST_P(DisplayContract, PointerMovesNameThePointAndTheWindowUnderIt) {
         under->movePointer(move.to);
         auto event = nextOf(display(), InputEvent::Kind::PointerMove);
         ASSERT_TRUE(event) << where;
-        EXPECT_EQ(event->at, move.to) << where;
-        EXPECT_EQ(event->window, move.under) << where;
-        EXPECT_FALSE(event->onTrayIcon) << where;
+        EXPECT_EQ(event->at(), move.to) << where;
+        EXPECT_EQ(event->window(), move.under) << where;
+        EXPECT_FALSE(event->onTrayIcon()) << where;
         EXPECT_EQ(display().pointer(), move.to) << where;
     }
 }
@@ -234,8 +234,8 @@ TEST_P(DisplayContract, ScreenIsTheAreaInputIsReportedIn) {
     under->click(last, 1);
     auto press = nextOf(display(), InputEvent::Kind::ButtonDown);
     ASSERT_TRUE(press);
-    EXPECT_EQ(press->at, last);
-    EXPECT_EQ(press->window, TwoWindows::left);
+    EXPECT_EQ(press->at(), last);
+    EXPECT_EQ(press->window(), TwoWindows::left);
 }
 
 // An open popup holds the input: a press outside every window of ours comes to the program (it
@@ -256,11 +256,11 @@ TEST_P(DisplayContract, APopupHoldsTheInputUntilReleased) {
     const Point outside{600, 500};
     under->click(outside, 1);
     auto press = nextInputThat(display(), [](const InputEvent& e) {
-        return e.kind == InputEvent::Kind::ButtonDown || e.kind == InputEvent::Kind::ButtonDoubleClick;
+        return e.kind() == InputEvent::Kind::ButtonDown || e.kind() == InputEvent::Kind::ButtonDoubleClick;
     });
     ASSERT_TRUE(press) << "a press outside our windows while the popup holds the input";
-    EXPECT_EQ(press->at, outside);
-    EXPECT_EQ(press->window, 0u) << "none of our windows was hit";
+    EXPECT_EQ(press->at(), outside);
+    EXPECT_EQ(press->window(), 0u) << "none of our windows was hit";
 
     display().grabInput(0);
     EXPECT_TRUE(under->inputGrabbedIs(popup, false)) << "released";
@@ -279,12 +279,12 @@ TEST_P(DisplayContract, WithoutAWindowManagerTheProgramKeepsTheDrag) {
     under->movePointer(away);
     auto move = nextOf(display(), InputEvent::Kind::PointerMove);
     ASSERT_TRUE(move) << "the drag's move off our windows";
-    EXPECT_EQ(move->at, away);
+    EXPECT_EQ(move->at(), away);
     under->pressButton(away, 1, false);
     auto release = nextOf(display(), InputEvent::Kind::ButtonUp);
     ASSERT_TRUE(release) << "the release is not lost to a manager that is not there";
-    EXPECT_EQ(release->at, away);
-    EXPECT_EQ(release->button, 1);
+    EXPECT_EQ(release->at(), away);
+    EXPECT_EQ(release->button(), 1);
 }
 
 // A display that reads what windows show asks the source it was given last, for the window it

@@ -110,10 +110,10 @@ std::optional<InputEvent> Desktop::nextInput(std::optional<Millis> deadline) {
     std::optional<Millis> wake = deadline;
     if (std::optional<Millis> routes = nextDeadline()) wake = wake ? std::min(*wake, *routes) : *routes;
     std::optional<InputEvent> event = display_.nextInput(wake);
-    if (event && event->kind == InputEvent::Kind::Disconnected) disconnected_ = true;
+    if (event && event->kind() == InputEvent::Kind::Disconnected) disconnected_ = true;
     deadlinesDue();
     if (event) {
-        if (isPointerEvent(event->kind)) hostPointer_.reset();
+        if (isPointerEvent(event->kind())) hostPointer_.reset();
         return event;
     }
     if (!events_.empty()) {

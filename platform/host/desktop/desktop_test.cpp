@@ -72,9 +72,9 @@ TEST_F(DesktopOnMemory, AHostWhoseProgramNeverOpensItsMenuIsAnsweredThreeSeconds
         return shown;
     });
     ASSERT_TRUE(serveUntil([&] { return seen.size() >= 2; })) << "the right click the desktop makes for the host";
-    EXPECT_EQ(seen[0].kind, InputEvent::Kind::ButtonDown);
-    EXPECT_TRUE(seen[0].onTrayIcon);
-    EXPECT_EQ(seen[0].button, 3);
+    EXPECT_EQ(seen[0].kind(), InputEvent::Kind::ButtonDown);
+    EXPECT_TRUE(seen[0].onTrayIcon());
+    EXPECT_EQ(seen[0].button(), 3);
     const Millis asked = display.now();
 
     EXPECT_FALSE(desktop.nextInput(asked + 2999));
@@ -144,8 +144,8 @@ TEST_F(DesktopInAWaylandSession, TheDesktopsKeyBindingPressesTheGrabbedKeyOverTh
 
     EXPECT_EQ(press(ModControl, kF12), portal::PressOutcome::Delivered);
     ASSERT_TRUE(serveUntil([&] { return !seen.empty(); }));
-    EXPECT_EQ(seen.back().kind, InputEvent::Kind::HotKey);
-    EXPECT_EQ(seen.back().hotKey, (HotKey{1, 5, ModControl, kF12}));
+    EXPECT_EQ(seen.back().kind(), InputEvent::Kind::HotKey);
+    EXPECT_EQ(seen.back().hotKey(), (HotKey{1, 5, ModControl, kF12}));
 
     seen.clear();
     EXPECT_EQ(press(ModShift, kF12), portal::PressOutcome::NotRegistered);

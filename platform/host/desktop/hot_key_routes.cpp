@@ -15,11 +15,7 @@
 namespace host::desktop {
 
 void Desktop::emitHotKey(const HotKey& key) {
-    InputEvent press;
-    press.kind = InputEvent::Kind::HotKey;
-    press.window = key.window;
-    press.hotKey = key;
-    emit(press);
+    emit(InputEvent::hotKeyPressed(key));
 }
 
 portal::GlobalShortcuts* Desktop::hotKeyPortal() {

@@ -102,13 +102,13 @@ TEST_F(StatusNotifierOnX, AHostsActivateSecondaryActivateAndContextMenuAreLeftMi
         SCOPED_TRACE(c.member);
         auto answer = std::async(std::launch::async, [&] { return host.press(item, c.member, 30, 40); });
         for (Kind kind : {Kind::ButtonDown, Kind::ButtonUp}) {
-            const std::optional<InputEvent> e = nextMatching(desktop, [](const InputEvent& e) { return e.onTrayIcon; });
+            const std::optional<InputEvent> e = nextMatching(desktop, [](const InputEvent& e) { return e.onTrayIcon(); });
             ASSERT_TRUE(e);
-            EXPECT_EQ(e->kind, kind);
-            EXPECT_EQ(e->button, c.button);
-            EXPECT_EQ(e->window, 1u);
-            EXPECT_EQ(e->trayId, 7u);
-            EXPECT_EQ(e->at, (Point{30, 40}));
+            EXPECT_EQ(e->kind(), kind);
+            EXPECT_EQ(e->button(), c.button);
+            EXPECT_EQ(e->window(), 1u);
+            EXPECT_EQ(e->trayId(), 7u);
+            EXPECT_EQ(e->at(), (Point{30, 40}));
         }
         serveUntil(desktop, [&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
         EXPECT_EQ(answer.get(), "");

@@ -120,30 +120,17 @@ void StatusNotifierRoute::removeAll() {
 
 void StatusNotifierRoute::click(WindowId owner, unsigned id, int button, Point at, WindowId window) {
     if (at == Point{} && hooks_.pointer) at = hooks_.pointer();  // hosts that give no point
-    for (InputEvent::Kind kind : {InputEvent::Kind::ButtonDown, InputEvent::Kind::ButtonUp}) {
-        InputEvent e;
-        e.kind = kind;
-        e.button = button;
-        e.at = at;
-        if (window) {
-            e.window = window;  // inside the program's popup
-        } else {
-            e.window = owner;
-            e.onTrayIcon = true;
-            e.trayId = id;
-        }
-        hooks_.emit(e);
-    }
+    // Inside the program's popup, or on the icon.
+    const InputEvent down =
+        InputEvent::buttonDown(button, at, window ? PointerTarget(window) : PointerTarget(TrayIconRef{owner, id}));
+    hooks_.emit(down);
+    hooks_.emit(down.released());
 }
 
 void StatusNotifierRoute::key(WindowId window, unsigned vk) {
-    for (InputEvent::Kind kind : {InputEvent::Kind::KeyDown, InputEvent::Kind::KeyUp}) {
-        InputEvent e;
-        e.kind = kind;
-        e.vk = vk;
-        e.window = window;
-        hooks_.emit(e);
-    }
+    const InputEvent down = InputEvent::keyDown(vk, 0, window);
+    hooks_.emit(down);
+    hooks_.emit(down.released());
 }
 
 void StatusNotifierRoute::want(WindowId owner, unsigned id, int chosen) {

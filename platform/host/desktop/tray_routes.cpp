@@ -25,7 +25,7 @@ StatusNotifierRoute* Desktop::statusNotifiers() {
     if (statusNotifiers_ || !sessionBus()) return statusNotifiers_.get();
     StatusNotifierRoute::Hooks hooks;
     hooks.emit = [this](const InputEvent& e) {
-        if (e.onTrayIcon) hostPointer_ = e.at;  // where the host says the click was
+        if (e.onTrayIcon()) hostPointer_ = e.at();  // where the host says the click was
         emit(e);
     };
     hooks.titleOf = [this](WindowId id) {

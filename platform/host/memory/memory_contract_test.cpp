@@ -56,11 +56,7 @@ public:
     void pressButton(Point at, int button, bool down) override {
         user_.run([=](MemoryDisplay& d) {
             d.setPointer(at);
-            InputEvent press;
-            press.kind = down ? InputEvent::Kind::ButtonDown : InputEvent::Kind::ButtonUp;
-            press.button = button;
-            press.at = at;
-            d.queueInput(press);
+            d.queueInput(down ? InputEvent::buttonDown(button, at) : InputEvent::buttonUp(button, at));
         });
     }
 

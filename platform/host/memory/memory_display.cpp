@@ -10,12 +10,6 @@ namespace {
 // A program that keeps waking on its timers with nothing left to script is taken to be idle
 // for good; the run ends rather than spinning the virtual clock forever.
 constexpr int maxIdleWakeups = 10000;
-
-bool isPointerEvent(const InputEvent& e) {
-    using Kind = InputEvent::Kind;
-    return e.kind == Kind::ButtonDown || e.kind == Kind::ButtonUp || e.kind == Kind::ButtonDoubleClick ||
-           e.kind == Kind::PointerMove;
-}
 }  // namespace
 
 void MemoryDisplay::addForeignWindow(std::string className, std::string title) {
@@ -160,7 +154,7 @@ std::optional<InputEvent> MemoryDisplay::nextInput(std::optional<Millis> deadlin
             InputEvent event = input_.front();
             input_.pop_front();
             // Pointer events name the window under the pointer when they happen, as a server does.
-            if (isPointerEvent(event) && !event.onTrayIcon && !event.window) event.window = windowAt(event.at);
+            if (event.isPointer() && !event.onTrayIcon() && !event.window()) event = event.hitting(windowAt(event.at()));
             idleWakeups_ = 0;
             return event;
         }

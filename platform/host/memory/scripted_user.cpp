@@ -16,24 +16,21 @@ ScriptedUser& ScriptedUser::at(Millis time) {
     return *this;
 }
 
+namespace {
+// A press and the release that ends it: a key, a button.
+void queuePressAndRelease(MemoryDisplay& d, const InputEvent& press) {
+    d.queueInput(press);
+    d.queueInput(press.released());
+}
+}  // namespace
+
 ScriptedUser& ScriptedUser::pressKey(unsigned vk, unsigned modifiers, Where where) {
     return add("press key " + std::to_string(vk), where, [vk, modifiers](MemoryDisplay& d) {
         if (auto key = d.grabbed(modifiers, vk)) {
-            InputEvent press;
-            press.kind = InputEvent::Kind::HotKey;
-            press.window = key->window;
-            press.hotKey = *key;
-            d.queueInput(press);
+            d.queueInput(InputEvent::hotKeyPressed(*key));
             return;
         }
-        InputEvent down;
-        down.kind = InputEvent::Kind::KeyDown;
-        down.vk = vk;
-        down.modifiers = modifiers;
-        InputEvent up = down;
-        up.kind = InputEvent::Kind::KeyUp;
-        d.queueInput(down);
-        d.queueInput(up);
+        queuePressAndRelease(d, InputEvent::keyDown(vk, modifiers));
     });
 }
 
@@ -47,35 +44,20 @@ MemoryDisplay::TrayView onlyTrayIcon(MemoryDisplay& d) {
 // The pointer moves to the point, then the button goes down and up there.
 void queueClick(MemoryDisplay& d, Point at, int button) {
     d.setPointer(at);
-    InputEvent down;
-    down.kind = InputEvent::Kind::ButtonDown;
-    down.button = button;
-    down.at = at;
-    InputEvent up = down;
-    up.kind = InputEvent::Kind::ButtonUp;
-    d.queueInput(down);
-    d.queueInput(up);
+    queuePressAndRelease(d, InputEvent::buttonDown(button, at));
 }
 
 // The pointer event on a tray icon that Windows reports with this mouse message; nothing for a
 // number no pointer makes.
 std::optional<InputEvent> trayEvent(const MemoryDisplay::TrayView& icon, unsigned mouseMessage, Point at) {
-    InputEvent e;
-    e.onTrayIcon = true;
-    e.window = icon.window;
-    e.trayId = icon.id;
-    e.at = at;
-    if (mouseMessage == 0x200) {
-        e.kind = InputEvent::Kind::PointerMove;
-        return e;
-    }
+    const TrayIconRef ref{icon.window, icon.id};
+    if (mouseMessage == 0x200) return InputEvent::pointerMove(at, ref);
     if (mouseMessage < 0x201 || mouseMessage > 0x209) return std::nullopt;
     const unsigned offset = (mouseMessage - 0x201) % 3;
-    e.button = mouseMessage < 0x204 ? 1 : mouseMessage < 0x207 ? 3 : 2;
-    e.kind = offset == 0 ? InputEvent::Kind::ButtonDown
-             : offset == 1 ? InputEvent::Kind::ButtonUp
-                           : InputEvent::Kind::ButtonDoubleClick;
-    return e;
+    const int button = mouseMessage < 0x204 ? 1 : mouseMessage < 0x207 ? 3 : 2;
+    return offset == 0   ? InputEvent::buttonDown(button, at, ref)
+           : offset == 1 ? InputEvent::buttonUp(button, at, ref)
+                         : InputEvent::buttonDoubleClick(button, at, ref);
 }
 }  // namespace
 
@@ -84,8 +66,7 @@ ScriptedUser& ScriptedUser::pressTrayIcon(int button, Point pointer, Where where
         const auto icon = onlyTrayIcon(d);
         d.setPointer(pointer);
         unsigned down = button == 1 ? 0x201 : button == 2 ? 0x207 : 0x204;
-        d.queueInput(*trayEvent(icon, down, pointer));
-        d.queueInput(*trayEvent(icon, down + 1, pointer));
+        queuePressAndRelease(d, *trayEvent(icon, down, pointer));
     });
 }
 
@@ -102,13 +83,7 @@ ScriptedUser& ScriptedUser::trayNotification(unsigned mouseMessage, std::optiona
 ScriptedUser& ScriptedUser::leaveTrayIcon(Where where) {
     return add("the pointer leaves the tray icon", where, [](MemoryDisplay& d) {
         const auto icon = onlyTrayIcon(d);
-        InputEvent e;
-        e.kind = InputEvent::Kind::PointerLeave;
-        e.onTrayIcon = true;
-        e.window = icon.window;
-        e.trayId = icon.id;
-        e.at = d.pointer();
-        d.queueInput(e);
+        d.queueInput(InputEvent::pointerLeave(d.pointer(), TrayIconRef{icon.window, icon.id}));
     });
 }
 
@@ -119,10 +94,7 @@ ScriptedUser& ScriptedUser::click(Point at, int button, Where where) {
 ScriptedUser& ScriptedUser::movePointer(Point to, Where where) {
     return add("move the pointer", where, [to](MemoryDisplay& d) {
         d.setPointer(to);
-        InputEvent move;
-        move.kind = InputEvent::Kind::PointerMove;
-        move.at = to;
-        d.queueInput(move);
+        d.queueInput(InputEvent::pointerMove(to));
     });
 }
 
@@ -138,20 +110,15 @@ ScriptedUser& ScriptedUser::moveWindow(const std::string& title, Rect to, Where 
     return add("a window manager places \"" + title + "\"", where, [title, to](MemoryDisplay& d) {
         const auto* view = d.findVisible(title);
         if (!view) throw ScriptFailure("no window titled \"" + title + "\" is shown");
-        InputEvent e;
-        e.kind = InputEvent::Kind::Configured;
-        e.window = view->id;
-        e.rect = to;
+        const InputEvent placed = InputEvent::configured(view->id, to);
         d.windowChanged(view->id, [&] { WindowInfo info = view->info; info.rect = to; return info; }());
-        d.queueInput(e);
+        d.queueInput(placed);
     });
 }
 
 ScriptedUser& ScriptedUser::disconnect(Where where) {
     return add("the display goes away", where, [](MemoryDisplay& d) {
-        InputEvent e;
-        e.kind = InputEvent::Kind::Disconnected;
-        d.queueInput(e);
+        d.queueInput(InputEvent::disconnected());
     });
 }
 
@@ -159,10 +126,7 @@ ScriptedUser& ScriptedUser::closeWindow(Where where) {
     return add("close the window", where, [](MemoryDisplay& d) {
         const auto* top = d.topmostVisible();
         if (!top) throw ScriptFailure("no window is shown to close");
-        InputEvent e;
-        e.kind = InputEvent::Kind::CloseRequest;
-        e.window = top->id;
-        d.queueInput(e);
+        d.queueInput(InputEvent::closeRequest(top->id));
     });
 }
 

@@ -92,7 +92,7 @@ TEST_F(ConnectionToX, AServerThatGoesAwayEndsTheWaitWithDisconnected) {
     for (int call = 0; call < 2; ++call) {
         auto event = display.nextInput(display.now() + kWaitMillis);
         ASSERT_TRUE(event);
-        EXPECT_EQ(event->kind, Kind::Disconnected);
+        EXPECT_EQ(event->kind(), Kind::Disconnected);
     }
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "harnolt: lost the connection to display '" + server.name() + "'\n");
     // The program may still tidy up on its way out.

@@ -52,19 +52,14 @@ void X11Display::handleFocus(const xcb_focus_in_event_t& event, bool in) {
             return;
         }
         pendingDeactivation_.reset();
-        InputEvent activated;
-        activated.kind = InputEvent::Kind::Activated;
-        activated.window = id;
-        emit(activated);
+        emit(InputEvent::activated(id));
         return;
     }
 }
 
 void X11Display::flushDeactivation() {
     if (!pendingDeactivation_) return;
-    InputEvent deactivated;
-    deactivated.kind = InputEvent::Kind::Deactivated;
-    deactivated.window = *pendingDeactivation_;
+    const InputEvent deactivated = InputEvent::deactivated(*pendingDeactivation_);
     pendingDeactivation_.reset();
     emit(deactivated);
 }

@@ -15,38 +15,38 @@ TEST_F(FocusAndGrabsOnX, ADialogAskedForegroundTakesTheFocusAndItsKeys) {
     info.role = WindowRole::Dialog;
     display.windowCreated(4, info);
     display.setForeground(4);  // before the server has mapped it
-    auto activated = nextMatching(display, [](const InputEvent& e) { return e.kind == Kind::Activated; });
+    auto activated = nextMatching(display, [](const InputEvent& e) { return e.kind() == Kind::Activated; });
     ASSERT_TRUE(activated);
-    EXPECT_EQ(activated->window, 4u);
+    EXPECT_EQ(activated->window(), 4u);
     EXPECT_EQ(probe.inputFocus(), display.xWindowOf(4));
 
     const std::pair<xcb_keysym_t, unsigned> keys[] = {{XK_Return, 0x0D}, {XK_Escape, 0x1B}, {XK_Tab, 0x09},
                                                       {XK_space, 0x20},  {XK_n, 'N'}};
     for (auto [keysym, vk] : keys) {
         probe.tap(keysym);
-        auto down = nextMatching(display, [](const InputEvent& e) { return e.kind == Kind::KeyDown; });
+        auto down = nextMatching(display, [](const InputEvent& e) { return e.kind() == Kind::KeyDown; });
         auto up = nextMatching(display, [](const InputEvent&) { return true; });
         ASSERT_TRUE(down && up);
-        EXPECT_EQ(down->vk, vk);
-        EXPECT_EQ(down->window, 4u);
-        EXPECT_EQ(up->kind, Kind::KeyUp);
-        EXPECT_EQ(up->vk, vk);
+        EXPECT_EQ(down->vk(), vk);
+        EXPECT_EQ(down->window(), 4u);
+        EXPECT_EQ(up->kind(), Kind::KeyUp);
+        EXPECT_EQ(up->vk(), vk);
     }
 
     // A mnemonic: Alt held, then the letter.
     probe.key(XK_Alt_L, true);
     probe.tap(XK_n);
     probe.key(XK_Alt_L, false);
-    auto mnemonic = nextMatching(display, [](const InputEvent& e) { return e.kind == Kind::KeyDown && e.vk == 'N'; });
+    auto mnemonic = nextMatching(display, [](const InputEvent& e) { return e.kind() == Kind::KeyDown && e.vk() == 'N'; });
     ASSERT_TRUE(mnemonic);
-    EXPECT_EQ(mnemonic->modifiers, unsigned(ModAlt));
+    EXPECT_EQ(mnemonic->modifiers(), unsigned(ModAlt));
 
     // Focus to another program's window: the dialog hears it is no longer active.
     xcb_set_input_focus(probe.get(), XCB_INPUT_FOCUS_POINTER_ROOT, probe.root(), XCB_CURRENT_TIME);
     xcb_flush(probe.get());
-    auto deactivated = nextMatching(display, [](const InputEvent& e) { return e.kind == Kind::Deactivated; });
+    auto deactivated = nextMatching(display, [](const InputEvent& e) { return e.kind() == Kind::Deactivated; });
     ASSERT_TRUE(deactivated);
-    EXPECT_EQ(deactivated->window, 4u);
+    EXPECT_EQ(deactivated->window(), 4u);
 }
 
 // X repeats a held key as a release and a press at the same time; Windows repeats the press
@@ -56,26 +56,26 @@ TEST_F(FocusAndGrabsOnX, AHeldKeyRepeatsItsPressAloneAsOnWindows) {
     info.role = WindowRole::Dialog;
     display.windowCreated(4, info);
     display.setForeground(4);
-    ASSERT_TRUE(nextMatching(display, [](const InputEvent& e) { return e.kind == Kind::Activated; }));
+    ASSERT_TRUE(nextMatching(display, [](const InputEvent& e) { return e.kind() == Kind::Activated; }));
 
-    const auto isKey = [](const InputEvent& e) { return e.kind == Kind::KeyDown || e.kind == Kind::KeyUp; };
+    const auto isKey = [](const InputEvent& e) { return e.kind() == Kind::KeyDown || e.kind() == Kind::KeyUp; };
     probe.key(XK_n, true);
     for (int press = 1; press <= 3; ++press) {  // the press, then the server's repeats of it
         auto event = nextMatching(display, isKey);
         ASSERT_TRUE(event) << "press " << press;
-        EXPECT_EQ(event->kind, Kind::KeyDown) << "press " << press << ": no release while the key is held";
-        EXPECT_EQ(event->vk, unsigned('N'));
+        EXPECT_EQ(event->kind(), Kind::KeyDown) << "press " << press << ": no release while the key is held";
+        EXPECT_EQ(event->vk(), unsigned('N'));
     }
     probe.key(XK_n, false);
     for (auto event = nextMatching(display, isKey); event; event = nextMatching(display, isKey)) {
-        EXPECT_EQ(event->vk, unsigned('N'));
-        if (event->kind == Kind::KeyUp) break;  // repeats that came before the key was let go
+        EXPECT_EQ(event->vk(), unsigned('N'));
+        if (event->kind() == Kind::KeyUp) break;  // repeats that came before the key was let go
     }
     probe.tap(XK_Escape);
     auto next = nextMatching(display, isKey);
     ASSERT_TRUE(next);
-    EXPECT_EQ(next->vk, 0x1Bu) << "one release ends the held key";
-    EXPECT_EQ(next->kind, Kind::KeyDown);
+    EXPECT_EQ(next->vk(), 0x1Bu) << "one release ends the held key";
+    EXPECT_EQ(next->kind(), Kind::KeyDown);
 }
 
 TEST_F(FocusAndGrabsOnX, AnOpenPopupHoldsThePointerAndKeyboardUntilReleased) {
@@ -95,18 +95,18 @@ TEST_F(FocusAndGrabsOnX, AnOpenPopupHoldsThePointerAndKeyboardUntilReleased) {
         probe.button(1, true);
         probe.button(1, false);
         auto press = nextMatching(display, [](const InputEvent& e) {
-            return e.kind == Kind::ButtonDown || e.kind == Kind::ButtonDoubleClick;
+            return e.kind() == Kind::ButtonDown || e.kind() == Kind::ButtonDoubleClick;
         });
         ASSERT_TRUE(press);
-        EXPECT_EQ(press->at, at);
-        EXPECT_EQ(press->window, hit);
-        EXPECT_FALSE(press->onTrayIcon);
+        EXPECT_EQ(press->at(), at);
+        EXPECT_EQ(press->window(), hit);
+        EXPECT_FALSE(press->onTrayIcon());
     }
     probe.tap(XK_Escape);
-    auto escape = nextMatching(display, [](const InputEvent& e) { return e.kind == Kind::KeyDown; });
+    auto escape = nextMatching(display, [](const InputEvent& e) { return e.kind() == Kind::KeyDown; });
     ASSERT_TRUE(escape);
-    EXPECT_EQ(escape->vk, 0x1Bu);
-    EXPECT_EQ(escape->window, 2u);
+    EXPECT_EQ(escape->vk(), 0x1Bu);
+    EXPECT_EQ(escape->window(), 2u);
 
     display.grabInput(0);
     settleDisplay();

@@ -82,11 +82,7 @@ std::optional<InputEvent> HotKeys::pressed(const xcb_key_press_event_t& event) {
         const bool keyMatches =
             std::find(b.keycodes.begin(), b.keycodes.end(), event.detail) != b.keycodes.end();
         if (!keyMatches || modifierMaskOf(b.key.modifiers) != mask) continue;
-        InputEvent press;
-        press.kind = InputEvent::Kind::HotKey;
-        press.window = b.key.window;
-        press.hotKey = b.key;
-        return press;
+        return InputEvent::hotKeyPressed(b.key);
     }
     return std::nullopt;
 }

@@ -48,13 +48,13 @@ TEST_F(HotKeysOnX, PressWithAnyLockModifierOnIsTheHotKeyAndNothingElse) {
         auto first = nextHotKey();
         auto second = nextHotKey();
         ASSERT_TRUE(first && second);
-        EXPECT_EQ(first->kind, Kind::HotKey);
-        EXPECT_EQ(first->hotKey.id, 12);
-        EXPECT_EQ(first->hotKey.vk, kF12);
-        EXPECT_EQ(first->hotKey.modifiers, unsigned(ModControl));
-        EXPECT_EQ(first->hotKey.window, 1u);
-        EXPECT_EQ(second->kind, Kind::HotKey);  // not the release of Control
-        EXPECT_EQ(second->hotKey.id, 11);
+        EXPECT_EQ(first->kind(), Kind::HotKey);
+        EXPECT_EQ(first->hotKey().id, 12);
+        EXPECT_EQ(first->hotKey().vk, kF12);
+        EXPECT_EQ(first->hotKey().modifiers, unsigned(ModControl));
+        EXPECT_EQ(first->hotKey().window, 1u);
+        EXPECT_EQ(second->kind(), Kind::HotKey);  // not the release of Control
+        EXPECT_EQ(second->hotKey().id, 11);
         for (xcb_keysym_t lock : c.locks) probe.tap(lock);
     }
 }
@@ -90,19 +90,19 @@ TEST_F(HotKeysOnX, APressIsTheHotKeyOfExactlyTheModifiersHeld) {
         probe.tap(XK_F12);
         for (auto key = c.held.rbegin(); key != c.held.rend(); ++key) probe.key(*key, false);
         pressCtrl(XK_F11);
-        auto press = nextMatching(display, [](const InputEvent& e) { return e.kind == Kind::HotKey; });
+        auto press = nextMatching(display, [](const InputEvent& e) { return e.kind() == Kind::HotKey; });
         ASSERT_TRUE(press);
         if (c.id) {
             const HotKey& want = grabbed.at(c.id);
-            EXPECT_EQ(press->hotKey.id, want.id);
-            EXPECT_EQ(press->hotKey.window, want.window);
-            EXPECT_EQ(press->window, want.window);
-            EXPECT_EQ(press->hotKey.modifiers, want.modifiers);
-            EXPECT_EQ(press->hotKey.vk, kF12);
-            press = nextMatching(display, [](const InputEvent& e) { return e.kind == Kind::HotKey; });
+            EXPECT_EQ(press->hotKey().id, want.id);
+            EXPECT_EQ(press->hotKey().window, want.window);
+            EXPECT_EQ(press->window(), want.window);
+            EXPECT_EQ(press->hotKey().modifiers, want.modifiers);
+            EXPECT_EQ(press->hotKey().vk, kF12);
+            press = nextMatching(display, [](const InputEvent& e) { return e.kind() == Kind::HotKey; });
             ASSERT_TRUE(press);
         }
-        EXPECT_EQ(press->hotKey.id, kMarker) << "a press no grab of ours matches came as a hot key";
+        EXPECT_EQ(press->hotKey().id, kMarker) << "a press no grab of ours matches came as a hot key";
     }
 }
 
@@ -115,7 +115,7 @@ TEST_F(HotKeysOnX, EveryPressOfAHeldCombinationCounts) {
     for (int press = 0; press < 2; ++press) {
         auto hotKey = nextHotKey();
         ASSERT_TRUE(hotKey) << "press " << press;
-        EXPECT_EQ(hotKey->kind, Kind::HotKey);
+        EXPECT_EQ(hotKey->kind(), Kind::HotKey);
     }
 }
 
@@ -190,9 +190,9 @@ TEST_F(HotKeysOnX, AKeyboardMapChangeGrabsTheKeyWhereItNowIs) {
     xcb_test_fake_input(probe.get(), XCB_KEY_RELEASE, probe.keycode(XK_Control_L), XCB_CURRENT_TIME, XCB_NONE, 0, 0,
                         0);
     xcb_flush(probe.get());
-    auto hotKey = nextMatching(display, [](const InputEvent& e) { return e.kind == Kind::HotKey; });
+    auto hotKey = nextMatching(display, [](const InputEvent& e) { return e.kind() == Kind::HotKey; });
     ASSERT_TRUE(hotKey);
-    EXPECT_EQ(hotKey->hotKey.vk, kF12);
+    EXPECT_EQ(hotKey->hotKey().vk, kF12);
 }
 
 }  // namespace

@@ -27,13 +27,12 @@ void X11Display::handleKey(const xcb_key_press_event_t& event, bool press) {
         return;
     }
     if (!press && isAutoRepeatRelease(event)) return;
-    InputEvent key;
-    key.kind = press ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp;
-    key.vk = keyboard_->virtualKeyOf(event.detail);
-    key.modifiers = modifiersOfState(event.state);
+    const unsigned vk = keyboard_->virtualKeyOf(event.detail);
+    WindowId target = 0;
     for (const auto& [id, window] : windows_)
-        if (window.xid == event.event) key.window = id;  // the focus, or the popup holding the grab
-    if (key.vk) emit(key);
+        if (window.xid == event.event) target = id;  // the focus, or the popup holding the grab
+    const unsigned modifiers = modifiersOfState(event.state);
+    if (vk) emit(press ? InputEvent::keyDown(vk, modifiers, target) : InputEvent::keyUp(vk, modifiers, target));
 }
 
 // X repeats a held key as release + press; Windows repeats only the press. The server sends the
@@ -65,9 +64,7 @@ void X11Display::handleButton(const xcb_button_press_event_t& event, bool press)
         // A third press starts over, as on Windows.
         lastPress_ = second ? LastPress{} : LastPress{event.detail, event.time, at, event.event};
     }
-    InputEvent button = pointerEvent(kind, event.event, at);
-    button.button = event.detail;
-    emit(button);
+    emit(pointerEvent(kind, event.event, at, event.detail));
 }
 
 void X11Display::handleMotion(const xcb_motion_notify_event_t& event) {
@@ -85,18 +82,17 @@ void X11Display::handleLeave(const xcb_leave_notify_event_t& event) {
     emit(pointerEvent(InputEvent::Kind::PointerLeave, event.event, pointer_));
 }
 
-InputEvent X11Display::pointerEvent(InputEvent::Kind kind, xcb_window_t xid, Point at) {
-    InputEvent event;
-    event.kind = kind;
-    event.at = at;
-    if (const Tray::Icon* icon = tray_->byWindow(xid)) {
-        event.onTrayIcon = true;
-        event.window = icon->owner;
-        event.trayId = icon->id;
-        return event;
+InputEvent X11Display::pointerEvent(InputEvent::Kind kind, xcb_window_t xid, Point at, int button) {
+    const Tray::Icon* icon = tray_->byWindow(xid);
+    const TrayIconRef onIcon = icon ? TrayIconRef{icon->owner, icon->id} : TrayIconRef{};
+    const PointerTarget target = icon ? PointerTarget(onIcon) : PointerTarget(windowAt(xid, at));
+    switch (kind) {
+        case InputEvent::Kind::ButtonDown: return InputEvent::buttonDown(button, at, target);
+        case InputEvent::Kind::ButtonUp: return InputEvent::buttonUp(button, at, target);
+        case InputEvent::Kind::ButtonDoubleClick: return InputEvent::buttonDoubleClick(button, at, target);
+        case InputEvent::Kind::PointerLeave: return InputEvent::pointerLeave(at, onIcon);  // tray icons alone
+        default: return InputEvent::pointerMove(at, target);
     }
-    event.window = windowAt(xid, at);
-    return event;
 }
 
 // The window under the point: the one the event came to, unless a grab sent it there from

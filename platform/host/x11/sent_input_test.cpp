@@ -73,7 +73,7 @@ protected:
     }
     std::optional<InputEvent> nextMarker() {
         pressMarker();
-        return nextMatching(display, [](const InputEvent& e) { return e.kind == Kind::HotKey && e.hotKey.vk == kF11; });
+        return nextMatching(display, [](const InputEvent& e) { return e.kind() == Kind::HotKey && e.hotKey().vk == kF11; });
     }
 
     void send(xcb_window_t target, const Forged& forged) {
@@ -104,11 +104,11 @@ TEST_F(SentInputOnX, NothingSentByAnotherClientCountsAsInputOnAnyWindow) {
             for (;;) {
                 const std::optional<InputEvent> next = nextMatching(display, [](const InputEvent&) { return true; });
                 ASSERT_TRUE(next) << "the marker never came";
-                if (next->kind == Kind::HotKey && next->hotKey.vk == kF11) break;
-                const bool key = next->kind == Kind::KeyDown || next->kind == Kind::KeyUp;
-                const bool markers = key && (next->vk == kControl || (next->kind == Kind::KeyUp && next->vk == kF11));
-                EXPECT_TRUE(markers) << "the sent event came through as kind " << int(next->kind) << ", vk " << next->vk
-                                     << ", window " << next->window;
+                if (next->kind() == Kind::HotKey && next->hotKey().vk == kF11) break;
+                const bool key = next->kind() == Kind::KeyDown || next->kind() == Kind::KeyUp;
+                const bool markers = key && (next->vk() == kControl || (next->kind() == Kind::KeyUp && next->vk() == kF11));
+                EXPECT_TRUE(markers) << "the sent event came through as kind " << int(next->kind()) << ", vk " << next->vk()
+                                     << ", window " << next->window();
             }
         }
     }
@@ -118,17 +118,17 @@ TEST_F(SentInputOnX, TheSameInputThroughTheServerActs) {
     const Point origin = probe.rootOrigin(display.trayIconWindowOf(1, 5));
     probe.moveTo({origin.x + 4, origin.y + 4});
     probe.button(3, true);
-    auto press = nextMatching(display, [](const InputEvent& e) { return e.kind == Kind::ButtonDown; });
+    auto press = nextMatching(display, [](const InputEvent& e) { return e.kind() == Kind::ButtonDown; });
     ASSERT_TRUE(press);
-    EXPECT_TRUE(press->onTrayIcon);
+    EXPECT_TRUE(press->onTrayIcon());
     probe.button(3, false);
 
     probe.key(XK_Control_L, true);
     probe.tap(XK_F12);
     probe.key(XK_Control_L, false);
-    auto hotKey = nextMatching(display, [](const InputEvent& e) { return e.kind == Kind::HotKey; });
+    auto hotKey = nextMatching(display, [](const InputEvent& e) { return e.kind() == Kind::HotKey; });
     ASSERT_TRUE(hotKey);
-    EXPECT_EQ(hotKey->hotKey.vk, kF12);
+    EXPECT_EQ(hotKey->hotKey().vk, kF12);
 }
 
 }  // namespace

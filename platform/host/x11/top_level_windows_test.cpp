@@ -122,17 +122,17 @@ TEST_F(WindowsOnX, WindowManagerRequestsBecomeInputEvents) {
     std::copy(std::begin(close), std::end(close), message.data.data32);
     xcb_send_event(probe.get(), 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
     xcb_flush(probe.get());
-    auto closeRequest = nextMatching(display, [](const InputEvent& e) { return e.kind == Kind::CloseRequest; });
+    auto closeRequest = nextMatching(display, [](const InputEvent& e) { return e.kind() == Kind::CloseRequest; });
     ASSERT_TRUE(closeRequest);
-    EXPECT_EQ(closeRequest->window, 7u);
+    EXPECT_EQ(closeRequest->window(), 7u);
 
     // A window manager moving the window, as a ConfigureNotify.
     const uint32_t place[] = {150, 120};
     xcb_configure_window(probe.get(), window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, place);
     xcb_flush(probe.get());
-    auto configured = nextMatching(display, [](const InputEvent& e) { return e.kind == Kind::Configured; });
+    auto configured = nextMatching(display, [](const InputEvent& e) { return e.kind() == Kind::Configured; });
     ASSERT_TRUE(configured);
-    EXPECT_EQ(configured->rect, (Rect{150, 120, 350, 220}));
+    EXPECT_EQ(configured->rect(), (Rect{150, 120, 350, 220}));
 
     // Iconified and restored by a window manager (ICCCM WM_STATE).
     const xcb_atom_t wmState = probe.atom("WM_STATE");
@@ -141,11 +141,11 @@ TEST_F(WindowsOnX, WindowManagerRequestsBecomeInputEvents) {
         xcb_change_property(probe.get(), XCB_PROP_MODE_REPLACE, window, wmState, wmState, 32, 2, value);
         xcb_flush(probe.get());
         auto changed = nextMatching(display, [](const InputEvent& e) {
-            return e.kind == Kind::Minimized || e.kind == Kind::Restored;
+            return e.kind() == Kind::Minimized || e.kind() == Kind::Restored;
         });
         ASSERT_TRUE(changed);
-        EXPECT_EQ(changed->kind, kind);
-        EXPECT_EQ(changed->window, 7u);
+        EXPECT_EQ(changed->kind(), kind);
+        EXPECT_EQ(changed->window(), 7u);
     }
 }
 

@@ -81,14 +81,14 @@ TEST_F(TrayOnX, PressReleaseAndDoubleClickOnTheIconReachTheProgram) {
         {Kind::ButtonDown, 1}, {Kind::ButtonUp, 1}, {Kind::ButtonDoubleClick, 1}, {Kind::ButtonUp, 1},
     };
     for (auto [kind, button] : expected) {
-        auto event = nextMatching(display, [](const InputEvent& e) { return e.kind != Kind::PointerMove; });
+        auto event = nextMatching(display, [](const InputEvent& e) { return e.kind() != Kind::PointerMove; });
         ASSERT_TRUE(event);
-        EXPECT_EQ(event->kind, kind);
-        EXPECT_EQ(event->button, button);
-        EXPECT_TRUE(event->onTrayIcon);
-        EXPECT_EQ(event->trayId, 5u);
-        EXPECT_EQ(event->window, 1u);
-        EXPECT_EQ(event->at, at);
+        EXPECT_EQ(event->kind(), kind);
+        EXPECT_EQ(event->button(), button);
+        EXPECT_TRUE(event->onTrayIcon());
+        EXPECT_EQ(event->trayId(), 5u);
+        EXPECT_EQ(event->window(), 1u);
+        EXPECT_EQ(event->at(), at);
     }
 }
 
@@ -100,19 +100,19 @@ TEST_F(TrayOnX, PointerOnTheIconAndLeavingItReachTheProgram) {
     const Point origin = probe.rootOrigin(iconWindow());
     const Point on{origin.x + 12, origin.y + 12};
     probe.moveTo(on);
-    auto moved = nextMatching(display, [](const InputEvent& e) { return e.kind == Kind::PointerMove; });
+    auto moved = nextMatching(display, [](const InputEvent& e) { return e.kind() == Kind::PointerMove; });
     ASSERT_TRUE(moved);
-    EXPECT_TRUE(moved->onTrayIcon);
-    EXPECT_EQ(moved->at, on);
+    EXPECT_TRUE(moved->onTrayIcon());
+    EXPECT_EQ(moved->at(), on);
 
     const Point off{origin.x > 100 ? origin.x - 100 : origin.x + 100, origin.y > 100 ? origin.y - 100 : origin.y + 100};
     probe.moveTo(off);
-    auto left = nextMatching(display, [](const InputEvent& e) { return e.kind == Kind::PointerLeave; });
+    auto left = nextMatching(display, [](const InputEvent& e) { return e.kind() == Kind::PointerLeave; });
     ASSERT_TRUE(left);
-    EXPECT_TRUE(left->onTrayIcon);
-    EXPECT_EQ(left->window, 1u);
-    EXPECT_EQ(left->trayId, 5u);
-    EXPECT_EQ(left->at, off);
+    EXPECT_TRUE(left->onTrayIcon());
+    EXPECT_EQ(left->window(), 1u);
+    EXPECT_EQ(left->trayId(), 5u);
+    EXPECT_EQ(left->at(), off);
 }
 
 TEST_F(TrayOnX, AnIconAddedWithNoTrayWaitsAndDocksInEveryTrayThatStarts) {

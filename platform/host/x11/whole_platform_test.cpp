@@ -11,11 +11,11 @@
 #include "host/x11/testing/tray_gestures.h"
 #include "host/x11/testing/x_server.h"
 #include "host/x11/x11_display.h"
-#include "win32/icons.h"
+#include "win32/icon_images.h"
 #include "win32/paint/classic_look.h"
 #include "win32/session.h"
 #include "win32/system_classes.h"
-#include "win32/win32.h"
+#include <windows.h>
 
 namespace host::x11::testing {
 namespace {

@@ -94,9 +94,7 @@ std::optional<InputEvent> X11Display::nextInput(std::optional<Millis> deadline) 
             if (!std::exchange(disconnected_, true))
                 std::fprintf(stderr, "%s: lost the connection to display '%s'\n", programName_.c_str(),
                              connection_->name().c_str());
-            InputEvent gone;
-            gone.kind = InputEvent::Kind::Disconnected;
-            return gone;
+            return InputEvent::disconnected();
         }
         drainQueued();
         if (!events_.empty() || connection_->broken()) continue;
@@ -236,11 +234,7 @@ void X11Display::handleConfigure(const xcb_configure_notify_event_t& event) {
     const Rect placed{origin.x, origin.y, origin.x + event.width, origin.y + event.height};
     if (placed == it->second.info.rect) return;
     it->second.info.rect = placed;
-    InputEvent configured;
-    configured.kind = InputEvent::Kind::Configured;
-    configured.window = it->first;
-    configured.rect = placed;
-    emit(configured);
+    emit(InputEvent::configured(it->first, placed));
 }
 
 void X11Display::handleClientMessage(const xcb_client_message_event_t& event) {
@@ -252,10 +246,7 @@ void X11Display::handleClientMessage(const xcb_client_message_event_t& event) {
     if (event.type != atoms.WM_PROTOCOLS || event.data.data32[0] != atoms.WM_DELETE_WINDOW) return;
     for (auto& [id, window] : windows_) {
         if (window.xid != event.window) continue;
-        InputEvent close;
-        close.kind = InputEvent::Kind::CloseRequest;
-        close.window = id;
-        emit(close);
+        emit(InputEvent::closeRequest(id));
     }
 }
 
@@ -273,10 +264,7 @@ void X11Display::handleProperty(const xcb_property_notify_event_t& event) {
         if (iconic == window.iconic) return;
         window.iconic = iconic;
         window.info.minimized = iconic;
-        InputEvent changed;
-        changed.kind = iconic ? InputEvent::Kind::Minimized : InputEvent::Kind::Restored;
-        changed.window = id;
-        emit(changed);
+        emit(iconic ? InputEvent::minimized(id) : InputEvent::restored(id));
         return;
     }
 }

@@ -116,7 +116,7 @@ private:
     void handleButton(const xcb_button_press_event_t& event, bool press);
     void handleMotion(const xcb_motion_notify_event_t& event);
     void handleLeave(const xcb_leave_notify_event_t& event);
-    InputEvent pointerEvent(InputEvent::Kind kind, xcb_window_t xid, Point at);
+    InputEvent pointerEvent(InputEvent::Kind kind, xcb_window_t xid, Point at, int button = 0);
     WindowId windowAt(xcb_window_t xid, Point at);
 
     // focus_and_grabs.cpp

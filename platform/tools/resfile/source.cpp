@@ -33,7 +33,7 @@ std::string generateSource(const std::vector<Resource>& resources, const std::st
                            const std::string& scriptName) {
     std::ostringstream out;
     out << "// Made from the resources of " << scriptName << " at build time; edits here are lost.\n"
-        << "#include \"win32/resources.h\"\n\nnamespace {\n\n";
+        << "#include \"win32/resource_module.h\"\n\nnamespace {\n\n";
     for (std::size_t r = 0; r < resources.size(); ++r) {
         const auto& data = resources[r].data;
         if (data.empty()) continue;

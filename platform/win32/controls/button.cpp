@@ -5,9 +5,9 @@
 
 #include "win32/controls/button.h"
 
-#include "win32/controls.h"
+#include "win32api/user_controls.h"
 #include "win32/controls/control_paint.h"
-#include "win32/def_window_proc.h"
+#include "win32api/def_window_proc.h"
 #include "win32/dialogs/dialog_manager.h"
 #include "win32/paint/classic_look.h"
 #include "win32/session.h"
@@ -15,17 +15,13 @@
 namespace win32 {
 namespace {
 
-struct ButtonState {
+struct ButtonState : WindowPart {
     bool pressed = false;   // drawn pushed in
     bool tracking = false;  // the mouse button went down on it
     bool spaceDown = false;
 };
 
-struct Buttons {
-    std::map<std::uint32_t, ButtonState> states;
-};
-
-ButtonState& stateOf(HWND handle) { return session().state<Buttons>().states[handle.value]; }
+ButtonState& stateOf(HWND handle) { return classPartOf<ButtonState>(handle); }
 
 bool isDefault(const Window& w) { return (w.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON; }
 
@@ -134,14 +130,11 @@ LRESULT CALLBACK buttonProc(HWND handle, UINT message, WPARAM wParam, LPARAM lPa
             setPressed(handle, wParam != 0);
             return 0;
         case BM_SETSTYLE:
-            w->style = (w->style & ~BS_TYPEMASK) | (DWORD(wParam) & BS_TYPEMASK);
+            setStyleBits(*w, BS_TYPEMASK, DWORD(wParam));
             if (lParam) InvalidateRect(handle, nullptr, FALSE);
             return 0;
         case WM_QUERYLABELS:
             addLabel(handle, lParam, "button");
-            return 0;
-        case WM_NCDESTROY:
-            session().state<Buttons>().states.erase(handle.value);
             return 0;
         default:
             return DefWindowProcA(handle, message, wParam, lParam);

@@ -1,7 +1,7 @@
 // The "button" class (button.cpp): push buttons.
 #pragma once
 
-#include "win32/window.h"
+#include "win32api/user_windows.h"
 
 namespace win32 {
 

@@ -7,7 +7,7 @@
 
 #include "host/display.h"
 #include "win32/device_context.h"
-#include "win32/windows.h"
+#include "win32/window_calls.h"
 
 namespace win32 {
 

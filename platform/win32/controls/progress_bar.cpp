@@ -7,29 +7,25 @@
 
 #include "win32/controls/progress_bar.h"
 
-#include "win32/controls.h"
+#include "win32api/user_controls.h"
 #include "win32/controls/control_paint.h"
-#include "win32/def_window_proc.h"
+#include "win32api/def_window_proc.h"
 #include "win32/frame.h"
 #include "win32/paint/classic_look.h"
 #include "win32/session.h"
-#include "win32/windows.h"
+#include "win32/window_calls.h"
 
 namespace win32 {
 namespace {
 
-struct Progress {
+struct Progress : WindowPart {
     int low = 0;
     int high = 100;
     int position = 0;
     int step = 10;
 };
 
-struct ProgressBars {
-    std::map<std::uint32_t, Progress> bars;
-};
-
-Progress& progressOf(HWND handle) { return session().state<ProgressBars>().bars[handle.value]; }
+Progress& progressOf(HWND handle) { return classPartOf<Progress>(handle); }
 
 int clampTo(const Progress& p, long long position) {
     return int(std::clamp<long long>(position, std::min(p.low, p.high), std::max(p.low, p.high)));
@@ -102,9 +98,6 @@ LRESULT CALLBACK progressProc(HWND handle, UINT message, WPARAM wParam, LPARAM l
             return 1;
         case WM_QUERYLABELS:
             addLabel(handle, lParam, "progress", p.position);
-            return 0;
-        case WM_NCDESTROY:
-            session().state<ProgressBars>().bars.erase(handle.value);
             return 0;
         default:
             return DefWindowProcA(handle, message, wParam, lParam);

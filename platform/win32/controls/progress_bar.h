@@ -1,7 +1,7 @@
 // The "msctls_progress32" class (progress_bar.cpp): a position within a range.
 #pragma once
 
-#include "win32/window.h"
+#include "win32api/user_windows.h"
 
 namespace win32 {
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "testing/run_harness.h"
-#include "win32/win32.h"
+#include <windows.h>
 
 namespace {
 

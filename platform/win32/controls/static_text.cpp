@@ -1,9 +1,9 @@
 // The "static" class: a line or block of text on the dialog face, left, centred or right.
 #include "win32/controls/static_text.h"
 
-#include "win32/controls.h"
+#include "win32api/user_controls.h"
 #include "win32/controls/control_paint.h"
-#include "win32/def_window_proc.h"
+#include "win32api/def_window_proc.h"
 #include "win32/paint/classic_look.h"
 
 namespace win32 {

@@ -1,7 +1,7 @@
 // The "static" class (static_text.cpp): text on the dialog face.
 #pragma once
 
-#include "win32/window.h"
+#include "win32api/user_windows.h"
 
 namespace win32 {
 

@@ -1,7 +1,7 @@
 // Modal dialogs: DialogBox* disables the owner and runs a loop of its own until EndDialog, which
 // keeps every window's messages and timers going; a WM_QUIT taken there ends it and is posted
 // again for the program's own loop.
-#include "win32/dialogs/dialog_box.h"
+#include "win32api/dialog_boxes.h"
 
 #include "win32/dialogs/dialog_create.h"
 #include "win32/dialogs/dialog_table.h"

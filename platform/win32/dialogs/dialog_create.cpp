@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <string>
 
-#include "win32/controls.h"
+#include "win32api/user_controls.h"
 #include "win32/device_context.h"
 #include "win32/dialog_template.h"
 #include "win32/dialogs/dialog_manager.h"
 #include "win32/dialogs/dialog_table.h"
-#include "win32/errors.h"
-#include "win32/resources.h"
+#include "win32api/errors.h"
+#include "win32/resource_module.h"
 #include "win32/session.h"
 
 namespace win32 {
@@ -106,14 +106,14 @@ std::span<const std::uint8_t> templateBytes(const void* dialogTemplate) {
 
 std::span<const std::uint8_t> dialogResource(LPCSTR templateName) {
     auto bytes = resourceBytes(templateName, RT_DIALOG);
-    if (bytes.empty()) session().lastError = missingResourceError(RT_DIALOG);
+    if (bytes.empty()) session().setLastError(missingResourceError(RT_DIALOG));
     return bytes;
 }
 
 HWND createDialog(std::span<const std::uint8_t> bytes, HWND parent, DLGPROC proc, LPARAM initParam) {
     auto parsed = parseDialogTemplate(bytes);
     if (!parsed) {
-        session().lastError = 1812;  // ERROR_RESOURCE_DATA_NOT_FOUND
+        session().setLastError(1812);  // ERROR_RESOURCE_DATA_NOT_FOUND
         return nullptr;
     }
     const DialogTemplate& t = *parsed;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "win32/dialog.h"
+#include "win32api/user_dialogs.h"
 
 namespace win32 {
 

@@ -6,12 +6,12 @@
 // the modal loop of DialogBox* until EndDialog; this file is what every dialog window does with
 // its messages. The controls themselves live in ../controls, one file per class.
 #include "win32/dialogs/dialog_manager.h"
-#include "win32/errors.h"
+#include "win32api/errors.h"
 
 #include <algorithm>
 
-#include "win32/controls.h"
-#include "win32/def_window_proc.h"
+#include "win32api/user_controls.h"
+#include "win32api/def_window_proc.h"
 #include "win32/dialogs/dialog_table.h"
 #include "win32/input_router.h"
 #include "win32/session.h"
@@ -173,7 +173,7 @@ BOOL IsDialogMessageA(HWND dialog, LPMSG msg) {
 BOOL SetDlgItemTextA(HWND dialog, int id, LPCSTR text) {
     session().journal().call("SetDlgItemTextA", dialog, id, Quoted{text});
     HWND item = GetDlgItem(dialog, id);
-    if (!item) session().lastError = ERROR_INVALID_WINDOW_HANDLE;  // SetWindowTextA's, of no window
+    if (!item) session().setLastError(ERROR_INVALID_WINDOW_HANDLE);  // SetWindowTextA's, of no window
     return item ? SetWindowTextA(item, text) : FALSE;
 }
 

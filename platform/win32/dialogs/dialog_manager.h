@@ -2,7 +2,7 @@
 // tab order, and the keyboard of IsDialogMessage.
 #pragma once
 
-#include "win32/window.h"
+#include "win32api/user_windows.h"
 
 namespace win32 {
 

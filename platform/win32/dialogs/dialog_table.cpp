@@ -4,11 +4,11 @@
 
 namespace win32 {
 
-DialogTable& dialogTable() { return session().state<DialogTable>(); }
+DialogTable& dialogTable() { return session().dialogs(); }
 
 DialogData* DialogTable::find(HWND dialog) {
-    auto found = byWindow_.find(dialog.value);
-    return found != byWindow_.end() ? &found->second : nullptr;
+    Window* w = windowTable().find(dialog);
+    return w ? findPart<DialogData>(w->classPart) : nullptr;
 }
 
 DialogTable::Creating::Creating(DialogTable& table, const DialogData& data)
@@ -19,15 +19,20 @@ DialogTable::Creating::Creating(DialogTable& table, const DialogData& data)
 DialogTable::Creating::~Creating() { table_.creating_ = std::move(outer_); }
 
 void DialogTable::windowCreated(HWND dialog) {
-    if (!dialog) return;
-    byWindow_[dialog.value] = creating_.value_or(DialogData{});
+    Window* w = windowTable().find(dialog);
+    if (!w) return;
+    w->classPart = std::make_unique<DialogData>(creating_.value_or(DialogData{}));
     creating_.reset();  // taken: a window the dialog procedure makes meanwhile is a plain one
 }
 
 void DialogTable::adopt(HWND dialog, const DialogData& data) {
-    if (dialog) byWindow_.try_emplace(dialog.value, data);
+    Window* w = windowTable().find(dialog);
+    if (w && !w->classPart) w->classPart = std::make_unique<DialogData>(data);
 }
 
-void DialogTable::windowDestroyed(HWND dialog) { byWindow_.erase(dialog.value); }
+void DialogTable::windowDestroyed(HWND dialog) {
+    Window* w = windowTable().find(dialog);
+    if (w && findPart<DialogData>(w->classPart)) w->classPart.reset();
+}
 
 }  // namespace win32

@@ -1,18 +1,16 @@
-// What the dialog manager keeps for each dialog window beside its DWLP_* slots, and the table
-// that owns it: one DialogData for every dialog window alive, from its creation to its
-// WM_NCDESTROY, never for a window that is gone.
+// What the dialog manager keeps for each dialog window beside its DWLP_* slots: one DialogData,
+// held by the dialog window itself from its creation to its WM_NCDESTROY. The table hands the
+// data of a dialog being made to its window.
 #pragma once
 
-#include <cstdint>
-#include <map>
 #include <optional>
 
-#include "win32/dialog.h"
-#include "win32/windows.h"
+#include "win32api/user_dialogs.h"
+#include "win32/window_calls.h"
 
 namespace win32 {
 
-struct DialogData {
+struct DialogData : WindowPart {
     int baseX = 6;   // pixels per 4 horizontal dialog units
     int baseY = 13;  // pixels per 8 vertical dialog units
     int defaultId = 0;  // the template's default button, or the one DM_SETDEFID set
@@ -48,7 +46,6 @@ public:
     void windowDestroyed(HWND dialog);
 
 private:
-    std::map<std::uint32_t, DialogData> byWindow_;
     std::optional<DialogData> creating_;
 };
 

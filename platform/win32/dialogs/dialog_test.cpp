@@ -8,10 +8,10 @@
 #include "testing/run_harness.h"
 #include "win32/device_context.h"
 #include "win32/dialogs/template_builder_test_util.h"
-#include "win32/resources.h"
+#include "win32/resource_module.h"
 #include "win32/session.h"
 #include "win32/testdata/sample_ids.h"
-#include "win32/windows.h"
+#include "win32/window_calls.h"
 
 namespace dialog_tests {
 namespace {
@@ -202,9 +202,9 @@ TEST_F(DialogTest, UserClicksTheButtonsThatPresentPublished) {
     // Pressed on Cancel but released outside it: no click.
     desktop.user.run([](host::MemoryDisplay& d) {
         host::Point on = d.findLabel("Cancel", "button")->rect.centre();
-        d.queueInput({.kind = host::InputEvent::Kind::ButtonDown, .button = 1, .at = on});
-        d.queueInput({.kind = host::InputEvent::Kind::PointerMove, .at = {on.x, on.y + 100}});
-        d.queueInput({.kind = host::InputEvent::Kind::ButtonUp, .button = 1, .at = {on.x, on.y + 100}});
+        d.queueInput(host::InputEvent::buttonDown(1, on));
+        d.queueInput(host::InputEvent::pointerMove({on.x, on.y + 100}));
+        d.queueInput(host::InputEvent::buttonUp(1, {on.x, on.y + 100}));
     });
     desktop.user.clickButton("restart");
     RunResult r = desktop.run([] { return int(runSample(sampleDialog())); });

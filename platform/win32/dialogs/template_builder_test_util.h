@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "win32/win32.h"
+#include <windows.h>
 
 namespace dialog_tests {
 

@@ -1,6 +1,6 @@
 // Popup menus as data: making them, adding, changing and reading their items.
 //
-// Menus, where to start: a menu handle names a list of items (menu.h) that the calls here
+// Menus, where to start: a menu handle names a list of items (menu_table.h) that the calls here
 // edit; TrackPopupMenu (popup_menu_window.cpp) copies the list into a top-level window of its
 // own, takes the capture and runs the shared modal loop until an item is chosen or the menu is
 // dismissed.
@@ -8,8 +8,8 @@
 #include <cctype>
 #include <cstring>
 
-#include "win32/errors.h"
-#include "win32/menus/menu.h"
+#include "win32api/errors.h"
+#include "win32/menus/menu_table.h"
 #include "win32/paint/text.h"
 #include "win32/session.h"
 
@@ -19,7 +19,7 @@ namespace {
 constexpr DWORD ERROR_INVALID_MENU_HANDLE = 1401;
 constexpr DWORD ERROR_MENU_ITEM_NOT_FOUND = 1456;
 
-MenuTable& table() { return session().state<MenuTable>(); }
+MenuTable& table() { return session().menus(); }
 
 // The index of an item named by position or by command, or -1.
 int findItem(const Menu& menu, UINT item, bool byPosition) {
@@ -60,7 +60,7 @@ char MenuItem::mnemonic() const { return paint::mnemonicKey(text); }
 Menu* menuOf(HMENU menu) {
     auto found = table().menus.find(menu.value);
     if (found != table().menus.end()) return &found->second;
-    session().lastError = ERROR_INVALID_MENU_HANDLE;
+    session().setLastError(ERROR_INVALID_MENU_HANDLE);
     return nullptr;
 }
 

@@ -9,8 +9,8 @@
 #include "testing/run_harness.h"
 #include "host/memory/screenshot.h"
 #include "win32/session.h"
-#include "win32/win32.h"
-#include "win32/windows.h"
+#include <windows.h>
+#include "win32/window_calls.h"
 
 namespace {
 

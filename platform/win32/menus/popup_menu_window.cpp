@@ -2,19 +2,19 @@
 //
 // The window takes the capture, so every key and mouse message of the program comes to it while
 // the loop keeps dispatching the rest (posted messages, timers) as the program's own loop would.
-#include "win32/menus/popup_menu_window.h"
+#include "win32api/popup_menus.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "win32/def_window_proc.h"
+#include "win32api/def_window_proc.h"
 #include "win32/device_context.h"
 #include "host/text.h"
-#include "win32/menus/menu.h"
+#include "win32/menus/menu_table.h"
 #include "win32/modal_loop.h"
 #include "win32/paint/classic_look.h"
 #include "win32/session.h"
-#include "win32/windows.h"
+#include "win32/window_calls.h"
 
 namespace win32 {
 namespace {
@@ -245,7 +245,7 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND own
     HWND window = createWindow(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kMenuClass, "", WS_POPUP, place.left, place.top,
                                place.width(), place.height(), owner, nullptr, session().instance(), nullptr);
     if (!window) return FALSE;
-    windowTable().find(window)->userData = reinterpret_cast<LONG_PTR>(&t);
+    setUserData(*windowTable().find(window), reinterpret_cast<LONG_PTR>(&t));
     ShowWindow(window, SW_SHOW);
     HWND previousCapture = SetCapture(window);
 

@@ -10,18 +10,18 @@
 #include <string>
 #include <vector>
 
-#include "win32/message_box/message_box.h"
+#include "win32api/message_boxes.h"
 
-#include "win32/def_window_proc.h"
+#include "win32api/def_window_proc.h"
 #include "win32/device_context.h"
 #include "host/text.h"
-#include "win32/window.h"  // before dialog.h, which uses its types
-#include "win32/dialog.h"
-#include "win32/icons.h"
+#include "win32api/user_windows.h"  // before dialog.h, which uses its types
+#include "win32api/user_dialogs.h"
+#include "win32/icon_images.h"
 #include "win32/modal_loop.h"
 #include "win32/paint/classic_look.h"
 #include "win32/session.h"
-#include "win32/windows.h"
+#include "win32/window_calls.h"
 
 namespace win32 {
 namespace {
@@ -251,7 +251,7 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     HWND window = createWindow(exStyle, kBoxClassKey, caption ? caption : "Error", style, x, y, width, height,
                                ownerTop, nullptr, session().instance(), nullptr);
     if (!window) return 0;
-    windowTable().find(window)->userData = reinterpret_cast<LONG_PTR>(&box);
+    setUserData(*windowTable().find(window), reinterpret_cast<LONG_PTR>(&box));
 
     DisabledOwner disabled(ownerTop);
     HWND previousFocus = GetFocus();

@@ -9,7 +9,7 @@
 #include "testing/run_harness.h"
 #include "host/memory/screenshot.h"
 #include "win32/session.h"
-#include "win32/win32.h"
+#include <windows.h>
 
 namespace {
 
@@ -144,8 +144,8 @@ TEST(MessageBox, EachWayOfClosingGivesItsButton) {
                  auto ok = d.findLabel("OK", "button");
                  ASSERT_TRUE(ok);
                  host::Point beside{ok->rect.left - 3, ok->rect.top};
-                 d.queueInput({.kind = host::InputEvent::Kind::ButtonDown, .button = 1, .at = beside});
-                 d.queueInput({.kind = host::InputEvent::Kind::ButtonUp, .button = 1, .at = beside});
+                 d.queueInput(host::InputEvent::buttonDown(1, beside));
+                 d.queueInput(host::InputEvent::buttonUp(1, beside));
              });
              u.pressKey(VK_RETURN);
          },
@@ -204,10 +204,7 @@ TEST(MessageBox, SecondBoxOpensFromTheNestedLoopAndEachClosesOnItsOwn) {
             desktop.user.run([](MemoryDisplay& d) {
                 const auto* first = d.findVisible("One");
                 ASSERT_TRUE(first);
-                host::InputEvent close;
-                close.kind = host::InputEvent::Kind::CloseRequest;
-                close.window = first->id;
-                d.queueInput(close);
+                d.queueInput(host::InputEvent::closeRequest(first->id));
             });
         } else {
             desktop.user.pressKey(VK_RETURN);

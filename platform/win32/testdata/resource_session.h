@@ -5,7 +5,7 @@
 
 #include "host/memory/memory_display.h"
 #include "host/memory/memory_machine.h"
-#include "win32/resources.h"
+#include "win32/resource_module.h"
 #include "win32/session.h"
 #include "win32/system_classes.h"
 

@@ -344,7 +344,7 @@ std::optional<InputEvent> nextMatching(Display& display, const std::function<boo
     while (display.now() < end) {
         std::optional<InputEvent> event = display.nextInput(end);
         if (event && match(*event)) return event;
-        if (event && event->kind == InputEvent::Kind::Disconnected) return std::nullopt;
+        if (event && event->kind() == InputEvent::Kind::Disconnected) return std::nullopt;
     }
     return std::nullopt;
 }

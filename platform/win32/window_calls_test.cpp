@@ -3,7 +3,7 @@
 
 #include "testing/run_harness.h"
 #include "win32/paint/classic_look.h"
-#include "win32/win32.h"
+#include <windows.h>
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Popup menus and TrackPopupMenu.
 #pragma once
 
-#include "win32/types.h"
+#include "win32api/types.h"
 
 inline constexpr UINT MF_STRING = 0x0000;
 inline constexpr UINT MF_BYCOMMAND = 0x0000;

@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "host/text.h"
-#include "win32/errors.h"
-#include "win32/icons.h"
+#include "win32api/errors.h"
+#include "win32/icon_images.h"
 #include "win32/paint/classic_look.h"
 #include "win32/session.h"
-#include "win32/windows.h"
+#include "win32/window_calls.h"
 
 namespace win32 {
 namespace {
@@ -131,6 +131,69 @@ host::Point clientOriginOnScreen(const Window& w) {
 
 void syncWithDisplay(const Window& w) {
     if (isTopLevel(w)) session().display().windowChanged(w.handle.value, infoOf(w));
+}
+
+// --- What others change in a window: made here alone -------------------------------------------
+
+void setWindowText(Window& w, const char* text) {
+    w.text = text ? text : "";
+    syncWithDisplay(w);
+    InvalidateRect(w.handle, nullptr, TRUE);
+}
+
+void setWindowFont(Window& w, HFONT font, bool redraw) {
+    w.font = font;
+    if (redraw) InvalidateRect(w.handle, nullptr, TRUE);
+}
+
+void setStyleBits(Window& w, DWORD mask, DWORD bits) { w.style = (w.style & ~mask) | (bits & mask); }
+
+void setUserData(Window& w, LONG_PTR data) { w.userData = data; }
+
+void setPaintNeeds(Window& w, bool paint, bool erase) {
+    w.needsPaint = paint;
+    w.needsErase = erase;
+}
+
+void setFramePending(Window& w, bool pending) { w.framePending = pending; }
+
+// A window manager moved or resized a top-level window: win32 takes the place as its own.
+void windowPlaced(HWND handle, const host::Rect& rect) {
+    Window* w = windowTable().find(handle);
+    if (!w || !isTopLevel(*w) || w->rect == rect) return;
+    const bool resized = w->rect.width() != rect.width() || w->rect.height() != rect.height();
+    w->rect = rect;
+    if (resized) InvalidateRect(handle, nullptr, TRUE);
+    w->framePending = true;
+}
+
+// The display made one of our windows active, or another program's: the caption shows it.
+void windowActivationChanged(HWND handle, bool active) {
+    auto& table = windowTable();
+    Window* w = table.find(handle);
+    if (!w) return;
+    if (active) {
+        table.setActive(topLevelOf(handle));
+        table.setForeground(topLevelOf(handle));
+    } else if (table.active() == handle) {
+        table.setActive(nullptr);
+        table.setForeground(nullptr);
+    }
+    w->framePending = true;
+}
+
+// A window manager iconified or restored a top-level window: IsIconic follows, and a restored
+// window paints anew.
+void windowIconicChanged(HWND handle, bool iconic) {
+    Window* w = windowTable().find(handle);
+    if (!w || ((w->style & WS_MINIMIZE) != 0) == iconic) return;
+    if (iconic) {
+        w->style |= WS_MINIMIZE;
+    } else {
+        w->style &= ~WS_MINIMIZE;
+        InvalidateRect(handle, nullptr, TRUE);
+    }
+    w->framePending = true;
 }
 
 HWND windowAtPointIn(HWND topLevel, host::Point p) {

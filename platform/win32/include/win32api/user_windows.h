@@ -1,8 +1,8 @@
 // Windows, window classes and messages: the user32 part of the stand-in.
 #pragma once
 
-#include "win32/types.h"
-#include "win32/resource_constants.h"
+#include "win32api/types.h"
+#include "win32api/resource_constants.h"
 
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 using TIMERPROC = void (*)(HWND, UINT, UINT_PTR, DWORD);

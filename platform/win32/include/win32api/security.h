@@ -4,7 +4,7 @@
 // (host::Machine::holdsShutdownPrivilege), disabled until the program enables it.
 #pragma once
 
-#include "win32/types.h"
+#include "win32api/types.h"
 
 struct LUID {
     DWORD LowPart;
@@ -44,8 +44,3 @@ BOOL LookupPrivilegeValueA(LPCSTR systemName, LPCSTR name, PLUID luid);
 // the token does not hold was asked for (and nothing of it changed), otherwise ERROR_SUCCESS.
 BOOL AdjustTokenPrivileges(HANDLE token, BOOL disableAllPrivileges, PTOKEN_PRIVILEGES newState,
                            DWORD bufferLength, PTOKEN_PRIVILEGES previousState, PDWORD returnLength);
-
-namespace win32 {
-// Whether the session's process has the shutdown privilege enabled now (ExitWindowsEx asks).
-bool shutdownPrivilegeEnabled();
-}  // namespace win32

@@ -1,7 +1,7 @@
 // Message boxes.
 #pragma once
 
-#include "win32/types.h"
+#include "win32api/types.h"
 
 inline constexpr UINT MB_OK = 0x0000;
 inline constexpr UINT MB_OKCANCEL = 0x0001;

@@ -1,7 +1,7 @@
 // Win32 error codes, as GetLastError and the registry functions return them.
 #pragma once
 
-#include "win32/types.h"
+#include "win32api/types.h"
 
 inline constexpr LONG ERROR_SUCCESS = 0;
 inline constexpr LONG ERROR_INVALID_FUNCTION = 1;

@@ -1,12 +1,13 @@
-// Resources: what the build compiled into the program (harnolt_resources), found and read back
-// with the kernel32 calls. The table is the session's; the instance handle names it.
+// The program's resources as the build compiled them into it (harnolt_resources), and the
+// platform's own lookup in them (resources.cpp). The table is the session's; the instance
+// handle names it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
-#include "win32/types.h"
+#include "win32api/resources.h"
 
 namespace win32 {
 
@@ -48,16 +49,3 @@ DWORD missingResourceError(LPCSTR type);
 
 // Defined by the resources compiled into each program (harnolt_resources in cmake/Resources.cmake).
 const win32::ResourceModule& harnoltResources();
-
-inline LPSTR const RT_ICON = MAKEINTRESOURCEA(3);
-inline LPSTR const RT_DIALOG = MAKEINTRESOURCEA(5);
-inline LPSTR const RT_RCDATA = MAKEINTRESOURCEA(10);
-inline LPSTR const RT_GROUP_ICON = MAKEINTRESOURCEA(14);
-inline LPSTR const RT_VERSION = MAKEINTRESOURCEA(16);
-
-// hModule is null or the session's instance. A name or type is MAKEINTRESOURCEA(id), "#id" or a
-// text, which matches without regard to case.
-HRSRC FindResourceA(HMODULE hModule, LPCSTR lpName, LPCSTR lpType);
-HGLOBAL LoadResource(HMODULE hModule, HRSRC hResInfo);
-LPVOID LockResource(HGLOBAL hResData);
-DWORD SizeofResource(HMODULE hModule, HRSRC hResInfo);

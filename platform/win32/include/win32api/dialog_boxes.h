@@ -1,7 +1,7 @@
 // Modal dialogs (dialog_box.cpp): DialogBox* runs a loop of its own until EndDialog.
 #pragma once
 
-#include "win32/dialog.h"
+#include "win32api/user_dialogs.h"
 
 INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA dialogTemplate, HWND parent,
                                 DLGPROC proc, LPARAM initParam);

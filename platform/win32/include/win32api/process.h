@@ -1,8 +1,8 @@
 // Files, processes and the session's end: kernel32 and ExitWindowsEx.
 #pragma once
 
-#include "win32/process_records.h"
-#include "win32/types.h"
+#include "win32api/process_records.h"
+#include "win32api/types.h"
 
 struct PROCESS_INFORMATION {
     HANDLE hProcess;

@@ -1,7 +1,7 @@
 // The registry functions. HKEY_CLASSES_ROOT is HKEY_LOCAL_MACHINE\Software\Classes.
 #pragma once
 
-#include "win32/types.h"
+#include "win32api/types.h"
 
 inline const HKEY HKEY_CLASSES_ROOT{0x80000000u};
 inline const HKEY HKEY_CURRENT_USER{0x80000001u};

@@ -2,6 +2,6 @@
 // program, as the uninstaller's does); the runtime calls it once per run.
 #pragma once
 
-#include "win32/types.h"
+#include "win32api/types.h"
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nCmdShow);

@@ -1,7 +1,7 @@
 // The notification area of the taskbar (shell32).
 #pragma once
 
-#include "win32/types.h"
+#include "win32api/types.h"
 
 // The 88-byte form of the record.
 struct NOTIFYICONDATAA {

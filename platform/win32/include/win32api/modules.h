@@ -3,7 +3,7 @@
 // with GetProcAddress instead of importing.
 #pragma once
 
-#include "win32/types.h"
+#include "win32api/types.h"
 
 using FARPROC = INT_PTR (*)();
 using PBOOL = BOOL*;

@@ -1,7 +1,7 @@
 // Painting: device contexts over a window's part of its top-level frame, brushes and icons.
 #pragma once
 
-#include "win32/types.h"
+#include "win32api/types.h"
 
 inline constexpr int COLOR_WINDOW = 5;
 inline constexpr int COLOR_WINDOWTEXT = 8;

@@ -1,8 +1,8 @@
 // The controls: buttons, static texts and the common controls' progress bar.
 #pragma once
 
-#include "win32/types.h"
-#include "win32/resource_constants.h"
+#include "win32api/types.h"
+#include "win32api/resource_constants.h"
 
 inline constexpr UINT BN_CLICKED = 0;
 inline constexpr UINT BST_PUSHED = 0x0004;

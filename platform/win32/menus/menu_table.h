@@ -9,8 +9,7 @@
 #include <vector>
 
 #include "host/menu_model.h"
-
-#include "win32/menu.h"
+#include "win32api/user_menus.h"
 
 namespace win32 {
 

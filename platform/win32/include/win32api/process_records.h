@@ -2,7 +2,7 @@
 // sizes; tests read them back through kernel_handles.h.
 #pragma once
 
-#include "win32/types.h"
+#include "win32api/types.h"
 
 // The 32-bit records, with their native sizes.
 struct SECURITY_ATTRIBUTES {

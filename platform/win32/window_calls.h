@@ -1,6 +1,7 @@
-// The Win32 window calls (windows.cpp): creation and destruction, data and text, geometry, focus
-// and capture, and where on the screen a point falls. The windows themselves are held in the
-// window table (window_table.h, where to start reading).
+// The Win32 window calls (window_calls.cpp): creation and destruction, data and text, geometry,
+// focus and capture, and where on the screen a point falls; and the only changes others make to
+// a window. The windows themselves are held in the window table (window_table.h, where to start
+// reading).
 #pragma once
 
 #include "host/display.h"
@@ -34,6 +35,26 @@ void syncWithDisplay(const Window& w);
 // it WM_NCACTIVATE and WM_ACTIVATE (inactive); when none of ours was active, WM_ACTIVATEAPP to
 // each of our top-level windows; then WM_NCACTIVATE and WM_ACTIVATE to it.
 void activateTopLevel(HWND window);
+
+// What other parts change in a window, changed here alone with what follows from it.
+// WM_SETTEXT: the text, told to the display, and the window painted anew.
+void setWindowText(Window& w, const char* text);
+// WM_SETFONT: the font, and the window painted anew when `redraw`.
+void setWindowFont(Window& w, HFONT font, bool redraw);
+// The style bits under `mask` set as in `bits` (a button's type); the caller repaints.
+void setStyleBits(Window& w, DWORD mask, DWORD bits);
+// A system class's own pointer in the window (a popup menu's, a message box's), as
+// GWLP_USERDATA holds a program's.
+void setUserData(Window& w, LONG_PTR data);
+// The paint state as painting (frame.cpp, gdi.cpp) moves it on: whether the window needs its
+// WM_PAINT and its background erased, and whether its top-level frame is to be shown again.
+void setPaintNeeds(Window& w, bool paint, bool erase);
+void setFramePending(Window& w, bool pending);
+// What the display reports of a top-level window: the place a window manager gave it, its
+// activation (another program's window took it), its being iconified or restored.
+void windowPlaced(HWND handle, const host::Rect& rect);
+void windowActivationChanged(HWND handle, bool active);
+void windowIconicChanged(HWND handle, bool iconic);
 
 // The deepest visible, enabled-or-not window of this program at a screen point.
 HWND windowAtPoint(host::Point screenPoint);

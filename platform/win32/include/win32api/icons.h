@@ -1,15 +1,7 @@
-// Icons: LoadIconA from the program's icon groups or the system's own set, and the pixels of an
-// icon at a size, for whatever shows it (window frames, the tray, message boxes).
+// Icons: LoadIconA from the program's icon groups or the system's own set.
 #pragma once
 
-#include <cstdint>
-#include <optional>
-#include <span>
-#include <vector>
-
-#include "host/display.h"
-#include "win32/icon_resource.h"
-#include "win32/types.h"
+#include "win32api/types.h"
 
 inline LPSTR const IDI_APPLICATION = MAKEINTRESOURCEA(32512);
 inline LPSTR const IDI_HAND = MAKEINTRESOURCEA(32513);
@@ -27,13 +19,3 @@ inline LPSTR const IDI_INFORMATION = IDI_ASTERISK;
 HICON LoadIconA(HINSTANCE hInstance, LPCSTR lpIconName);
 // Shared icons stay; this only checks the handle.
 BOOL DestroyIcon(HICON hIcon);
-
-namespace win32 {
-
-// The image of the icon's group closest to `size` (at its own size), or for a system icon its
-// picture drawn at `size`. Null for a handle that is not an icon. Valid for the session.
-const host::Image* iconImage(HICON icon, int size);
-// Every image of the icon's group, largest first (a system icon drawn at 48, 32 and 16).
-std::vector<host::Image> iconImages(HICON icon);
-
-}  // namespace win32

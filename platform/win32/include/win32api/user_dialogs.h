@@ -1,9 +1,9 @@
 // Dialogs made from templates, and the dialog manager (keyboard, default button, focus).
 #pragma once
 
-#include "win32/types.h"
-#include "win32/resource_constants.h"
-#include "win32/window.h"
+#include "win32api/types.h"
+#include "win32api/resource_constants.h"
+#include "win32api/user_windows.h"
 
 using DLGPROC = INT_PTR (*)(HWND, UINT, WPARAM, LPARAM);
 
