@@ -10,10 +10,18 @@
 namespace png {
 namespace {
 
-std::filesystem::path scratchDir() {
-    auto dir = std::filesystem::temp_directory_path() / ("harnolt-png-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    return dir;
+// A folder of this run's own, removed when the run ends.
+const std::filesystem::path& scratchDir() {
+    static const struct Scratch {
+        std::filesystem::path dir =
+            std::filesystem::temp_directory_path() / ("harnolt-png-" + std::to_string(::getpid()));
+        Scratch() { std::filesystem::create_directories(dir); }
+        ~Scratch() {
+            std::error_code ignored;
+            std::filesystem::remove_all(dir, ignored);
+        }
+    } scratch;
+    return scratch.dir;
 }
 
 TEST(Png, RoundTripKeepsEveryChannel) {
